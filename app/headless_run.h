@@ -1,0 +1,14 @@
+#pragma once
+
+#include <ostream>
+
+#include "app/options.h"
+
+namespace app {
+
+// Runs the lesson without a window: types the key script, writes the pictures
+// it asks for, and returns the exit status (0 done, 1 fault or a file that
+// could not be written, 2 a bad key script, 3 the virtual time limit).
+int run_headless(Options const& options, std::ostream& errors);
+
+}  // namespace app

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace app {
+
+struct Options {
+    bool headless = false;
+    std::optional<std::uint32_t> seed;
+    std::string keys;
+    std::string shot_path;
+    std::string text_path;
+    std::string trace_path;
+    double max_seconds = 3600;
+    double speed = 1;
+    int scale = 0;  // 0: the largest that fits the display
+    bool fullscreen = false;
+    bool mute = false;
+    bool help = false;
+    bool version = false;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // empty when the command line was understood
+};
+
+ParsedOptions parse_options(std::span<char const* const> arguments);
+
+std::string usage_text();
+std::string version_text();
+
+}  // namespace app

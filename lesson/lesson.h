@@ -1,0 +1,40 @@
+#pragma once
+
+#include "lesson/program_state.h"
+#include "runtime/screen.h"
+
+namespace lesson {
+
+// The stages of the program. Each stage runs to its end and returns the one
+// that follows, so the transitions never pile up calls.
+enum class Stage { StartUp, Menu, TwoPoint, TwoLine, EndPrompt };
+
+// The lesson program: its variables, its stages and the routines they share.
+// It talks to the screen runtime only.
+class Lesson {
+public:
+    explicit Lesson(runtime::Screen& screen) : rt(screen) {}
+
+    // Runs from start-up until the program ends; ending unwinds out of here.
+    void run();
+    Stage run_stage(Stage stage);
+
+    ProgramState& state() { return S; }
+
+    // Stages.
+    Stage start_up();
+    Stage menu();
+    Stage two_point();
+    Stage two_line();
+    Stage end_prompt();
+
+    // Shared routines.
+    void pause_handler();
+    void beep_subroutine();
+
+private:
+    runtime::Screen& rt;
+    ProgramState S;
+};
+
+}  // namespace lesson

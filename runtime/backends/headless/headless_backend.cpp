@@ -1,0 +1,75 @@
+#include "headless/headless_backend.h"
+
+#include <iostream>
+
+#include "headless/picture_files.h"
+
+namespace runtime::headless {
+
+void HeadlessBackend::present(RgbFrame const&) { ++m_frames; }
+
+void HeadlessBackend::report_fatal(std::string_view message) {
+    std::cerr << message << std::flush;
+}
+
+bool HeadlessBackend::run_file_item(Host& host, ScriptItem const& item) {
+    std::string error;
+    auto written = true;
+    if (auto const* shot = std::get_if<ScriptShot>(&item)) {
+        written = write_png(shot->path, host.picture(), error);
+    } else if (auto const* text = std::get_if<ScriptText>(&item)) {
+        written = write_text_file(text->path, host.text_dump(), error);
+    }
+    if (!written) {
+        m_write_error = error;
+        std::cerr << "locus: " << error << '\n';
+        host.request_stop(StopReason::Script);
+    }
+    return written;
+}
+
+void HeadlessBackend::pump_events(Host& host) {
+    while (m_next < m_script.items.size()) {
+        auto const& item = m_script.items[m_next];
+        if (auto const* wait = std::get_if<ScriptWait>(&item)) {
+            if (!m_wait_started) {
+                // A wait counts from the moment the key before it was read.
+                if (!host.key_queue_empty()) {
+                    return;
+                }
+                m_wait_started = true;
+                m_wait_deadline_us = host.virtual_now_us() + wait->duration_us;
+            }
+            if (host.virtual_now_us() < m_wait_deadline_us) {
+                return;
+            }
+            m_wait_started = false;
+            m_after_wait = true;
+            ++m_next;
+            continue;
+        }
+        auto const due = m_after_wait || (host.waiting_for_keyboard() && host.key_queue_empty());
+        if (!due) {
+            return;
+        }
+        ++m_next;
+        if (auto const* key = std::get_if<ScriptKey>(&item)) {
+            m_after_wait = false;
+            host.press(key->key);
+            return;
+        }
+        if (std::holds_alternative<ScriptClose>(item)) {
+            m_after_wait = false;
+            host.request_close();
+            return;
+        }
+        if (!run_file_item(host, item)) {
+            return;
+        }
+    }
+    if (host.waiting_for_keyboard() && host.key_queue_empty()) {
+        host.request_stop(StopReason::Script);
+    }
+}
+
+}  // namespace runtime::headless

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "headless/key_script.h"
+#include "runtime/backend.h"
+
+namespace runtime::headless {
+
+// The headless runner's backend: no window, no sound, no sleeping. It types
+// a key script into the program:
+// - a key is delivered when the program next waits for the keyboard with an
+//   empty queue, so a script never races an animation;
+// - {wait S} starts once the key before it has been read and lets S seconds
+//   of virtual time pass; the items right after it run as soon as that time
+//   has passed, even mid-animation, up to and including the next key;
+// - {shot}, {text} and {close} run when their turn comes by the same rules;
+// - when the script is used up and the program waits for the keyboard, the
+//   run stops.
+// Frames are presented at the same virtual times as in a window, only faster.
+class HeadlessBackend final : public Backend {
+public:
+    explicit HeadlessBackend(KeyScript script) : m_script(std::move(script)) {}
+
+    void present(RgbFrame const& frame) override;
+    void pump_events(Host& host) override;
+    void beep() override { ++m_beeps; }
+    std::int64_t wall_now_us() override { return 0; }
+    void sleep_until_us(std::int64_t) override {}
+    void report_fatal(std::string_view message) override;
+
+    int beeps() const { return m_beeps; }
+    std::int64_t frames_presented() const { return m_frames; }
+    // The first file that could not be written, or empty.
+    std::string const& write_error() const { return m_write_error; }
+
+private:
+    bool run_file_item(Host& host, ScriptItem const& item);
+
+    KeyScript m_script;
+    std::size_t m_next = 0;
+    bool m_wait_started = false;
+    std::int64_t m_wait_deadline_us = 0;
+    bool m_after_wait = false;
+    int m_beeps = 0;
+    std::int64_t m_frames = 0;
+    std::string m_write_error;
+};
+
+}  // namespace runtime::headless

@@ -1,0 +1,92 @@
+#include "headless/key_script.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/utf8.h"
+
+namespace runtime::headless {
+namespace {
+
+constexpr double MaxWaitSeconds = 86400;
+
+struct NamedKey {
+    std::string_view name;
+    Key key;
+};
+
+constexpr NamedKey NamedKeys[] = {
+    {"Enter", KeyEnter}, {"Space", U' '}, {"BS", KeyBackspace},
+    {"Esc", KeyEscape},  {"Tab", KeyTab}, {"F1", KeyF1},
+};
+
+std::string parse_item(std::string_view body, KeyScript& script) {
+    for (auto const& named : NamedKeys) {
+        if (body == named.name) {
+            script.items.emplace_back(ScriptKey{named.key});
+            return {};
+        }
+    }
+    if (body == "close") {
+        script.items.emplace_back(ScriptClose{});
+        return {};
+    }
+    auto const space = body.find(' ');
+    auto const verb = body.substr(0, space);
+    auto const argument = space == std::string_view::npos ? std::string_view{} : body.substr(space + 1);
+    if (verb == "wait") {
+        double seconds = -1;
+        auto const [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), seconds);
+        if (error != std::errc{} || end != argument.data() + argument.size() || !std::isfinite(seconds) ||
+            seconds < 0 || seconds > MaxWaitSeconds) {
+            return "{wait S} needs a number of seconds from 0 to 86400, not \"" + std::string(argument) + "\"";
+        }
+        script.items.emplace_back(ScriptWait{std::llround(seconds * 1e6)});
+        return {};
+    }
+    if ((verb == "shot" || verb == "text") && !argument.empty()) {
+        if (verb == "shot") {
+            script.items.emplace_back(ScriptShot{std::string(argument)});
+        } else {
+            script.items.emplace_back(ScriptText{std::string(argument)});
+        }
+        return {};
+    }
+    return "unknown key script item {" + std::string(body) + "}";
+}
+
+}  // namespace
+
+KeyScriptResult parse_key_script(std::string_view text) {
+    KeyScriptResult result;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '{') {
+            if (at + 1 < text.size() && text[at + 1] == '{') {
+                result.script.items.emplace_back(ScriptKey{U'{'});
+                at += 2;
+                continue;
+            }
+            auto const close = text.find('}', at);
+            if (close == std::string_view::npos) {
+                result.error = "unclosed { in key script";
+                return result;
+            }
+            result.error = parse_item(text.substr(at + 1, close - at - 1), result.script);
+            if (!result.error.empty()) {
+                return result;
+            }
+            at = close + 1;
+            continue;
+        }
+        auto const next_brace = text.find('{', at);
+        auto const plain = text.substr(at, next_brace == std::string_view::npos ? std::string_view::npos : next_brace - at);
+        for (char32_t const c : decode_utf8(plain)) {
+            result.script.items.emplace_back(ScriptKey{c});
+        }
+        at += plain.size();
+    }
+    return result;
+}
+
+}  // namespace runtime::headless

@@ -1,0 +1,510 @@
+#include "runtime/screen.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <ctime>
+
+#include "core/char_width.h"
+#include "core/compositor.h"
+#include "core/framebuffer.h"
+#include "core/input_queue.h"
+#include "core/number_format.h"
+#include "core/number_parse.h"
+#include "core/random.h"
+#include "core/raster.h"
+#include "core/text_layer.h"
+#include "core/utf8.h"
+#include "core/virtual_clock.h"
+#include "runtime/text_functions.h"
+
+namespace runtime {
+namespace {
+
+// The number input's answer field: at most this many characters.
+constexpr int InputFieldCharacters = 10;
+// A full-width character fills two cells, so the field may need twice as many.
+constexpr int InputFieldColumns = 2 * InputFieldCharacters;
+// A wall clock this far behind virtual time is not caught up but re-based, so a
+// stall does not turn into a burst of fast frames.
+constexpr std::int64_t MaxPacingLagUs = 250'000;
+
+std::string system_time_of_day() {
+    auto const now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "%02d:%02d:%02d", local.tm_hour % 100,
+                  local.tm_min % 100, local.tm_sec % 100);
+    return text.data();
+}
+
+ColorIndex to_color(double color) { return static_cast<ColorIndex>(to_integer(color, 0, 15)); }
+
+// Restores a flag on every way out, unwinding included.
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool value) : m_flag(flag), m_saved(flag) { m_flag = value; }
+    ~FlagScope() { m_flag = m_saved; }
+    FlagScope(FlagScope const&) = delete;
+    FlagScope& operator=(FlagScope const&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_saved;
+};
+
+std::string_view reason_name(StopReason reason) {
+    switch (reason) {
+    case StopReason::Program: return "program";
+    case StopReason::Close: return "close";
+    case StopReason::Script: return "script";
+    case StopReason::MaxSeconds: return "max-seconds";
+    case StopReason::Fault: return "fault";
+    }
+    return "program";
+}
+
+std::string key_name(Key key) {
+    switch (key) {
+    case KeyEnter: return "Enter";
+    case KeyBackspace: return "BS";
+    case KeyEscape: return "Esc";
+    case KeyTab: return "Tab";
+    case KeyF1: return "F1";
+    case U' ': return "Space";
+    default: return encode_utf8(key);
+    }
+}
+
+}  // namespace
+
+struct Screen::State {
+    Framebuffer drawing;
+    TextLayer text;
+    InputQueue keys;
+    Random random;
+    std::optional<CursorMark> cursor;
+    RgbFrame picture;
+    // What the picture was last composed from, and what was last presented.
+    std::uint64_t composed_drawing = ~0ull;
+    std::uint64_t composed_text = ~0ull;
+    std::optional<CursorMark> composed_cursor;
+    std::uint64_t picture_generation = 0;
+    std::uint64_t presented_generation = ~0ull;
+
+    void compose_if_changed() {
+        auto const same_cursor =
+            cursor.has_value() == composed_cursor.has_value() &&
+            (!cursor || (cursor->column == composed_cursor->column &&
+                         cursor->row == composed_cursor->row &&
+                         cursor->color == composed_cursor->color));
+        if (drawing.generation() == composed_drawing && text.generation() == composed_text &&
+            same_cursor) {
+            return;
+        }
+        compose(drawing, text, cursor, picture);
+        composed_drawing = drawing.generation();
+        composed_text = text.generation();
+        composed_cursor = cursor;
+        ++picture_generation;
+    }
+};
+
+Screen::Screen(Backend& backend, ScreenOptions options)
+    : m_backend(backend),
+      m_options(std::move(options)),
+      m_state(std::make_unique<State>()),
+      m_trace(m_options.trace) {
+    if (!m_options.time_of_day) {
+        m_options.time_of_day = system_time_of_day;
+    }
+    if (!(m_options.speed > 0.0)) {
+        m_options.speed = 1.0;
+    }
+    m_wall_origin_us = m_backend.wall_now_us();
+    // Frame 0 falls at time 0: the first poll presents the black picture.
+    update_due();
+}
+
+Screen::~Screen() = default;
+
+Framebuffer const& Screen::drawing() const { return m_state->drawing; }
+TextLayer const& Screen::text() const { return m_state->text; }
+Framebuffer& Screen::drawing_for_test() { return m_state->drawing; }
+
+RgbFrame const& Screen::picture() {
+    m_state->compose_if_changed();
+    return m_state->picture;
+}
+
+std::string Screen::text_dump() const { return m_state->text.dump(); }
+
+int Screen::run(std::function<void()> const& program) {
+    auto reason = StopReason::Program;
+    try {
+        program();
+    } catch (RunStop const& stop) {
+        reason = stop.reason;
+    } catch (std::exception const& error) {
+        reason = StopReason::Fault;
+        m_trace.write(m_now_us, "fault",
+                      {{"line", static_cast<std::int64_t>(m_line)}, {"detail", error.what()}});
+        std::array<char, 512> message{};
+        std::snprintf(message.data(), message.size(), "続行不可能なエラーが発生しました %s [%u行]\n",
+                      m_options.program_name.c_str(), m_line);
+        m_trace.write(m_now_us, "end", {{"reason", reason_name(reason)}});
+        m_backend.report_fatal(message.data());
+        return 1;
+    }
+    m_trace.write(m_now_us, "end", {{"reason", reason_name(reason)}});
+    return reason == StopReason::MaxSeconds ? 3 : 0;
+}
+
+void Screen::update_due() {
+    auto const urgent = m_trap_pending || m_close_requested || m_stop_requested.has_value();
+    m_due_us = urgent ? m_now_us : m_next_frame_us;
+    if (m_options.max_virtual_us > 0) {
+        m_due_us = std::min(m_due_us, m_options.max_virtual_us);
+    }
+}
+
+void Screen::service() {
+    // A primitive or an idle wait moves time by less than a frame, but a long
+    // pause inside a trap handler may leave several behind: present once and
+    // skip the rest.
+    if (m_now_us >= m_next_frame_us) {
+        frame();
+        while (m_next_frame_us <= m_now_us) {
+            ++m_frame_index;
+            m_next_frame_us = frame_time_us(m_frame_index);
+        }
+    }
+    if (m_options.max_virtual_us > 0 && m_now_us >= m_options.max_virtual_us &&
+        !m_stop_requested) {
+        m_stop_requested = StopReason::MaxSeconds;
+    }
+    if (m_close_requested) {
+        m_close_requested = false;
+        throw RunStop{StopReason::Close};
+    }
+    if (m_stop_requested) {
+        auto const reason = *m_stop_requested;
+        m_stop_requested.reset();
+        throw RunStop{reason};
+    }
+    update_due();
+    if (m_trap_pending) {
+        run_trap();
+    }
+}
+
+void Screen::frame() {
+    pace();
+    m_state->compose_if_changed();
+    if (m_state->picture_generation != m_state->presented_generation) {
+        m_backend.present(m_state->picture);
+        m_state->presented_generation = m_state->picture_generation;
+    }
+    m_backend.pump_events(*this);
+}
+
+void Screen::pace() {
+    if (!m_options.paced) {
+        return;
+    }
+    auto const deadline = wall_deadline_us(m_wall_origin_us, m_now_us, m_options.speed);
+    auto const wall = m_backend.wall_now_us();
+    if (wall < deadline) {
+        m_backend.sleep_until_us(deadline);
+    } else if (wall - deadline > MaxPacingLagUs) {
+        m_wall_origin_us += wall - deadline;
+    }
+}
+
+void Screen::run_trap() {
+    m_trap_pending = false;
+    update_due();
+    if (!m_trap_armed || m_in_trap_handler || !m_trap_handler) {
+        return;
+    }
+    FlagScope const in_handler(m_in_trap_handler, true);
+    // A copy: the handler may register itself again while it runs.
+    auto const handler = m_trap_handler;
+    handler();
+}
+
+void Screen::press(Key key) {
+    m_trace.write(m_now_us, "key", {{"key", key_name(key)}});
+    if (key == KeyF1) {
+        // F1 pressed while the trap is disarmed, or inside its handler, is dropped.
+        if (m_trap_armed && !m_in_trap_handler) {
+            m_trap_pending = true;
+            update_due();
+        }
+        return;
+    }
+    if (key > 0x10FFFF || (key >= 0xD800 && key <= 0xDFFF)) {
+        return;
+    }
+    m_state->keys.push(key);
+}
+
+void Screen::request_close() {
+    m_close_requested = true;
+    update_due();
+}
+
+void Screen::request_stop(StopReason reason) {
+    m_stop_requested = reason;
+    update_due();
+}
+
+bool Screen::key_queue_empty() const { return m_state->keys.empty(); }
+
+void Screen::wait_for_keyboard() {
+    FlagScope const waiting(m_waiting_for_keyboard, true);
+    m_backend.pump_events(*this);
+    if (m_state->keys.empty() && !m_trap_pending) {
+        // Nothing to read: idle to the next frame, which sleeps on the wall clock.
+        m_now_us = std::max(m_now_us, m_next_frame_us);
+    }
+    update_due();
+    service();
+}
+
+std::optional<Key> Screen::next_key() {
+    if (m_state->keys.empty()) {
+        wait_for_keyboard();
+    }
+    if (m_state->keys.empty()) {
+        return std::nullopt;
+    }
+    return m_state->keys.pop();
+}
+
+void Screen::after_primitive() {
+    m_now_us += PrimitiveCostUs;
+    if (m_now_us >= m_due_us) {
+        service();
+    }
+}
+
+void Screen::set_window(float x1, float y1, float x2, float y2, Where where) {
+    poll(where);
+    // The drawing area maps one logical unit to one pixel; no other mapping
+    // is offered.
+    if (x1 != 0.0f || y1 != 0.0f || x2 != static_cast<float>(ScreenWidthPx - 1) ||
+        y2 != static_cast<float>(ScreenHeightPx - 1)) {
+        throw Fault("unsupported drawing window");
+    }
+}
+
+void Screen::cls(Where where) {
+    poll(where);
+    m_state->drawing.clear();
+    m_state->text.clear();
+}
+
+void Screen::line(float x1, float y1, float x2, float y2, double color, DrawMode mode,
+                  Where where) {
+    poll(where);
+    auto const ink = mode == DrawMode::Erase ? ColorIndex{0} : to_color(color);
+    draw_line(m_state->drawing, {x1, y1}, {x2, y2}, ink);
+    after_primitive();
+}
+
+void Screen::box(float x1, float y1, float x2, float y2, double color, Where where) {
+    poll(where);
+    fill_box(m_state->drawing, {x1, y1}, {x2, y2}, to_color(color));
+    after_primitive();
+}
+
+void Screen::circle(float x, float y, float radius, double color, Where where) {
+    poll(where);
+    draw_circle(m_state->drawing, {x, y}, radius, to_color(color));
+    after_primitive();
+}
+
+void Screen::disc(float x, float y, float radius, double color, Where where) {
+    poll(where);
+    fill_disc(m_state->drawing, {x, y}, radius, to_color(color));
+    after_primitive();
+}
+
+void Screen::label(float x, float y, std::string_view text, double color, Where where) {
+    poll(where);
+    draw_label(m_state->drawing, {x, y}, decode_utf8(text), to_color(color));
+    after_primitive();
+}
+
+void Screen::locate(int column, int row, Where where) {
+    poll(where);
+    m_state->text.locate(column, row);
+}
+
+void Screen::color(double color, Where where) {
+    poll(where);
+    m_state->text.set_color(to_color(color));
+}
+
+void Screen::print(std::string_view text, PrintEnd end, Where where) {
+    poll(where);
+    m_state->text.print(decode_utf8(text));
+    if (end == PrintEnd::LineEnd) {
+        m_state->text.new_line();
+    }
+}
+
+void Screen::print_using(std::string_view format, std::initializer_list<float> values,
+                         Where where) {
+    poll(where);
+    m_state->text.print(decode_utf8(format_using(format, values)));
+}
+
+std::string Screen::input_chars(int count, Where where) {
+    poll(where);
+    std::string result;
+    while (count > 0) {
+        if (auto const key = next_key()) {
+            result += encode_utf8(*key);
+            --count;
+        }
+    }
+    return result;
+}
+
+std::string Screen::inkey(Where where) {
+    poll(where);
+    if (auto const key = next_key()) {
+        return encode_utf8(*key);
+    }
+    return {};
+}
+
+float Screen::input_number(std::string_view prompt, Where where) {
+    poll(where);
+    auto& text = m_state->text;
+    text.print(decode_utf8(prompt));
+    text.print(U"? ");
+    if (text.cursor_column() >= text.columns()) {
+        text.new_line();
+    }
+    auto const field_column = text.cursor_column();
+    auto const field_row = text.cursor_row();
+    auto const field_columns = std::min(InputFieldColumns, text.columns() - field_column);
+
+    auto blank_field = [&] {
+        text.locate(field_column, field_row);
+        text.print(std::u32string(static_cast<std::size_t>(field_columns), U' '));
+        text.locate(field_column, field_row);
+    };
+    // What an earlier, longer answer left in the field is blanked first.
+    blank_field();
+
+    std::u32string typed;
+    std::vector<int> widths;
+    auto& cursor = m_state->cursor;
+    struct CursorScope {
+        std::optional<CursorMark>& mark;
+        ~CursorScope() { mark.reset(); }
+    } const hide_cursor_on_exit{cursor};
+
+    for (;;) {
+        cursor = CursorMark{text.cursor_column(), text.cursor_row(), text.color()};
+        auto const key = next_key();
+        if (!key) {
+            continue;
+        }
+        if (*key == KeyEnter) {
+            if (auto const value = parse_number(encode_utf8(typed))) {
+                text.new_line();
+                return *value;
+            }
+            blank_field();
+            typed.clear();
+            widths.clear();
+        } else if (*key == KeyBackspace) {
+            if (!typed.empty()) {
+                auto const width = widths.back();
+                typed.pop_back();
+                widths.pop_back();
+                auto const column = text.cursor_column() - width;
+                text.locate(column, field_row);
+                text.print(std::u32string(static_cast<std::size_t>(width), U' '));
+                text.locate(column, field_row);
+            }
+        } else if (*key >= 0x20 && *key != 0x7f && !(*key >= 0x80 && *key < 0xa0)) {
+            auto const width = cell_width(*key);
+            if (static_cast<int>(typed.size()) < InputFieldCharacters &&
+                text.cursor_column() + width <= field_column + field_columns) {
+                text.print(std::u32string(1, *key));
+                typed.push_back(*key);
+                widths.push_back(width);
+            }
+        }
+    }
+}
+
+bool Screen::equals(std::string const& variable, std::string_view literal, Where where) {
+    poll(where);
+    return variable == literal;
+}
+
+void Screen::on_key_gosub(std::function<void()> handler, Where where) {
+    poll(where);
+    m_trap_handler = std::move(handler);
+}
+
+void Screen::key_on(Where where) {
+    poll(where);
+    m_trap_armed = true;
+}
+
+void Screen::key_off(Where where) {
+    poll(where);
+    m_trap_armed = false;
+}
+
+void Screen::beep(Where where) {
+    poll(where);
+    m_trace.write(m_now_us, "beep");
+    m_backend.beep();
+}
+
+void Screen::end(Where where) {
+    poll(where);
+    throw RunStop{StopReason::Program};
+}
+
+std::string Screen::time_text(Where where) {
+    poll(where);
+    return m_options.time_of_day();
+}
+
+void Screen::randomize(double seed, Where where) {
+    poll(where);
+    auto const value = to_integer(seed, -2147483648LL, 4294967295LL);
+    m_state->random.seed(m_options.seed ? *m_options.seed
+                                        : static_cast<std::uint32_t>(value & 0xffffffffLL));
+}
+
+float Screen::rnd(Where where) {
+    poll(where);
+    return m_state->random.next();
+}
+
+void Screen::trace(std::string_view event, std::initializer_list<TraceField> fields) {
+    m_trace.write(m_now_us, event, fields);
+}
+
+std::string spaces(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
+
+std::string right_text(std::string_view text, int count) {
+    // Counts characters, not bytes, so a multibyte character is never split.
+    auto const characters = decode_utf8(text);
+    auto const keep = std::min(characters.size(), static_cast<std::size_t>(std::max(count, 0)));
+    return encode_utf8(std::u32string_view(characters).substr(characters.size() - keep));
+}
+
+}  // namespace runtime

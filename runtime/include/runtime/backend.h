@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "runtime/keys.h"
+#include "runtime/rgb_frame.h"
+
+namespace runtime {
+
+// Why a run stops. Program: the lesson ended itself. Close: the window was
+// closed. Script: a scripted run used up its keys. MaxSeconds: a headless run
+// reached its virtual time limit. Fault: an error nothing handled.
+enum class StopReason { Program, Close, Script, MaxSeconds, Fault };
+
+// What a backend may tell the core and ask of it while it pumps events.
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // A key pressed. F1 goes to the key trap; every other key to the queue.
+    virtual void press(Key key) = 0;
+    // The window's close button: the run ends at the next statement boundary.
+    virtual void request_close() = 0;
+    // A scripted run is done (Script, MaxSeconds).
+    virtual void request_stop(StopReason reason) = 0;
+
+    virtual std::int64_t virtual_now_us() const = 0;
+    // True while the program reads the keyboard and finds the queue empty.
+    virtual bool waiting_for_keyboard() const = 0;
+    virtual bool key_queue_empty() const = 0;
+    // The current picture, text layer included, and the text layer as text.
+    virtual RgbFrame const& picture() = 0;
+    virtual std::string text_dump() const = 0;
+};
+
+// What the core needs from a platform: the headless runner, the SDL2 window,
+// a browser page. Called on the program's thread only.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Shows a frame; called only when the picture changed.
+    virtual void present(RgbFrame const& frame) = 0;
+    // Takes keys and window events, translated once, into the host.
+    virtual void pump_events(Host& host) = 0;
+    virtual void beep() = 0;
+    // The wall clock in microseconds from any fixed origin.
+    virtual std::int64_t wall_now_us() = 0;
+    // Sleeps until the wall clock reads the deadline; headless returns at once.
+    virtual void sleep_until_us(std::int64_t wall_deadline_us) = 0;
+    // Shows an error that ends the run; the caller exits with status 1.
+    virtual void report_fatal(std::string_view message) = 0;
+};
+
+}  // namespace runtime

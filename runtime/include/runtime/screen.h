@@ -1,0 +1,175 @@
+#pragma once
+
+// The screen runtime as the lesson program sees it: the drawing area, the text
+// layer, the keyboard, the F1 key trap, the beep, the clock and random numbers.
+//
+// Every entry begins with a poll, the statement boundary: it advances virtual
+// time, and when something is due (a frame, a key trap, a closed window) it
+// services it. Entries take the caller's source location, so the poll records
+// the lesson line being run for the fatal error report. A run ends by an
+// exception that unwinds from any depth, inside a wait or the trap handler
+// too; run() turns it into the exit status.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "runtime/backend.h"
+#include "runtime/geometry.h"
+#include "runtime/single.h"
+#include "runtime/trace.h"
+
+namespace runtime {
+
+class Framebuffer;
+class TextLayer;
+
+enum class DrawMode { Draw, Erase };
+enum class PrintEnd { LineEnd, Stay };
+
+// Thrown to end a run; run() catches it.
+struct RunStop {
+    StopReason reason = StopReason::Program;
+};
+
+struct ScreenOptions {
+    // Wall time runs at virtual time divided by this.
+    double speed = 1.0;
+    // Whether the runtime sleeps to keep virtual time on the wall clock.
+    bool paced = true;
+    // A run stops with MaxSeconds at this virtual time; 0 means never.
+    std::int64_t max_virtual_us = 0;
+    // Named in the fatal error report.
+    std::string program_name = "locus";
+    // The local time of day as "HH:MM:SS"; the system clock when empty.
+    std::function<std::string()> time_of_day;
+    // JSON-lines trace, or none.
+    std::ostream* trace = nullptr;
+    // When set, seeding the random numbers uses this seed instead of the
+    // program's own (which comes from the clock).
+    std::optional<std::uint32_t> seed;
+};
+
+class Screen final : private Host {
+public:
+    using Where = std::source_location;
+
+    Screen(Backend& backend, ScreenOptions options = {});
+    ~Screen() override;
+    Screen(Screen const&) = delete;
+    Screen& operator=(Screen const&) = delete;
+
+    // Runs a program and turns how it ended into an exit status: 0 for an end
+    // by the program, a closed window or a used-up script, 3 for the virtual
+    // time limit, 1 for a fault (after the backend's fatal error report).
+    int run(std::function<void()> const& program);
+
+    // The statement boundary.
+    void poll(Where where = Where::current()) {
+        m_line = where.line();
+        m_now_us += 1;
+        if (m_now_us >= m_due_us) [[unlikely]] {
+            service();
+        }
+    }
+
+    // Drawing area.
+    void set_window(float x1, float y1, float x2, float y2, Where where = Where::current());
+    void cls(Where where = Where::current());
+    void line(float x1, float y1, float x2, float y2, double color, DrawMode mode = DrawMode::Draw,
+              Where where = Where::current());
+    void box(float x1, float y1, float x2, float y2, double color, Where where = Where::current());
+    void circle(float x, float y, float radius, double color, Where where = Where::current());
+    void disc(float x, float y, float radius, double color, Where where = Where::current());
+    void label(float x, float y, std::string_view text, double color,
+               Where where = Where::current());
+
+    // Text layer.
+    void locate(int column, int row, Where where = Where::current());
+    void color(double color, Where where = Where::current());
+    void print(std::string_view text, PrintEnd end, Where where = Where::current());
+    void print_using(std::string_view format, std::initializer_list<float> values,
+                     Where where = Where::current());
+
+    // Keyboard. Waits let virtual time run to the next frame and sleep there.
+    std::string input_chars(int count, Where where = Where::current());
+    std::string inkey(Where where = Where::current());
+    float input_number(std::string_view prompt, Where where = Where::current());
+    // Exact text equality; the variable is read after the poll, so a trap
+    // handler that changed it is seen.
+    bool equals(std::string const& variable, std::string_view literal,
+                Where where = Where::current());
+
+    // The F1 key trap.
+    void on_key_gosub(std::function<void()> handler, Where where = Where::current());
+    void key_on(Where where = Where::current());
+    void key_off(Where where = Where::current());
+
+    void beep(Where where = Where::current());
+    [[noreturn]] void end(Where where = Where::current());
+
+    // Clock and random numbers.
+    std::string time_text(Where where = Where::current());
+    void randomize(double seed, Where where = Where::current());
+    float rnd(Where where = Where::current());
+
+    // Instrumentation, not statements: no poll, no virtual time.
+    void trace(std::string_view event, std::initializer_list<TraceField> fields = {});
+    std::int64_t now_us() const { return m_now_us; }
+    bool trap_armed() const { return m_trap_armed; }
+    unsigned current_line() const { return m_line; }
+    Framebuffer const& drawing() const;
+    TextLayer const& text() const;
+    RgbFrame const& picture() override;
+    std::string text_dump() const override;
+
+    // For tests: sets the drawing area directly, bypassing the program.
+    Framebuffer& drawing_for_test();
+
+private:
+    // Host, for the backend.
+    void press(Key key) override;
+    void request_close() override;
+    void request_stop(StopReason reason) override;
+    std::int64_t virtual_now_us() const override { return m_now_us; }
+    bool waiting_for_keyboard() const override { return m_waiting_for_keyboard; }
+    bool key_queue_empty() const override;
+
+    void service();
+    void frame();
+    void pace();
+    void wait_for_keyboard();
+    void after_primitive();
+    void update_due();
+    void run_trap();
+    std::optional<Key> next_key();
+
+    struct State;
+    Backend& m_backend;
+    ScreenOptions m_options;
+    std::unique_ptr<State> m_state;
+    Trace m_trace;
+
+    std::int64_t m_now_us = 0;
+    std::int64_t m_due_us = 0;
+    std::int64_t m_next_frame_us = 0;
+    std::int64_t m_frame_index = 0;
+    std::int64_t m_wall_origin_us = 0;
+    unsigned m_line = 0;
+
+    std::function<void()> m_trap_handler;
+    bool m_trap_armed = false;
+    bool m_trap_pending = false;
+    bool m_in_trap_handler = false;
+    bool m_waiting_for_keyboard = false;
+    bool m_close_requested = false;
+    std::optional<StopReason> m_stop_requested;
+};
+
+}  // namespace runtime

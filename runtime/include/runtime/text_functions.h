@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace runtime {
+
+// SPACE$(n): n blanks; none for n <= 0.
+std::string spaces(int count);
+
+// RIGHT$(text, n): the last n characters (not bytes) of a text.
+std::string right_text(std::string_view text, int count);
+
+// VAL: the number at the start of a text, blanks skipped; 0 where there is none.
+double text_value(std::string_view utf8);
+
+}  // namespace runtime
