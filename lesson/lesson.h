@@ -32,6 +32,22 @@ public:
     void pause_handler();
     void beep_subroutine();
 
+    // The two-point lesson (two_point_*.cpp): set-up and figure, manual
+    // construction, demonstration.
+    void two_point_set_up();
+    void two_point_construction();
+    void two_point_demonstration();
+    void DRAWAB();
+    // (two-point lesson: further routines go here)
+
+    // The two-line lesson (two_line_*.cpp).
+    void two_line_set_up();
+    void two_line_construction();
+    void two_line_demonstration();
+    void DRAWLINES();
+    void delay_subroutine();
+    // (two-line lesson: further routines go here)
+
 private:
     runtime::Screen& rt;
     ProgramState S;

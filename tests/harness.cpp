@@ -1,0 +1,99 @@
+#include "harness.h"
+
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "headless/headless_backend.h"
+#include "runtime/palette.h"
+
+namespace test {
+
+std::string RunResult::row(int row) const {
+    std::istringstream lines(text);
+    std::string line;
+    for (int i = 0; i <= row && std::getline(lines, line); ++i) {
+    }
+    return line;
+}
+
+int RunResult::color_at(int x, int y) const {
+    auto const rgb = picture.at(x, y);
+    for (int color = 0; color < 16; ++color) {
+        if (runtime::Palette[static_cast<std::size_t>(color)] == rgb) {
+            return color;
+        }
+    }
+    return -1;
+}
+
+std::vector<std::string> RunResult::events(std::string const& event) const {
+    std::vector<std::string> found;
+    auto const key = "\"event\":\"" + event + "\"";
+    for (auto const& line : trace) {
+        if (line.find(key) != std::string::npos) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+RunResult run_program(RunSettings const& settings) {
+    auto parsed = runtime::headless::parse_key_script(settings.keys);
+    if (!parsed.error.empty()) {
+        throw std::invalid_argument(parsed.error);
+    }
+    runtime::headless::HeadlessBackend backend(std::move(parsed.script));
+    std::ostringstream trace;
+    runtime::ScreenOptions options;
+    options.paced = false;
+    options.max_virtual_us = static_cast<std::int64_t>(settings.max_seconds * 1e6);
+    options.trace = &trace;
+    options.seed = settings.seed;
+    options.time_of_day = [] { return std::string("12:34:56"); };
+    runtime::Screen screen(backend, options);
+    lesson::Lesson program(screen);
+
+    RunResult result;
+    std::ostringstream errors;
+    auto* const saved = std::cerr.rdbuf(errors.rdbuf());
+    result.status = screen.run([&] {
+        if (settings.program) {
+            settings.program(screen, program);
+        } else {
+            program.run();
+        }
+    });
+    std::cerr.rdbuf(saved);
+    result.error_output = errors.str();
+    result.picture = screen.picture();
+    result.text = screen.text_dump();
+    result.beeps = backend.beeps();
+    result.end_us = screen.now_us();
+    std::istringstream lines(trace.str());
+    for (std::string line; std::getline(lines, line);) {
+        result.trace.push_back(line);
+    }
+    return result;
+}
+
+double number_field(std::string const& line, std::string const& name) {
+    auto const key = "\"" + name + "\":";
+    auto const at = line.find(key);
+    if (at == std::string::npos) {
+        throw std::invalid_argument("no field " + name + " in " + line);
+    }
+    return std::stod(line.substr(at + key.size()));
+}
+
+std::string text_field(std::string const& line, std::string const& name) {
+    auto const key = "\"" + name + "\":\"";
+    auto const at = line.find(key);
+    if (at == std::string::npos) {
+        throw std::invalid_argument("no field " + name + " in " + line);
+    }
+    auto const start = at + key.size();
+    return line.substr(start, line.find('"', start) - start);
+}
+
+}  // namespace test
