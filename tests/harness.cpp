@@ -77,6 +77,20 @@ RunResult run_program(RunSettings const& settings) {
     return result;
 }
 
+RunResult run_keys(std::string keys, std::uint32_t seed) {
+    RunSettings settings;
+    settings.keys = std::move(keys);
+    settings.seed = seed;
+    return run_program(settings);
+}
+
+RunResult run_part(std::string keys, std::function<void(runtime::Screen&, lesson::Lesson&)> program) {
+    RunSettings settings;
+    settings.keys = std::move(keys);
+    settings.program = std::move(program);
+    return run_program(settings);
+}
+
 double number_field(std::string const& line, std::string const& name) {
     auto const key = "\"" + name + "\":";
     auto const at = line.find(key);

@@ -43,6 +43,11 @@ struct RunSettings {
 
 RunResult run_program(RunSettings const& settings);
 
+// The whole program from start-up, typing the keys.
+RunResult run_keys(std::string keys, std::uint32_t seed = 1);
+// A part of the program, typing the keys.
+RunResult run_part(std::string keys, std::function<void(runtime::Screen&, lesson::Lesson&)> program);
+
 // A number field of a JSON trace line, e.g. number_field(line, "AX").
 double number_field(std::string const& line, std::string const& name);
 std::string text_field(std::string const& line, std::string const& name);

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/options.h"
+
+namespace {
+
+app::ParsedOptions parse(std::vector<char const*> arguments) {
+    return app::parse_options(arguments);
+}
+
+TEST(Options, reads_every_option_in_both_spellings) {
+    auto const parsed = parse({"--headless", "--seed", "42", "--keys=1{Enter}", "--shot", "a.png",
+                               "--text=t.txt", "--trace", "t.jsonl", "--max-seconds", "2.5",
+                               "--speed=4", "--scale", "3", "--fullscreen", "--mute"});
+    ASSERT_EQ(parsed.error, "");
+    auto const& o = parsed.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.keys, "1{Enter}");
+    EXPECT_EQ(o.shot_path, "a.png");
+    EXPECT_EQ(o.text_path, "t.txt");
+    EXPECT_EQ(o.trace_path, "t.jsonl");
+    EXPECT_EQ(o.max_seconds, 2.5);
+    EXPECT_EQ(o.speed, 4);
+    EXPECT_EQ(o.scale, 3);
+    EXPECT_TRUE(o.fullscreen);
+    EXPECT_TRUE(o.mute);
+}
+
+TEST(Options, defaults_leave_the_seed_to_the_clock) {
+    auto const parsed = parse({});
+    EXPECT_EQ(parsed.error, "");
+    EXPECT_FALSE(parsed.options.seed.has_value());
+    EXPECT_EQ(parsed.options.max_seconds, 3600);
+    EXPECT_FALSE(parsed.options.headless);
+}
+
+TEST(Options, rejects_unknown_options_and_bad_values) {
+    std::vector<std::vector<char const*>> const bad = {
+        {"--bogus"},          {"--seed"},          {"--seed", "-1"},       {"--seed", "4294967296"},
+        {"--seed", "12x"},    {"--scale", "0"},    {"--scale", "17"},      {"--speed", "0"},
+        {"--speed", "nan"},   {"--max-seconds", "0"}, {"--max-seconds", "inf"}, {"--headless=1"},
+        {"--shot", ""},       {"-x"},              {"positional"},
+    };
+    for (auto const& arguments : bad) {
+        EXPECT_NE(parse(arguments).error, "") << arguments[0];
+    }
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include "core/framebuffer.h"
+#include "core/text_layer.h"
+#include "core/virtual_clock.h"
+#include "fake_backend.h"
+#include "runtime/screen.h"
+
+namespace {
+
+using runtime::Screen;
+using runtime::ScreenOptions;
+using runtime::StopReason;
+
+ScreenOptions unpaced() {
+    ScreenOptions options;
+    options.paced = false;
+    return options;
+}
+
+TEST(VirtualClock, frames_fall_on_sixtieths_of_a_second) {
+    EXPECT_EQ(runtime::frame_time_us(0), 0);
+    EXPECT_EQ(runtime::frame_time_us(1), 16'666);
+    EXPECT_EQ(runtime::frame_time_us(60), 1'000'000);
+    EXPECT_EQ(runtime::frame_time_us(61), 1'016'666);
+    EXPECT_EQ(runtime::wall_deadline_us(100, 1'000'000, 1.0), 1'000'100);
+    EXPECT_EQ(runtime::wall_deadline_us(100, 1'000'000, 2.0), 500'100);
+    EXPECT_EQ(runtime::wall_deadline_us(0, 1'000'000, 0.5), 2'000'000);
+}
+
+TEST(Screen, a_poll_costs_a_microsecond_and_a_primitive_a_millisecond_more) {
+    test::FakeBackend backend;
+    Screen screen(backend, unpaced());
+    for (int i = 0; i < 1000; ++i) {
+        screen.poll();
+    }
+    EXPECT_EQ(screen.now_us(), 1000);
+    screen.line(0, 0, 5, 5, 15);
+    EXPECT_EQ(screen.now_us(), 2001);
+    screen.disc(3, 3, 1.5f, 4);
+    screen.label(0, 0, "Ａ", 4);
+    screen.box(0, 0, 1, 1, 4);
+    screen.circle(9, 9, 3, 4);
+    EXPECT_EQ(screen.now_us(), 2001 + 4 * 1001);
+    screen.locate(1, 1);
+    screen.print("x", runtime::PrintEnd::Stay);
+    EXPECT_EQ(screen.now_us(), 2001 + 4 * 1001 + 2);
+}
+
+TEST(Screen, presents_a_frame_only_when_the_picture_changed) {
+    test::FakeBackend backend;
+    Screen screen(backend, unpaced());
+    // One second of polls: 60 frames, but only the first black one is new.
+    for (int i = 0; i < 1'000'000; ++i) {
+        screen.poll();
+    }
+    EXPECT_EQ(backend.presents, 1);
+    EXPECT_EQ(backend.pumps, 61);
+    screen.line(0, 0, 10, 0, 15);
+    for (int i = 0; i < 100'000; ++i) {
+        screen.poll();
+    }
+    EXPECT_EQ(backend.presents, 2);
+}
+
+TEST(Screen, paced_run_sleeps_until_the_wall_clock_catches_up) {
+    struct Case {
+        double speed;
+        std::int64_t expected_last_sleep_us;
+    };
+    for (auto const c : {Case{1.0, 5'000'000 + 1'000'000}, Case{2.0, 5'000'000 + 500'000},
+                         Case{0.5, 5'000'000 + 2'000'000}}) {
+        test::FakeBackend backend;
+        ScreenOptions options;
+        options.speed = c.speed;
+        Screen screen(backend, options);
+        for (int i = 0; i < 1'000'000; ++i) {
+            screen.poll();
+        }
+        ASSERT_FALSE(backend.sleeps.empty());
+        EXPECT_EQ(backend.sleeps.back(), c.expected_last_sleep_us) << "speed " << c.speed;
+    }
+}
+
+TEST(Screen, unpaced_run_never_sleeps) {
+    test::FakeBackend backend;
+    Screen screen(backend, unpaced());
+    for (int i = 0; i < 200'000; ++i) {
+        screen.poll();
+    }
+    EXPECT_TRUE(backend.sleeps.empty());
+}
+
+TEST(Screen, waiting_for_a_key_idles_to_the_next_frame_instead_of_spinning) {
+    test::FakeBackend backend;
+    backend.bundles.assign(100, U"");
+    bool pressed = false;
+    backend.on_pump = [&](runtime::Host& host) {
+        if (!pressed && host.virtual_now_us() >= 100'000) {
+            pressed = true;
+            host.press(U'a');
+        }
+    };
+    Screen screen(backend, unpaced());
+    std::string read;
+    EXPECT_EQ(screen.run([&] { read = screen.input_chars(1); }), 0);
+    EXPECT_EQ(read, "a");
+    // The key came at the frame of 0.1 s; the wait got there frame by frame.
+    EXPECT_EQ(screen.now_us(), runtime::frame_time_us(6));
+    EXPECT_LE(backend.pumps, 2 * 7);
+}
+
+TEST(Screen, key_queue_keeps_the_first_32_keys_and_drops_the_rest) {
+    test::FakeBackend backend;
+    std::u32string many;
+    for (int i = 0; i < 40; ++i) {
+        many.push_back(static_cast<char32_t>(U'A' + (i % 26)));
+    }
+    backend.bundles = {many};
+    Screen screen(backend, unpaced());
+    std::string read;
+    screen.run([&] {
+        read = screen.input_chars(1);
+        for (;;) {
+            auto const key = screen.inkey();
+            if (screen.equals(key, "")) {
+                break;
+            }
+            read += key;
+        }
+    });
+    EXPECT_EQ(read, "ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF");
+}
+
+TEST(Screen, fatal_error_names_the_program_and_the_line_being_run) {
+    test::FakeBackend backend;
+    Screen screen(backend, unpaced());
+    unsigned fault_line = 0;
+    auto const status = screen.run([&] {
+        screen.cls();
+        fault_line = __LINE__ + 1;
+        screen.color(16);  // no such colour
+    });
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(backend.fatal_messages.size(), 1u);
+    EXPECT_EQ(backend.fatal_messages[0],
+              "続行不可能なエラーが発生しました locus [" + std::to_string(fault_line) + "行]\n");
+}
+
+TEST(Screen, floating_point_fault_in_a_store_is_reported_at_its_statement) {
+    test::FakeBackend backend;
+    Screen screen(backend, unpaced());
+    auto const status = screen.run([&] {
+        runtime::Single huge = 3e38;
+        screen.poll();
+        runtime::Single overflow = huge * 10;  // faults on the store
+        (void)overflow;
+    });
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(backend.fatal_messages.size(), 1u);
+    EXPECT_NE(backend.fatal_messages[0].find("locus ["), std::string::npos);
+}
+
+TEST(Screen, stop_reasons_give_their_exit_status) {
+    struct Case {
+        StopReason reason;
+        int status;
+    };
+    for (auto const c : {Case{StopReason::Script, 0}, Case{StopReason::MaxSeconds, 3},
+                         Case{StopReason::Close, 0}}) {
+        test::FakeBackend backend;
+        backend.on_pump = [&](runtime::Host& host) {
+            if (c.reason == StopReason::Close) {
+                host.request_close();
+            } else {
+                host.request_stop(c.reason);
+            }
+        };
+        Screen screen(backend, unpaced());
+        auto const status = screen.run([&] {
+            for (;;) {
+                screen.poll();
+            }
+        });
+        EXPECT_EQ(status, c.status);
+    }
+}
+
+TEST(Screen, max_seconds_stops_a_run_that_never_waits) {
+    test::FakeBackend backend;
+    auto options = unpaced();
+    options.max_virtual_us = 2'000'000;
+    Screen screen(backend, options);
+    auto const status = screen.run([&] {
+        for (;;) {
+            screen.poll();
+        }
+    });
+    EXPECT_EQ(status, 3);
+    EXPECT_EQ(screen.now_us(), 2'000'000);
+}
+
+TEST(Screen, ending_inside_the_trap_handler_unwinds_with_status_zero) {
+    test::FakeBackend backend;
+    backend.bundles = {std::u32string(1, runtime::KeyF1)};
+    Screen screen(backend, unpaced());
+    bool after_end = false;
+    auto const status = screen.run([&] {
+        screen.on_key_gosub([&] {
+            screen.end();
+        });
+        screen.key_on();
+        screen.input_chars(1);
+        after_end = true;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(after_end);
+}
+
+TEST(Screen, clearing_the_screen_clears_both_layers) {
+    test::FakeBackend backend;
+    Screen screen(backend, unpaced());
+    screen.line(0, 0, 100, 0, 15);
+    screen.print("あいう", runtime::PrintEnd::LineEnd);
+    screen.cls();
+    EXPECT_EQ(screen.drawing().at(50, 0), 0);
+    EXPECT_EQ(screen.text().row_text(0), std::string(80, ' '));
+    EXPECT_EQ(screen.text().cursor_column(), 0);
+}
+
+TEST(Screen, erase_mode_draws_in_the_background_colour) {
+    test::FakeBackend backend;
+    Screen screen(backend, unpaced());
+    screen.box(0, 0, 20, 2, 15);
+    screen.line(0, 1, 20, 1, 4, runtime::DrawMode::Erase);
+    EXPECT_EQ(screen.drawing().at(10, 0), 15);
+    EXPECT_EQ(screen.drawing().at(10, 1), 0);
+    EXPECT_EQ(screen.drawing().at(10, 2), 15);
+}
+
+TEST(Screen, forced_seed_replaces_the_programs_own) {
+    auto first_values = [](std::optional<std::uint32_t> forced, double program_seed) {
+        test::FakeBackend backend;
+        auto options = unpaced();
+        options.seed = forced;
+        Screen screen(backend, options);
+        screen.randomize(program_seed);
+        return std::vector<float>{screen.rnd(), screen.rnd(), screen.rnd()};
+    };
+    EXPECT_EQ(first_values(7, 13), first_values(7, 59));
+    EXPECT_EQ(first_values(std::nullopt, 13), first_values(13, 0));
+    EXPECT_NE(first_values(std::nullopt, 13), first_values(std::nullopt, 14));
+    for (auto const value : first_values(std::nullopt, 42)) {
+        EXPECT_GE(value, 0.0f);
+        EXPECT_LT(value, 1.0f);
+    }
+}
+
+}  // namespace
