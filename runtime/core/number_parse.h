@@ -11,10 +11,21 @@ namespace runtime {
 // and trailing blanks are allowed. Anything else, and a value that does not
 // fit single precision (overflow, or a non-zero value that rounds to zero or a
 // subnormal), gives nothing.
+// Precisely: [blanks] [sign] (digits ["." [digits]] | "." digits)
+// [("e" | "E") [sign] digits] [blanks], where blanks are U+0020 and U+3000,
+// a sign is '+', '-', U+FF0B, U+FF0D or U+2212, digits may be U+FF10..U+FF19
+// and the point U+FF0E; the exponent marker is the half-width e or E only.
+// Tabs and other control characters, letters, "nan", "inf", hexadecimal
+// and malformed UTF-8 give nothing. The result is the correctly rounded float
+// (ties to even); it must be a normal float or zero. Zero, however written
+// ("-0", "0e99"), gives +0. The input may be of any length.
 std::optional<float> parse_number(std::string_view utf8);
 
 // VAL: the number at the start of a text (blanks skipped), 0 where there is
-// none; never fails.
+// none; never fails. The number is the longest prefix, after leading U+0020
+// and U+3000 blanks, that follows the grammar above with half-width
+// characters only ("1e" reads as 1, "12abc" as 12). A number outside the
+// range of double also gives 0.
 double text_value(std::string_view utf8);
 
 }  // namespace runtime
