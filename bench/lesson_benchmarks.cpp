@@ -1,0 +1,146 @@
+// Whole lesson passes, headless: the program from start-up, a lesson with five
+// distances and its demonstration, and "1" at the end prompt. Headless runs
+// never sleep, so the wall time is what the runtime and the lesson cost, and
+// virtual_per_wall says how much faster than real time that is.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "headless/headless_backend.h"
+#include "headless/key_script.h"
+#include "lesson/lesson.h"
+#include "runtime/screen.h"
+
+namespace {
+
+constexpr std::uint32_t Seed = 1;
+constexpr int Distances = 5;
+constexpr double MaxVirtualSeconds = 3600;
+
+struct PassResult {
+    int status = -1;
+    std::int64_t virtual_us = 0;
+    std::int64_t frames_presented = 0;
+    std::string trace;
+};
+
+PassResult run_pass(std::string const& keys, bool keep_trace) {
+    auto parsed = runtime::headless::parse_key_script(keys);
+    if (!parsed.error.empty()) {
+        throw std::invalid_argument(parsed.error);
+    }
+    runtime::headless::HeadlessBackend backend(std::move(parsed.script));
+    std::ostringstream trace;
+    runtime::ScreenOptions options;
+    options.paced = false;
+    options.max_virtual_us = std::llround(MaxVirtualSeconds * 1e6);
+    options.trace = keep_trace ? &trace : nullptr;
+    options.seed = Seed;
+    options.time_of_day = [] { return std::string("12:34:56"); };
+    runtime::Screen screen(backend, options);
+    lesson::Lesson program(screen);
+    PassResult result;
+    result.status = screen.run([&program] { program.run(); });
+    result.virtual_us = screen.now_us();
+    result.frames_presented = backend.frames_presented();
+    result.trace = trace.str();
+    return result;
+}
+
+std::optional<double> number_field(std::string const& line, std::string const& name) {
+    auto const key = "\"" + name + "\":";
+    auto const at = line.find(key);
+    if (at == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::stod(line.substr(at + key.size()));
+}
+
+std::string line_with(std::string const& trace, std::string const& needle) {
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(needle) != std::string::npos) {
+            return line;
+        }
+    }
+    return {};
+}
+
+std::size_t count_of(std::string const& trace, std::string const& needle) {
+    std::size_t count = 0;
+    for (auto at = trace.find(needle); at != std::string::npos; at = trace.find(needle, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// The two-point lesson accepts distances from just above HANMIN * 15 / 400
+// to CM, which depend on the random figure: a first run up to the prompt
+// reads them from the trace, and the five distances are spread over that
+// range, the lowest kept a little above the limit.
+std::string two_point_keys() {
+    auto const probe = run_pass("1", true);
+    auto const figure = line_with(probe.trace, "\"stage\":\"two-point\"");
+    auto const half_distance = number_field(figure, "HANMIN");
+    auto const upper_cm = number_field(figure, "CM");
+    if (!half_distance || !upper_cm) {
+        throw std::runtime_error("the two-point figure is not in the trace");
+    }
+    auto const lower_cm = std::ceil((*half_distance * 15 / 400 + 0.1) * 10 + 0.5) / 10;
+    std::string keys = "1";
+    for (int k = 0; k < Distances; ++k) {
+        auto const distance =
+            std::max(lower_cm, std::floor((lower_cm + (*upper_cm - lower_cm) * k /
+                                                         (Distances - 1)) * 10) / 10);
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), "%.1f", distance);
+        keys += std::string(text.data()) + "{Enter}{Space}";
+    }
+    return keys + "0{Enter}1";
+}
+
+// The two-line lesson accepts 1 to 13 whatever the figure.
+std::string two_line_keys() {
+    return "2"
+           "1{Enter}{Space}4{Enter}{Space}7{Enter}{Space}10{Enter}{Space}13{Enter}{Space}"
+           "0{Enter}1";
+}
+
+void run_lesson_pass(benchmark::State& state, std::string const& keys) {
+    // One checked run first: the script must store five points and end at
+    // the end prompt, or the figures below would be for some other run.
+    auto const checked = run_pass(keys, true);
+    if (checked.status != 0 || count_of(checked.trace, "\"event\":\"point\"") < Distances ||
+        count_of(checked.trace, "\"reason\":\"program\"") != 1) {
+        state.SkipWithError("the key script did not run the whole pass");
+        return;
+    }
+    std::int64_t virtual_us = 0;
+    std::int64_t frames = 0;
+    for (auto _ : state) {
+        auto const result = run_pass(keys, false);
+        virtual_us += result.virtual_us;
+        frames += result.frames_presented;
+    }
+    auto const passes = static_cast<double>(state.iterations());
+    state.counters["virtual_s"] = static_cast<double>(virtual_us) / 1e6 / passes;
+    state.counters["frames"] = static_cast<double>(frames) / passes;
+    state.counters["virtual_per_wall"] =
+        benchmark::Counter(static_cast<double>(virtual_us) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_two_point_pass(benchmark::State& state) { run_lesson_pass(state, two_point_keys()); }
+BENCHMARK(BM_two_point_pass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_two_line_pass(benchmark::State& state) { run_lesson_pass(state, two_line_keys()); }
+BENCHMARK(BM_two_line_pass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
