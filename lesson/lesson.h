@@ -46,7 +46,11 @@ public:
     void two_line_demonstration();
     void DRAWLINES();
     void delay_subroutine();
-    // (two-line lesson: further routines go here)
+    // The stored points as dots; the OA sweep and the OB sweep of one
+    // distance.
+    void two_line_draw_stored_points();
+    void two_line_sweep_along_oa();
+    void two_line_sweep_along_ob();
 
 private:
     runtime::Screen& rt;
