@@ -38,7 +38,20 @@ public:
     void two_point_construction();
     void two_point_demonstration();
     void DRAWAB();
-    // (two-point lesson: further routines go here)
+    // One sweep of the construction: the radius line turns around the centre
+    // in steps of ST degrees, from the first angle while the angle does not
+    // pass the limit, leaving a dot of radius HN in the given colour at every
+    // step.
+    void two_point_sweep(Single const& centre_x, Single const& centre_y, double first_angle_deg,
+                         double angle_limit_deg, Single const& colour);
+    // Draws every stored point pair, JJ from 1 to II; II must be at least 1.
+    void two_point_draw_stored_points();
+    // INT(SQR(I^2 - HANMIN^2)): how far both crossing points of the circles
+    // of radius I lie from the line AB.
+    double two_point_half_chord() const;
+    // The lower limit of the typed distance, exact, before it is rounded for
+    // the prompt.
+    double two_point_lower_limit_cm() const;
 
     // The two-line lesson (two_line_*.cpp).
     void two_line_set_up();

@@ -2,11 +2,12 @@
 
 namespace lesson {
 
-// The two-point lesson: until it is built, choosing it leads straight on to
-// the end prompt.
+// The two-point lesson: the figure, the pupil's distances until 0 is typed,
+// then the demonstration, which hands over to the end prompt.
 Stage Lesson::two_point() {
-    rt.trace("stage", {{"stage", "two-point"}});
-    rt.cls();
+    two_point_set_up();
+    two_point_construction();
+    two_point_demonstration();
     return Stage::EndPrompt;
 }
 
