@@ -432,9 +432,9 @@ TEST(TwoPointDemonstration, last_step_draws_the_longest_bar_and_its_circles_stay
     EXPECT_EQ(trimmed(whole.row(22)), "     終了しますか。（Ｙ＝１，Ｎ＝９）");
 }
 
-// A pass on seed 7 (HANMIN 171, CM 12): "0" at once starts the
+// A pass on seed 29 (HANMIN 149, CM 11): "0" at once starts the
 // demonstration.
-constexpr std::uint32_t Seed = 7;
+constexpr std::uint32_t Seed = 29;
 
 TEST(TwoPointDemonstration, pause_during_a_wait_adds_only_its_own_waiting) {
     auto const plain = run_keys("10{Enter}", Seed);
