@@ -1,15 +1,22 @@
 #!/bin/sh
 # Installs what is missing, builds, and starts the lesson or runs the tests.
 #   ./dev.sh start [OPTION]...   build and start the lesson in a window
-#   ./dev.sh test                build and run the whole test suite
+#   ./dev.sh test                build and run the whole test suite, then the
+#                                sanitizer suite and a short fuzz run (CI)
+#   ./dev.sh sanitize            build with AddressSanitizer and
+#                                UndefinedBehaviorSanitizer in ./build-sanitize
+#                                and run the test suite there
+#   ./dev.sh fuzz [SECONDS [TARGET]...]
+#                                fuzz each target for SECONDS (default 20)
 #   ./dev.sh build               build only
-# Both are quick when nothing changed: packages are installed only when
-# missing, and the build is incremental (in ./build).
+# All are quick when nothing changed: packages are installed only when
+# missing, and the builds are incremental (in ./build, ./build-sanitize and
+# ./build-fuzz).
 set -eu
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome googletest libgtest-dev libbenchmark-dev"
-TEST_PACKAGES="xvfb xdotool imagemagick x11-apps x11-utils"
+TEST_PACKAGES="xvfb xdotool imagemagick x11-apps x11-utils clang libclang-rt-14-dev"
 
 install_missing() {
     missing=""
@@ -32,6 +39,19 @@ build() {
     cmake --build build --parallel "$(nproc)"
 }
 
+# Any sanitizer report ends the test that caused it, with a stack and the
+# status 86, which no run of the program gives by itself.
+sanitize() {
+    if [ ! -f build-sanitize/CMakeCache.txt ]; then
+        cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DLOCUS_SANITIZE=address,undefined >/dev/null
+    fi
+    cmake --build build-sanitize --parallel "$(nproc)"
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:exitcode=86}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:exitcode=86}" \
+        ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" "$@"
+}
+
 command="${1:-start}"
 [ $# -gt 0 ] && shift
 case "$command" in
@@ -44,13 +64,23 @@ case "$command" in
         install_missing $BUILD_PACKAGES $TEST_PACKAGES
         build
         ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
+        sanitize "$@"
+        fuzz/run.sh 20
+        ;;
+    sanitize)
+        install_missing $BUILD_PACKAGES $TEST_PACKAGES
+        sanitize "$@"
+        ;;
+    fuzz)
+        install_missing $BUILD_PACKAGES $TEST_PACKAGES
+        fuzz/run.sh "$@"
         ;;
     build)
         install_missing $BUILD_PACKAGES
         build
         ;;
     *)
-        echo "usage: ./dev.sh start|test|build" >&2
+        echo "usage: ./dev.sh start|test|sanitize|fuzz|build" >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,56 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang in ./build-fuzz and fuzzes each one.
+#   fuzz/run.sh [SECONDS [TARGET]...]
+# SECONDS per target, 20 by default; TARGET is number_input, key_script or
+# program (all three by default). Extra libFuzzer options come from
+# FUZZ_OPTIONS, e.g. FUZZ_OPTIONS=-fork=4 for four processes per target.
+#
+# Each target starts from the committed seeds in fuzz/corpus/TARGET/ and
+# keeps what it learns in build-fuzz/corpus/TARGET/, so the seeds stay small.
+# An input that crashes, leaks or hangs is saved in fuzz/regressions/TARGET/;
+# commit it with the fix, and the normal test suite replays it from then on.
+# The exit status is 1 when any target found something.
+set -eu
+cd "$(dirname "$0")/.."
+
+seconds="${1:-20}"
+[ $# -gt 0 ] && shift
+targets="${*:-number_input key_script program}"
+build=build-fuzz
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DLOCUS_FUZZ=ON -DLOCUS_BUILD_TESTS=OFF -DLOCUS_WITH_SDL2=OFF >/dev/null
+fi
+for target in $targets; do
+    cmake --build "$build" --parallel "$(nproc)" --target "fuzz_$target"
+done
+
+# The whole program runs up to 120 virtual seconds an input; under the
+# sanitizers that is a few wall seconds, so its inputs are kept short.
+options_for() {
+    case "$1" in
+        program) echo "-max_len=192 -timeout=60" ;;
+        *) echo "-max_len=4096 -timeout=10" ;;
+    esac
+}
+
+found=""
+for target in $targets; do
+    work="$build/corpus/$target"
+    crashes="fuzz/regressions/$target"
+    mkdir -p "$work" "$crashes"
+    echo "fuzzing $target for $seconds s"
+    # shellcheck disable=SC2046,SC2086
+    if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -print_final_stats=1 \
+        -artifact_prefix="$crashes/" $(options_for "$target") ${FUZZ_OPTIONS:-} \
+        "$work" "fuzz/corpus/$target" 2>"$build/fuzz_$target.log"; then
+        found="$found $target"
+        tail -n 40 "$build/fuzz_$target.log" >&2
+    fi
+    grep -E '^(stat::number_of_executed_units|Done)' "$build/fuzz_$target.log" || true
+done
+if [ -n "$found" ]; then
+    echo "fuzzing found faults in:$found; the inputs are in fuzz/regressions/" >&2
+    exit 1
+fi
