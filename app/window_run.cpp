@@ -1,0 +1,122 @@
+#include "app/window_run.h"
+
+#include <fstream>
+
+#include "lesson/lesson.h"
+#include "runtime/screen.h"
+#include "sdl2/sdl_backend.h"
+
+#ifdef LOCUS_TEST_HOOKS
+#include <cstdlib>
+
+#include "core/utf8.h"
+#include "runtime/fault.h"
+#endif
+
+namespace app {
+namespace {
+
+#ifdef LOCUS_TEST_HOOKS
+// Test builds only: with LOCUS_TEST_FAULT_AT_KEY set to one character, typing
+// that character raises a fault that nothing handles, so the fatal error
+// report can be seen as a user would see it. Everything else passes through.
+class FaultAtKey final : public runtime::Backend, private runtime::Host {
+public:
+    FaultAtKey(runtime::Backend& inner, runtime::Key key) : m_inner(inner), m_key(key) {}
+
+    void present(runtime::RgbFrame const& frame) override { m_inner.present(frame); }
+    void pump_events(runtime::Host& host) override {
+        m_host = &host;
+        m_inner.pump_events(*this);
+    }
+    void beep() override { m_inner.beep(); }
+    std::int64_t wall_now_us() override { return m_inner.wall_now_us(); }
+    void sleep_until_us(std::int64_t deadline_us) override { m_inner.sleep_until_us(deadline_us); }
+    void report_fatal(std::string_view message) override { m_inner.report_fatal(message); }
+
+private:
+    void press(runtime::Key key) override {
+        if (key == m_key) {
+            throw runtime::Fault("fault requested by LOCUS_TEST_FAULT_AT_KEY");
+        }
+        m_host->press(key);
+    }
+    void request_close() override { m_host->request_close(); }
+    void request_stop(runtime::StopReason reason) override { m_host->request_stop(reason); }
+    std::int64_t virtual_now_us() const override { return m_host->virtual_now_us(); }
+    bool waiting_for_keyboard() const override { return m_host->waiting_for_keyboard(); }
+    bool key_queue_empty() const override { return m_host->key_queue_empty(); }
+    runtime::RgbFrame const& picture() override { return m_host->picture(); }
+    std::string text_dump() const override { return m_host->text_dump(); }
+
+    runtime::Backend& m_inner;
+    runtime::Key m_key;
+    runtime::Host* m_host = nullptr;
+};
+
+std::unique_ptr<runtime::Backend> fault_hook(runtime::Backend& inner) {
+    auto const* value = std::getenv("LOCUS_TEST_FAULT_AT_KEY");
+    if (value == nullptr) {
+        return nullptr;
+    }
+    auto const keys = runtime::decode_utf8(value);
+    if (keys.size() != 1) {
+        return nullptr;
+    }
+    return std::make_unique<FaultAtKey>(inner, keys.front());
+}
+#else
+std::unique_ptr<runtime::Backend> fault_hook(runtime::Backend&) { return nullptr; }
+#endif
+
+}  // namespace
+
+int run_window(Options const& options, std::ostream& errors) { return run_window(options, errors, {}); }
+
+int run_window(Options const& options, std::ostream& errors, WindowWrapper const& wrap) {
+    if (!options.keys.empty() || !options.shot_path.empty() || !options.text_path.empty()) {
+        errors << "locus: --keys, --shot and --text need --headless\n";
+        return 2;
+    }
+    std::ofstream trace_file;
+    if (!options.trace_path.empty()) {
+        trace_file.open(options.trace_path, std::ios::binary | std::ios::trunc);
+        if (!trace_file) {
+            errors << "locus: cannot write " << options.trace_path << '\n';
+            return 1;
+        }
+    }
+
+    runtime::sdl2::WindowSettings settings;
+    settings.caption = WindowCaption;
+    settings.scale = options.scale;
+    settings.fullscreen = options.fullscreen;
+    settings.mute = options.mute;
+    settings.fatal_log = &errors;
+    std::string error;
+    auto window = runtime::sdl2::SdlBackend::open(settings, error);
+    if (!window) {
+        errors << "locus: cannot open a window: " << error << '\n';
+        return 1;
+    }
+    runtime::Backend* backend = window.get();
+    auto const wrapped = wrap ? wrap(*window) : nullptr;
+    if (wrapped) {
+        backend = wrapped.get();
+    }
+    auto const hook = fault_hook(*backend);
+    if (hook) {
+        backend = hook.get();
+    }
+
+    runtime::ScreenOptions screen_options;
+    screen_options.paced = true;
+    screen_options.speed = options.speed;
+    screen_options.trace = options.trace_path.empty() ? nullptr : &trace_file;
+    screen_options.seed = options.seed;
+    runtime::Screen screen(*backend, screen_options);
+    lesson::Lesson program(screen);
+    return screen.run([&program] { program.run(); });
+}
+
+}  // namespace app

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "app/options.h"
+
+namespace runtime {
+class Backend;
+}
+namespace runtime::sdl2 {
+class SdlBackend;
+}
+
+namespace app {
+
+// The window's caption, which also titles the fatal error box.
+inline constexpr char const* WindowCaption = "軌跡 ― 等しい距離にある点の集合";
+
+// Runs the lesson in a window and returns the exit status: 0 when the program
+// ended or the window was closed, 1 for a fault (after the error box) or when
+// no window could be opened, 2 for options that need --headless.
+int run_window(Options const& options, std::ostream& errors);
+
+// For tests: the wrapper gets the open window and returns the backend the
+// core talks to, which forwards to the window.
+using WindowWrapper =
+    std::function<std::unique_ptr<runtime::Backend>(runtime::sdl2::SdlBackend& window)>;
+int run_window(Options const& options, std::ostream& errors, WindowWrapper const& wrap);
+
+}  // namespace app

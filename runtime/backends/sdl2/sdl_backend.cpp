@@ -1,0 +1,378 @@
+#include "sdl2/sdl_backend.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+
+#include "core/utf8.h"
+#include "runtime/geometry.h"
+#include "sdl2/beep_tone.h"
+#include "sdl2/picture_fit.h"
+#include "sdl2/program_icon.h"
+
+namespace runtime::sdl2 {
+namespace {
+
+constexpr int MinimumWindowWidth = 160;
+constexpr int MinimumWindowHeight = 108;
+constexpr int WindowIconSizePx = 64;
+constexpr int AudioRateHz = 48000;
+constexpr Uint16 AudioBufferSamples = 1024;
+// A program that beeps faster than the beeps play would queue sound for ever;
+// beyond this much queued sound a beep is dropped.
+constexpr std::uint32_t MaxQueuedAudioSeconds = 1;
+// The longest single wait for events, so that a clock that jumps cannot
+// hold the program for long.
+constexpr std::int64_t MaxWaitMs = 100;
+
+// Events the program has no use for are not queued at all, so they neither
+// wake a sleeping frame nor cost a pass through the pump.
+constexpr Uint32 IgnoredEvents[] = {
+    SDL_KEYUP,         SDL_TEXTEDITING,   SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+    SDL_MOUSEWHEEL,    SDL_FINGERMOTION,  SDL_FINGERDOWN,  SDL_FINGERUP,        SDL_MULTIGESTURE,
+};
+
+// Whether SDL_VIDEODRIVER names the driver, as the tests' drivers are named.
+bool video_driver_requested(std::string_view driver) {
+    auto const* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (requested == nullptr) {
+        return false;
+    }
+    // The variable may list several drivers, separated by commas.
+    std::string_view list = requested;
+    while (!list.empty()) {
+        auto const comma = list.find(',');
+        auto const name = list.substr(0, comma);
+        if (name.size() == driver.size() &&
+            SDL_strncasecmp(name.data(), driver.data(), driver.size()) == 0) {
+            return true;
+        }
+        list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+KeyAction key_action(SDL_Keycode keycode, std::uint16_t modifiers, bool repeat) {
+    KeyAction action;
+    auto const alt = (modifiers & KMOD_ALT) != 0;
+    switch (keycode) {
+    case SDLK_RETURN:
+    case SDLK_RETURN2:
+    case SDLK_KP_ENTER:
+        if (alt) {
+            action.toggle_fullscreen = !repeat;
+        } else {
+            action.key = KeyEnter;
+        }
+        break;
+    case SDLK_BACKSPACE: action.key = KeyBackspace; break;
+    case SDLK_ESCAPE: action.key = KeyEscape; break;
+    case SDLK_TAB:
+        // Alt+Tab belongs to the desktop, should it ever get through.
+        if (!alt) {
+            action.key = KeyTab;
+        }
+        break;
+    case SDLK_F1:
+        // A held F1 pauses once.
+        if (!repeat) {
+            action.key = KeyF1;
+        }
+        break;
+    case SDLK_F11: action.toggle_fullscreen = !repeat; break;
+    default: break;
+    }
+    return action;
+}
+
+SdlBackend::SdlBackend(WindowSettings settings) : m_settings(std::move(settings)) {}
+
+std::unique_ptr<SdlBackend> SdlBackend::open(WindowSettings settings, std::string& error) {
+    std::unique_ptr<SdlBackend> backend(new SdlBackend(std::move(settings)));
+    if (!backend->create_window(error)) {
+        return nullptr;
+    }
+    if (!backend->m_settings.mute) {
+        backend->open_audio();
+    }
+    return backend;
+}
+
+SdlBackend::~SdlBackend() {
+    if (m_audio != 0) {
+        SDL_CloseAudioDevice(m_audio);
+    }
+    if (m_texture != nullptr) {
+        SDL_DestroyTexture(m_texture);
+    }
+    if (m_renderer != nullptr) {
+        SDL_DestroyRenderer(m_renderer);
+    }
+    if (m_window != nullptr) {
+        SDL_DestroyWindow(m_window);
+    }
+    if (m_video_started) {
+        SDL_Quit();
+    }
+}
+
+bool SdlBackend::create_window(std::string& error) {
+    SDL_SetHint(SDL_HINT_APP_NAME, "locus");
+    // A lesson window is an ordinary window: the desktop's compositor stays on.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Switching to another window leaves full screen as it is.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        return false;
+    }
+    m_video_started = true;
+    // Without a display SDL falls back to drivers that draw into memory; a
+    // window nobody can see is no window, unless it was asked for.
+    std::string_view const driver = SDL_GetCurrentVideoDriver();
+    if ((driver == "offscreen" || driver == "dummy") && !video_driver_requested(driver)) {
+        error = "no display found";
+        return false;
+    }
+
+    auto scale = m_settings.scale;
+    if (scale <= 0) {
+        SDL_Rect usable{};
+        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? default_scale(usable.w, usable.h) : 1;
+    }
+    // The window stays hidden until it has been painted black.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (m_settings.fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    m_window = SDL_CreateWindow(m_settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, ScreenWidthPx * scale, ScreenHeightPx * scale,
+                                flags);
+    if (m_window == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    m_fullscreen = m_settings.fullscreen;
+    SDL_SetWindowMinimumSize(m_window, MinimumWindowWidth, MinimumWindowHeight);
+
+    auto icon = draw_program_icon(WindowIconSizePx);
+    if (auto* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.size_px,
+                                                           icon.size_px, 32, icon.size_px * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(m_window, surface);
+        SDL_FreeSurface(surface);
+    }
+
+    m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+    if (m_renderer == nullptr) {
+        error = SDL_GetError();
+        return false;
+    }
+    // The frame starts black; the texture holds it from the start.
+    m_has_frame = upload_frame();
+    redraw();
+    if (m_fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    SDL_ShowWindow(m_window);
+    redraw();
+
+    for (auto const type : IgnoredEvents) {
+        SDL_EventState(type, SDL_IGNORE);
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+void SdlBackend::open_audio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return;
+    }
+    SDL_AudioSpec wanted{};
+    wanted.freq = AudioRateHz;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = 1;
+    wanted.samples = AudioBufferSamples;
+    SDL_AudioSpec obtained{};
+    m_audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (m_audio == 0) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    m_beep_samples = beep_samples(obtained.freq);
+    m_beep_bytes_per_second = static_cast<std::uint32_t>(obtained.freq) * sizeof(std::int16_t);
+    // The device plays silence while the queue is empty; a beep only queues.
+    SDL_PauseAudioDevice(m_audio, 0);
+}
+
+bool SdlBackend::upload_frame() {
+    if (m_texture == nullptr) {
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                      m_frame.width, m_frame.height);
+        if (m_texture == nullptr) {
+            return false;
+        }
+    }
+    return SDL_UpdateTexture(m_texture, nullptr, m_frame.pixels.data(),
+                             m_frame.width * static_cast<int>(sizeof(std::uint32_t))) == 0;
+}
+
+void SdlBackend::present(RgbFrame const& frame) {
+    if (frame.width != m_frame.width || frame.height != m_frame.height) {
+        if (m_texture != nullptr) {
+            SDL_DestroyTexture(m_texture);
+            m_texture = nullptr;
+        }
+    }
+    // A copy: the window redraws it when it is exposed or resized, and
+    // uploads it again when the renderer loses its textures.
+    m_frame = frame;
+    m_has_frame = upload_frame();
+    ++m_frames_presented;
+    redraw();
+}
+
+void SdlBackend::redraw() {
+    int width_px = 0;
+    int height_px = 0;
+    // The drawable's size in real pixels, which on a HiDPI display is larger
+    // than the window's size in points.
+    if (SDL_GetRendererOutputSize(m_renderer, &width_px, &height_px) != 0) {
+        return;
+    }
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
+    SDL_RenderClear(m_renderer);
+    auto const fit = fit_picture(width_px, height_px);
+    if (m_has_frame && fit.width_px > 0) {
+        SDL_SetTextureScaleMode(m_texture, fit.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_Rect const target{fit.x_px, fit.y_px, fit.width_px, fit.height_px};
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
+        if (m_keep_read_back) {
+            m_read_back.width = fit.width_px;
+            m_read_back.height = fit.height_px;
+            m_read_back.pixels.assign(
+                static_cast<std::size_t>(fit.width_px) * static_cast<std::size_t>(fit.height_px), 0);
+            SDL_RenderReadPixels(m_renderer, &target, SDL_PIXELFORMAT_RGB888, m_read_back.pixels.data(),
+                                 fit.width_px * static_cast<int>(sizeof(std::uint32_t)));
+        }
+    }
+    SDL_RenderPresent(m_renderer);
+}
+
+void SdlBackend::toggle_fullscreen() {
+    auto const wanted = !m_fullscreen;
+    if (SDL_SetWindowFullscreen(m_window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
+        m_fullscreen = wanted;
+        // The mouse has no use in the lesson; on a projector its pointer
+        // only gets in the way.
+        SDL_ShowCursor(wanted ? SDL_DISABLE : SDL_ENABLE);
+    }
+    redraw();
+}
+
+void SdlBackend::handle_key_down(SDL_KeyboardEvent const& event, Host& host) {
+    auto const action = key_action(event.keysym.sym, event.keysym.mod, event.repeat != 0);
+    if (action.toggle_fullscreen) {
+        toggle_fullscreen();
+    }
+    if (action.key) {
+        host.press(*action.key);
+    }
+}
+
+void SdlBackend::handle_window_event(SDL_WindowEvent const& event, Host& host) {
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE: host.request_close(); break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED: redraw(); break;
+    default: break;
+    }
+}
+
+void SdlBackend::pump_events(Host& host) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+        switch (event.type) {
+        case SDL_QUIT: host.request_close(); break;
+        case SDL_WINDOWEVENT: handle_window_event(event.window, host); break;
+        case SDL_KEYDOWN: handle_key_down(event.key, host); break;
+        case SDL_TEXTINPUT:
+            // Printable text only: the control keys come from their key
+            // presses, so Enter never arrives twice.
+            for (auto const code_point : decode_utf8(event.text.text)) {
+                if (code_point >= 0x20 && code_point != 0x7f) {
+                    host.press(code_point);
+                }
+            }
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The renderer lost its textures with the device.
+            m_texture = nullptr;
+            [[fallthrough]];
+        case SDL_RENDER_TARGETS_RESET:
+            m_has_frame = upload_frame();
+            redraw();
+            break;
+        default: break;
+        }
+    }
+}
+
+void SdlBackend::beep() {
+    if (m_audio == 0 || m_beep_samples.empty()) {
+        return;
+    }
+    if (SDL_GetQueuedAudioSize(m_audio) > MaxQueuedAudioSeconds * m_beep_bytes_per_second) {
+        return;
+    }
+    SDL_QueueAudio(m_audio, m_beep_samples.data(), beep_bytes());
+}
+
+std::uint32_t SdlBackend::queued_sound_bytes() const {
+    return m_audio == 0 ? 0 : SDL_GetQueuedAudioSize(m_audio);
+}
+
+std::int64_t SdlBackend::wall_now_us() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
+    for (;;) {
+        auto const now_us = wall_now_us();
+        if (now_us >= wall_deadline_us) {
+            return;
+        }
+        // Rounded up: waking a little late costs nothing, since the next
+        // deadline is reckoned from virtual time, while waking early would
+        // spin through waits of zero.
+        auto const wait_ms = std::min((wall_deadline_us - now_us + 999) / 1000, MaxWaitMs);
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_ms)) == 1) {
+            // An event is waiting; the pump that follows this sleep takes it.
+            return;
+        }
+    }
+}
+
+void SdlBackend::report_fatal(std::string_view message) {
+    std::string const text(message);
+    if (m_settings.fatal_log != nullptr) {
+        *m_settings.fatal_log << text << std::flush;
+    }
+    // A box over a full-screen window could end up hidden behind it.
+    if (m_fullscreen) {
+        SDL_SetWindowFullscreen(m_window, 0);
+        SDL_ShowCursor(SDL_ENABLE);
+        m_fullscreen = false;
+    }
+    // Where no box can be shown (a display without a window system, or the
+    // test drivers), the log above has said it.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, m_settings.caption.c_str(), text.c_str(), m_window);
+}
+
+}  // namespace runtime::sdl2

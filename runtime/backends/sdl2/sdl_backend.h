@@ -1,0 +1,108 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runtime/backend.h"
+
+namespace runtime::sdl2 {
+
+struct WindowSettings {
+    std::string caption;
+    // The whole factor of the new window; 0 chooses the largest that fits
+    // the display.
+    int scale = 0;
+    bool fullscreen = false;
+    // No audio device is opened, so beeps are silent.
+    bool mute = false;
+    // Also gets the text of the fatal error report, whether or not the
+    // error box could be shown; none when null.
+    std::ostream* fatal_log = nullptr;
+};
+
+// What a key press does in the window, apart from the text it types (which
+// comes from text input events).
+struct KeyAction {
+    std::optional<Key> key;
+    bool toggle_fullscreen = false;
+};
+
+// The one place where keys are mapped: Enter (both), Backspace, Esc and Tab
+// give their control characters, F1 goes to the trap, F11 and Alt+Enter
+// toggle full screen. A held key repeats, except F1 and the toggles.
+// Everything else gives nothing here.
+KeyAction key_action(SDL_Keycode keycode, std::uint16_t modifiers, bool repeat);
+
+// The window on the desktop, through SDL2: a whole-factor nearest-neighbour
+// picture centred in the window, the keyboard and the beep. All of its SDL
+// work happens in present, pump_events, sleep_until_us, beep and
+// report_fatal, on the program's thread.
+class SdlBackend final : public Backend {
+public:
+    // Opens the window, shown black at once, and the audio device unless
+    // muted; a missing audio device only silences the beep. Returns null
+    // with the reason when no window can be opened.
+    static std::unique_ptr<SdlBackend> open(WindowSettings settings, std::string& error);
+
+    ~SdlBackend() override;
+    SdlBackend(SdlBackend const&) = delete;
+    SdlBackend& operator=(SdlBackend const&) = delete;
+
+    void present(RgbFrame const& frame) override;
+    void pump_events(Host& host) override;
+    void beep() override;
+    std::int64_t wall_now_us() override;
+    // Waits for SDL events until the deadline, so that a closed window or a
+    // key is seen at once; returns early when one arrives.
+    void sleep_until_us(std::int64_t wall_deadline_us) override;
+    void report_fatal(std::string_view message) override;
+
+    bool fullscreen() const { return m_fullscreen; }
+    bool has_audio() const { return m_audio != 0; }
+    std::int64_t frames_presented() const { return m_frames_presented; }
+    // Sound queued and not yet played, in bytes of 16-bit mono samples.
+    std::uint32_t queued_sound_bytes() const;
+    // One beep's sound, in the same bytes; 0 without audio.
+    std::uint32_t beep_bytes() const {
+        return static_cast<std::uint32_t>(m_beep_samples.size() * sizeof(std::int16_t));
+    }
+
+    // For tests: while on, every drawing of the picture is read back from
+    // the renderer, at the size it is shown, before it reaches the screen.
+    void keep_read_back(bool keep) { m_keep_read_back = keep; }
+    RgbFrame const& read_back() const { return m_read_back; }
+
+private:
+    explicit SdlBackend(WindowSettings settings);
+    bool create_window(std::string& error);
+    void open_audio();
+    bool upload_frame();
+    // Draws the last frame into the window and shows it.
+    void redraw();
+    void toggle_fullscreen();
+    void handle_key_down(SDL_KeyboardEvent const& event, Host& host);
+    void handle_window_event(SDL_WindowEvent const& event, Host& host);
+
+    WindowSettings m_settings;
+    bool m_video_started = false;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    SDL_AudioDeviceID m_audio = 0;
+    std::vector<std::int16_t> m_beep_samples;
+    std::uint32_t m_beep_bytes_per_second = 0;
+    bool m_fullscreen = false;
+    RgbFrame m_frame;
+    bool m_has_frame = false;
+    std::int64_t m_frames_presented = 0;
+    bool m_keep_read_back = false;
+    RgbFrame m_read_back;
+};
+
+}  // namespace runtime::sdl2

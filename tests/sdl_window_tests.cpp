@@ -1,0 +1,283 @@
+// The lesson in a window, run in-process with SDL's offscreen video driver
+// and dummy audio driver: the pictures the window shows, read back from the
+// renderer, against the headless run's pictures for the same seed and keys;
+// keys typed as SDL events; closing the window; the fatal error report.
+#ifdef LOCUS_HAVE_SDL2
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/window_run.h"
+#include "harness.h"
+#include "sdl2/sdl_backend.h"
+
+namespace {
+
+SDL_Event text_event(char const* text) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
+    return event;
+}
+
+SDL_Event enter_event() {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.sym = SDLK_RETURN;
+    return event;
+}
+
+SDL_Event quit_event() {
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    return event;
+}
+
+struct WindowRun {
+    int status = -1;
+    int presents = 0;
+    int presents_after_close = 0;
+    bool closed = false;
+    runtime::RgbFrame shown;  // what the window showed last, at its size
+    std::string errors;
+};
+
+// Sits between the core and the window and plays a user: each time the
+// program has waited for the keyboard through a whole frame (so the window
+// shows everything drawn before the wait), it pushes the next bundle of SDL
+// events into the window's queue; when the bundles are used up it closes
+// the window. Optionally it closes the window in the middle of an
+// animation instead, after a number of frames presented without a wait.
+// What it saw goes into the run's result as the run ends.
+class PlayedWindow final : public runtime::Backend {
+public:
+    PlayedWindow(runtime::sdl2::SdlBackend& window, std::deque<std::vector<SDL_Event>> bundles,
+                 int close_after_animation_frames, WindowRun& result)
+        : m_window(window),
+          m_bundles(std::move(bundles)),
+          m_close_after_animation_frames(close_after_animation_frames),
+          m_result(result) {
+        m_window.keep_read_back(true);
+    }
+    // The window is closed after its wrapper, so its last picture is
+    // still there.
+    ~PlayedWindow() override { m_result.shown = m_window.read_back(); }
+    PlayedWindow(PlayedWindow const&) = delete;
+    PlayedWindow& operator=(PlayedWindow const&) = delete;
+
+    void present(runtime::RgbFrame const& frame) override {
+        m_window.present(frame);
+        ++m_result.presents;
+        ++m_presents_without_wait;
+        if (m_result.closed) {
+            ++m_result.presents_after_close;
+        }
+    }
+    void pump_events(runtime::Host& host) override {
+        auto const waiting = host.waiting_for_keyboard() && host.key_queue_empty();
+        m_waiting_pumps = waiting ? m_waiting_pumps + 1 : 0;
+        if (waiting) {
+            m_presents_without_wait = 0;
+        }
+        if (!m_result.closed) {
+            if (m_bundles.empty() && m_close_after_animation_frames > 0) {
+                if (m_presents_without_wait >= m_close_after_animation_frames) {
+                    push(quit_event());
+                }
+            } else if (m_waiting_pumps >= 2) {
+                m_waiting_pumps = 0;
+                if (m_bundles.empty()) {
+                    push(quit_event());
+                } else {
+                    for (auto const& event : m_bundles.front()) {
+                        push(event);
+                    }
+                    m_bundles.pop_front();
+                }
+            }
+        }
+        m_window.pump_events(host);
+    }
+    void beep() override { m_window.beep(); }
+    std::int64_t wall_now_us() override { return m_window.wall_now_us(); }
+    void sleep_until_us(std::int64_t deadline_us) override { m_window.sleep_until_us(deadline_us); }
+    void report_fatal(std::string_view message) override { m_window.report_fatal(message); }
+
+private:
+    void push(SDL_Event event) {
+        if (event.type == SDL_QUIT) {
+            m_result.closed = true;
+        }
+        SDL_PushEvent(&event);
+    }
+
+    runtime::sdl2::SdlBackend& m_window;
+    std::deque<std::vector<SDL_Event>> m_bundles;
+    int m_close_after_animation_frames;
+    WindowRun& m_result;
+    int m_waiting_pumps = 0;
+    int m_presents_without_wait = 0;
+};
+
+class SdlWindowRun : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    void TearDown() override { unsetenv("LOCUS_TEST_FAULT_AT_KEY"); }
+
+    static app::Options options(int scale = 1) {
+        app::Options result;
+        result.seed = Seed;
+        result.scale = scale;
+        // Fast pacing keeps the animations short; the frames fall at the
+        // same virtual times as at normal speed.
+        result.speed = 1000;
+        return result;
+    }
+
+    static WindowRun run(app::Options const& run_options, std::deque<std::vector<SDL_Event>> bundles,
+                         int close_after_animation_frames = 0) {
+        WindowRun result;
+        std::ostringstream errors;
+        result.status = app::run_window(run_options, errors, [&](runtime::sdl2::SdlBackend& window) {
+            return std::make_unique<PlayedWindow>(window, bundles, close_after_animation_frames, result);
+        });
+        result.errors = errors.str();
+        return result;
+    }
+
+    static constexpr std::uint32_t Seed = 5;
+};
+
+// The first accepted distance for the seed: the lesson offers 6.2 to 12.
+constexpr char const* Distance = "8";
+
+TEST_F(SdlWindowRun, menu_is_shown_pixel_for_pixel_and_closing_ends_the_run_with_status_0) {
+    auto const window = run(options(), {});
+    auto const expected = test::run_keys("", Seed);
+    EXPECT_EQ(window.status, 0);
+    EXPECT_TRUE(window.closed);
+    EXPECT_GE(window.presents, 1);
+    ASSERT_EQ(window.shown.width, 640);
+    ASSERT_EQ(window.shown.height, 430);
+    EXPECT_EQ(window.shown.pixels, expected.picture.pixels);
+    EXPECT_EQ(window.errors, "");
+}
+
+TEST_F(SdlWindowRun, typed_text_and_enter_run_the_lesson_as_the_headless_keys_do) {
+    auto const window = run(options(), {{text_event("x")}, {text_event("1")}, {text_event(Distance), enter_event()}});
+    auto const expected = test::run_keys(std::string("x1") + Distance + "{Enter}", Seed);
+    ASSERT_FALSE(expected.events("pause").empty()) << "the headless run did not reach the pause";
+    EXPECT_EQ(window.status, 0);
+    ASSERT_EQ(window.shown.width, 640);
+    EXPECT_EQ(window.shown.pixels, expected.picture.pixels);
+}
+
+TEST_F(SdlWindowRun, every_pixel_is_a_sharp_square_at_a_whole_factor) {
+    auto const window = run(options(2), {});
+    auto const expected = test::run_keys("", Seed).picture;
+    ASSERT_EQ(window.shown.width, 1280);
+    ASSERT_EQ(window.shown.height, 860);
+    int differing = 0;
+    for (int y = 0; y < window.shown.height; ++y) {
+        for (int x = 0; x < window.shown.width; ++x) {
+            differing += window.shown.at(x, y) != expected.at(x / 2, y / 2) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(SdlWindowRun, closing_the_window_during_an_animation_ends_the_run_before_the_next_frame) {
+    auto const window =
+        run(options(), {{text_event("1")}, {text_event(Distance), enter_event()}}, 5);
+    EXPECT_EQ(window.status, 0);
+    EXPECT_TRUE(window.closed);
+    EXPECT_EQ(window.presents_after_close, 0);
+    // The construction had not reached its pause.
+    auto const finished = test::run_keys(std::string("1") + Distance + "{Enter}", Seed);
+    EXPECT_NE(window.shown.pixels, finished.picture.pixels);
+}
+
+TEST_F(SdlWindowRun, fault_reports_the_program_line_and_ends_with_status_1) {
+#ifdef LOCUS_TEST_HOOKS
+    setenv("LOCUS_TEST_FAULT_AT_KEY", "z", 1);
+    auto const window = run(options(), {{text_event("z")}});
+    EXPECT_EQ(window.status, 1);
+    EXPECT_FALSE(window.closed);
+    // The exact text of the error box, which the offscreen driver cannot
+    // show, so only the log has it: the program's name and a line number.
+    std::string const prefix = "続行不可能なエラーが発生しました locus [";
+    std::string const suffix = "行]\n";
+    auto const& text = window.errors;
+    ASSERT_TRUE(text.starts_with(prefix) && text.ends_with(suffix)) << text;
+    auto const number = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+    ASSERT_FALSE(number.empty()) << text;
+    EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << text;
+    EXPECT_NE(number.front(), '0') << text;
+#else
+    GTEST_SKIP() << "built without LOCUS_TEST_HOOKS";
+#endif
+}
+
+TEST_F(SdlWindowRun, without_a_test_build_variable_the_fault_key_is_an_ordinary_key) {
+    // Not set: z is a key the menu ignores.
+    auto const window = run(options(), {{text_event("z")}});
+    EXPECT_EQ(window.status, 0);
+    EXPECT_EQ(window.errors, "");
+    EXPECT_EQ(window.shown.pixels, test::run_keys("z", Seed).picture.pixels);
+}
+
+TEST_F(SdlWindowRun, options_that_need_a_headless_run_are_refused) {
+    struct Case {
+        char const* what;
+        void (*set)(app::Options&);
+    };
+    Case const cases[] = {
+        {"--keys", [](app::Options& o) { o.keys = "1"; }},
+        {"--shot", [](app::Options& o) { o.shot_path = "x.png"; }},
+        {"--text", [](app::Options& o) { o.text_path = "x.txt"; }},
+    };
+    for (auto const& c : cases) {
+        auto run_options = options();
+        c.set(run_options);
+        std::ostringstream errors;
+        EXPECT_EQ(app::run_window(run_options, errors), 2) << c.what;
+        EXPECT_EQ(errors.str(), "locus: --keys, --shot and --text need --headless\n") << c.what;
+    }
+}
+
+TEST_F(SdlWindowRun, no_display_is_a_one_line_error_with_status_1) {
+    // The offscreen driver stands in for a display only when asked for.
+    unsetenv("SDL_VIDEODRIVER");
+    auto const* display = std::getenv("DISPLAY");
+    std::string const saved_display = display == nullptr ? "" : display;
+    auto const* wayland = std::getenv("WAYLAND_DISPLAY");
+    std::string const saved_wayland = wayland == nullptr ? "" : wayland;
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::ostringstream errors;
+    auto const status = app::run_window(options(), errors);
+    if (!saved_display.empty()) {
+        setenv("DISPLAY", saved_display.c_str(), 1);
+    }
+    if (!saved_wayland.empty()) {
+        setenv("WAYLAND_DISPLAY", saved_wayland.c_str(), 1);
+    }
+    EXPECT_EQ(status, 1);
+    auto const text = errors.str();
+    EXPECT_TRUE(text.starts_with("locus: cannot open a window: ")) << text;
+    EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+}
+
+}  // namespace
+
+#endif  // LOCUS_HAVE_SDL2
