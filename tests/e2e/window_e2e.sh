@@ -10,7 +10,7 @@
 # close as a window manager would, WORK_DIR receives the screenshots, the
 # expected pictures and the logs, FAULT_HOOK is 1 when LOCUS was built with
 # the test hooks (then the fatal error box is tested too).
-# Needs the Debian packages xvfb, xdotool, imagemagick and x11-utils.
+# Needs the Debian packages xvfb, openbox, xdotool, imagemagick and x11-utils.
 set -u
 
 locus=$1
@@ -35,9 +35,9 @@ fail() {
 pass() { echo "ok: $*"; }
 note() { echo "     $*"; }
 
-for tool in Xvfb xdotool import convert compare xwininfo xprop; do
+for tool in Xvfb openbox xdotool import convert compare xwininfo xprop; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is missing; install the Debian packages xvfb xdotool imagemagick x11-utils"
+        echo "FAIL: $tool is missing; install the Debian packages xvfb openbox xdotool imagemagick x11-utils"
         exit 1
     fi
 done
@@ -135,7 +135,7 @@ expect_picture() { # window name what [timeout_s]
             [ "$count" = 0 ] && break
         fi
         [ "$(now_ms)" -ge "$deadline" ] && break
-        sleep 0.1
+        sleep 0.02
     done
     if [ "$count" = 0 ]; then
         pass "$what: the window shows the headless picture pixel for pixel"
@@ -193,6 +193,7 @@ if ! wait_for_window "$locus_pid"; then
     cat "$work/lesson.err"
     exit 1
 fi
+note "time from start to the window on screen: $(($(now_ms) - started_ms)) ms"
 xdotool windowmove "$window" 0 0
 
 caption=$(xdotool getwindowname "$window")
@@ -209,7 +210,7 @@ else
 fi
 
 if expect_picture "$window" menu "the menu"; then
-    note "time from start to the menu on screen: $(($(now_ms) - started_ms)) ms (screenshots every 100 ms)"
+    note "time from start to the menu on screen: $(($(now_ms) - started_ms)) ms (each screenshot takes about 150 ms)"
 fi
 cp "$work/menu.png" "$work/window-menu.png"
 
@@ -351,10 +352,68 @@ else
     echo "skipped: the fatal error box (this build has no test hooks)"
 fi
 
+# --- Full screen, under a window manager ---
+# Full screen is the window manager's to grant, so this part runs under one.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+# The whole screen: the picture at the largest whole factor, centred.
+fullscreen_expected() { # picture factor file
+    local width=$((640 * $2)) height=$((430 * $2))
+    convert -size "${screen_width}x${screen_height}" xc:black \( "$1" -sample "$(($2 * 100))%" \) \
+        -geometry "+$(((screen_width - width) / 2))+$(((screen_height - height) / 2))" -composite "$3"
+}
+# Waits until the window has the size and its screenshot the expected picture.
+expect_window() { # window size expected actual
+    local deadline=$(($(now_ms) + 10000)) count=999999
+    while [ "$(now_ms)" -lt "$deadline" ]; do
+        if [ "$(window_size "$1")" = "$2" ] && import -window "$1" "$4" 2>/dev/null; then
+            count=$(differing_pixels "$4" "$3")
+            [ "$count" = 0 ] && return 0
+        fi
+        sleep 0.1
+    done
+    echo "$count pixels differ, window $(window_size "$1")"
+    return 1
+}
+factor=$((screen_width / 640 < screen_height / 430 ? screen_width / 640 : screen_height / 430))
+fullscreen_expected "$work/menu.expected.png" "$factor" "$work/fullscreen.expected.png"
+start_locus fullscreen --scale 1 --seed "$seed" --mute --fullscreen
+if wait_for_window "$locus_pid"; then
+    if result=$(expect_window "$window" "$screen_width $screen_height" "$work/fullscreen.expected.png" \
+        "$work/fullscreen.png"); then
+        pass "--fullscreen fills the screen with the picture at ${factor}x, centred"
+    else
+        fail "--fullscreen: $result (see $work/fullscreen.png)"
+    fi
+    type_keys "$window" key alt+Return
+    if result=$(expect_window "$window" "640 430" "$work/menu.expected.png" "$work/windowed.png"); then
+        pass "Alt+Enter leaves full screen for the 1x window"
+    else
+        fail "Alt+Enter: $result (see $work/windowed.png)"
+    fi
+    type_keys "$window" key F11
+    if result=$(expect_window "$window" "$screen_width $screen_height" "$work/fullscreen.expected.png" \
+        "$work/fullscreen-f11.png"); then
+        pass "F11 returns to full screen"
+    else
+        fail "F11: $result (see $work/fullscreen-f11.png)"
+    fi
+    "$close_window" "$window"
+    if wait_for_exit "$locus_pid" 10 && [ "$status" = 0 ]; then
+        pass "closing the full-screen window ends the process with status 0"
+    else
+        fail "closing the full-screen window: status ${status:-none}"
+    fi
+else
+    fail "no window appeared for the full-screen run"
+fi
+
 # --- No display ---
 env -u DISPLAY -u WAYLAND_DISPLAY "$locus" --mute >"$work/no-display.out" 2>"$work/no-display.err"
 status=$?
-if [ "$status" = 1 ] && grep -q '^locus: cannot open a window: ' "$work/no-display.err"; then
+if [ "$status" = 1 ] && [ "$(wc -l <"$work/no-display.err")" = 1 ] &&
+    grep -q '^locus: cannot open a window: ' "$work/no-display.err"; then
     pass "without a display: $(grep '^locus: ' "$work/no-display.err"), status 1"
 else
     fail "without a display: status $status, $(cat "$work/no-display.err")"

@@ -1,7 +1,11 @@
 #include "sdl2/sdl_backend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string_view>
 
 #include "core/utf8.h"
@@ -30,6 +34,37 @@ constexpr std::int64_t MaxWaitMs = 100;
 constexpr Uint32 IgnoredEvents[] = {
     SDL_KEYUP,         SDL_TEXTEDITING,   SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
     SDL_MOUSEWHEEL,    SDL_FINGERMOTION,  SDL_FINGERDOWN,  SDL_FINGERUP,        SDL_MULTIGESTURE,
+};
+
+// Silences the standard error stream while SDL probes for drivers: the
+// libraries behind them (ALSA without a sound card, Wayland without a
+// session) print their own complaints, while the program's contract is a
+// silent beep without a device and its own one-line message without a
+// display.
+class QuietStandardError {
+public:
+    QuietStandardError() : m_saved(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        auto const null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0) {
+            dup2(null, STDERR_FILENO);
+        }
+        if (null >= 0) {
+            close(null);
+        }
+    }
+    ~QuietStandardError() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+        }
+    }
+    QuietStandardError(QuietStandardError const&) = delete;
+    QuietStandardError& operator=(QuietStandardError const&) = delete;
+
+private:
+    int m_saved;
 };
 
 // Whether SDL_VIDEODRIVER names the driver, as the tests' drivers are named.
@@ -124,7 +159,11 @@ bool SdlBackend::create_window(std::string& error) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Switching to another window leaves full screen as it is.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    auto const started = [] {
+        QuietStandardError const quiet;
+        return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    }();
+    if (!started) {
         error = SDL_GetError();
         return false;
     }
@@ -187,6 +226,7 @@ bool SdlBackend::create_window(std::string& error) {
 }
 
 void SdlBackend::open_audio() {
+    QuietStandardError const quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return;
     }
