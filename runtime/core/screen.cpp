@@ -163,7 +163,7 @@ int Screen::run(std::function<void()> const& program) {
 
 void Screen::update_due() {
     auto const urgent = m_trap_pending || m_close_requested || m_stop_requested.has_value();
-    m_due_us = urgent ? m_now_us : m_next_frame_us;
+    m_due_us = urgent ? m_now_us : m_frame_held ? frame_time_us(m_frame_index + 1) : m_next_frame_us;
     if (m_options.max_virtual_us > 0) {
         m_due_us = std::min(m_due_us, m_options.max_virtual_us);
     }
@@ -172,9 +172,13 @@ void Screen::update_due() {
 void Screen::service() {
     // A primitive or an idle wait moves time by less than a frame, but a long
     // pause inside a trap handler may leave several behind: present once and
-    // skip the rest.
-    if (m_now_us >= m_next_frame_us) {
-        frame();
+    // skip the rest. A held frame (see frame()) waits for the program to wait
+    // for the keyboard, or for the time of the frame after it.
+    auto const frame_due =
+        m_now_us >= m_next_frame_us &&
+        (!m_frame_held || m_waiting_for_keyboard || m_now_us >= frame_time_us(m_frame_index + 1));
+    if (frame_due && frame()) {
+        m_frame_held = false;
         while (m_next_frame_us <= m_now_us) {
             ++m_frame_index;
             m_next_frame_us = frame_time_us(m_frame_index);
@@ -199,27 +203,44 @@ void Screen::service() {
     }
 }
 
-void Screen::frame() {
-    pace();
+bool Screen::frame() {
+    if (!pace()) {
+        // Woken before the deadline by an event. It is taken now, and when it
+        // was input the frame is held: shown at its deadline once the program
+        // has answered it (printed the pause text, echoed a digit) and waits
+        // for the keyboard again, instead of a frame later. Any other event
+        // leaves the frame due, so the next statement boundary sleeps on.
+        auto const inputs_before = m_inputs_taken;
+        m_backend.pump_events(*this);
+        m_frame_held = m_inputs_taken != inputs_before;
+        return false;
+    }
     m_state->compose_if_changed();
     if (m_state->picture_generation != m_state->presented_generation) {
         m_backend.present(m_state->picture);
         m_state->presented_generation = m_state->picture_generation;
     }
     m_backend.pump_events(*this);
+    return true;
 }
 
-void Screen::pace() {
+bool Screen::pace() {
     if (!m_options.paced) {
-        return;
+        return true;
     }
     auto const deadline = wall_deadline_us(m_wall_origin_us, m_now_us, m_options.speed);
     auto const wall = m_backend.wall_now_us();
     if (wall < deadline) {
         m_backend.sleep_until_us(deadline);
-    } else if (wall - deadline > MaxPacingLagUs) {
+        // A backend returns early when an event arrives. A clock that did not
+        // move at all cannot be waited on, so that counts as the deadline.
+        auto const woken = m_backend.wall_now_us();
+        return woken >= deadline || woken == wall;
+    }
+    if (wall - deadline > MaxPacingLagUs) {
         m_wall_origin_us += wall - deadline;
     }
+    return true;
 }
 
 void Screen::run_trap() {
@@ -235,6 +256,7 @@ void Screen::run_trap() {
 }
 
 void Screen::press(Key key) {
+    ++m_inputs_taken;
     m_trace.write(m_now_us, "key", {{"key", key_name(key)}});
     if (key == KeyF1) {
         // F1 pressed while the trap is disarmed, or inside its handler, is dropped.
@@ -251,11 +273,13 @@ void Screen::press(Key key) {
 }
 
 void Screen::request_close() {
+    ++m_inputs_taken;
     m_close_requested = true;
     update_due();
 }
 
 void Screen::request_stop(StopReason reason) {
+    ++m_inputs_taken;
     m_stop_requested = reason;
     update_due();
 }

@@ -142,8 +142,12 @@ private:
     bool key_queue_empty() const override;
 
     void service();
-    void frame();
-    void pace();
+    // Shows the picture at the frame's wall deadline; false, with the events
+    // taken, when an event ended the sleep before the deadline.
+    bool frame();
+    // Sleeps to the wall deadline of the current virtual time; false when the
+    // backend returned before it.
+    bool pace();
     void wait_for_keyboard();
     void after_primitive();
     void update_due();
@@ -161,6 +165,11 @@ private:
     std::int64_t m_next_frame_us = 0;
     std::int64_t m_frame_index = 0;
     std::int64_t m_wall_origin_us = 0;
+    // The frame at m_next_frame_us was cut short by input and is shown at the
+    // next wait for the keyboard or at the time of the frame after it.
+    bool m_frame_held = false;
+    // Keys, close and stop requests taken from the backend so far.
+    std::uint64_t m_inputs_taken = 0;
     unsigned m_line = 0;
 
     std::function<void()> m_trap_handler;
