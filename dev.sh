@@ -9,6 +9,9 @@
 #   ./dev.sh fuzz [SECONDS [TARGET]...]
 #                                fuzz each target for SECONDS (default 20)
 #   ./dev.sh build               build only
+#   ./dev.sh bench [--quick]     build in ./build-bench with the benchmarks and
+#                                print every performance figure: the benchmark
+#                                suite, then the window under Xvfb
 # All are quick when nothing changed: packages are installed only when
 # missing, and the builds are incremental (in ./build, ./build-sanitize and
 # ./build-fuzz).
@@ -79,8 +82,17 @@ case "$command" in
         install_missing $BUILD_PACKAGES
         build
         ;;
+    bench)
+        install_missing $BUILD_PACKAGES xvfb libx11-dev libxtst-dev
+        cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCUS_BUILD_BENCHMARKS=ON >/dev/null
+        cmake --build build-bench --parallel "$(nproc)" --target locus locus_benchmarks \
+            locus_window_probe locus_sdl_present_probe
+        ./build-bench/bench/locus_benchmarks --benchmark_repetitions=5 \
+            --benchmark_report_aggregates_only=true
+        python3 bench/measure.py build-bench "$@"
+        ;;
     *)
-        echo "usage: ./dev.sh start|test|sanitize|fuzz|build" >&2
+        echo "usage: ./dev.sh start|test|sanitize|fuzz|build|bench" >&2
         exit 2
         ;;
 esac

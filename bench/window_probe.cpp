@@ -3,9 +3,12 @@
 // extension, watches the window's pixels with XGetImage and the program's
 // trace file, and reads the process's CPU time and peak memory from /proc.
 //
-//   locus_window_probe timing|pause [--idle-seconds S] [--samples N]
+//   locus_window_probe timing|pause|startup [--idle-seconds S] [--samples N]
 //                      [--server-pid PID] -- PROGRAM [ARGUMENT]...
 //
+// startup: exec to the window mapped (the backend paints the window black
+// before it shows it, so this is the first frame on screen) and to the menu
+// on screen, and the memory at the menu; then the window is closed.
 // timing: start-up (exec to the window mapped, and to the menu on screen),
 // CPU at the menu, at the two-line distance prompt and at the end prompt,
 // the two-line demonstration's wall time against its virtual time and the
@@ -457,6 +460,20 @@ int run_timing(Settings const& settings, XSession& x, std::string const& trace_p
     return 0;
 }
 
+int run_startup(Settings const& settings, XSession& x, std::string const& trace_path) {
+    Program program(settings.command, trace_path);
+    auto const window = start_up(x, program, true);
+    auto const pid = program.pid();
+    print_figure("rss_at_menu", status_kilobytes(pid, "VmRSS") / 1024, "MB");
+    print_figure("peak_rss_at_menu", status_kilobytes(pid, "VmHWM") / 1024, "MB");
+    print_figure("threads", thread_count(pid), "");
+    x.request_close(window);
+    if (program.wait_exit(5) != 0) {
+        throw std::runtime_error("the program did not close with status 0");
+    }
+    return 0;
+}
+
 int run_pause(Settings const& settings, XSession& x, std::string const& trace_path) {
     TraceWatch trace(trace_path);
     Program program(settings.command, trace_path);
@@ -554,9 +571,11 @@ Settings parse(int argc, char** argv) {
             throw std::invalid_argument("unknown option " + option);
         }
     }
-    if ((settings.scenario != "timing" && settings.scenario != "pause") || settings.command.empty()) {
+    if ((settings.scenario != "timing" && settings.scenario != "pause" &&
+         settings.scenario != "startup") ||
+        settings.command.empty()) {
         throw std::invalid_argument(
-            "usage: locus_window_probe timing|pause [--idle-seconds S] [--samples N] "
+            "usage: locus_window_probe timing|pause|startup [--idle-seconds S] [--samples N] "
             "[--server-pid PID] -- PROGRAM [ARGUMENT]...");
     }
     return settings;
@@ -574,8 +593,9 @@ int main(int argc, char** argv) {
         }
         close(descriptor);
         XSession x;
-        auto const status = settings.scenario == "timing" ? run_timing(settings, x, trace_path)
-                                                          : run_pause(settings, x, trace_path);
+        auto const status = settings.scenario == "timing"    ? run_timing(settings, x, trace_path)
+                            : settings.scenario == "startup" ? run_startup(settings, x, trace_path)
+                                                             : run_pause(settings, x, trace_path);
         unlink(trace_path.c_str());
         return status;
     } catch (std::exception const& error) {
