@@ -208,6 +208,11 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // The software renderer, without a GL framebuffer under it, gives
+        // the same pixels on every machine, with or without a GL driver;
+        // the end-to-end test covers GL.
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     }
 
     std::unique_ptr<runtime::sdl2::SdlBackend> open(bool mute = false) {

@@ -78,11 +78,16 @@ expected_picture() { # name keys
     "$locus" --headless --seed "$seed" --keys "$2" --shot "$work/$1.expected.png" >/dev/null 2>&1
 }
 
+# In a sanitizer build, the leak check stays off for the window's runs: the
+# X, GL and D-Bus libraries behind SDL leave allocations at exit that are not
+# the program's (the in-process tests check the program's own).
+window_asan_options="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 # Starts locus in the window; sets locus_pid.
 start_locus() { # name [option]...
     local name=$1
     shift
-    "$locus" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    ASAN_OPTIONS=$window_asan_options "$locus" "$@" >"$work/$name.out" 2>"$work/$name.err" &
     locus_pid=$!
     pids+=("$locus_pid")
 }
@@ -410,7 +415,7 @@ else
 fi
 
 # --- No display ---
-env -u DISPLAY -u WAYLAND_DISPLAY "$locus" --mute >"$work/no-display.out" 2>"$work/no-display.err"
+env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS="$window_asan_options" "$locus" --mute >"$work/no-display.out" 2>"$work/no-display.err"
 status=$?
 if [ "$status" = 1 ] && [ "$(wc -l <"$work/no-display.err")" = 1 ] &&
     grep -q '^locus: cannot open a window: ' "$work/no-display.err"; then

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "core/utf8.h"
@@ -66,6 +68,18 @@ public:
 private:
     int m_saved;
 };
+
+// The variables that tell where the display is, for the message that none
+// could be opened: " (DISPLAY=:1)", or " (DISPLAY is not set)".
+std::string display_variables() {
+    std::string found;
+    for (auto const* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (auto const* value = std::getenv(name); value != nullptr && *value != '\0') {
+            found += (found.empty() ? "" : ", ") + std::string(name) + "=" + value;
+        }
+    }
+    return found.empty() ? " (DISPLAY is not set)" : " (" + found + ")";
+}
 
 // Whether SDL_VIDEODRIVER names the driver, as the tests' drivers are named.
 bool video_driver_requested(std::string_view driver) {
@@ -164,7 +178,7 @@ bool SdlBackend::create_window(std::string& error) {
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     }();
     if (!started) {
-        error = SDL_GetError();
+        error = SDL_GetError() + display_variables();
         return false;
     }
     m_video_started = true;
@@ -172,7 +186,7 @@ bool SdlBackend::create_window(std::string& error) {
     // window nobody can see is no window, unless it was asked for.
     std::string_view const driver = SDL_GetCurrentVideoDriver();
     if ((driver == "offscreen" || driver == "dummy") && !video_driver_requested(driver)) {
-        error = "no display found";
+        error = "no display found" + display_variables();
         return false;
     }
 
@@ -242,7 +256,7 @@ void SdlBackend::open_audio() {
         return;
     }
     m_beep_samples = beep_samples(obtained.freq);
-    m_beep_bytes_per_second = static_cast<std::uint32_t>(obtained.freq) * sizeof(std::int16_t);
+    m_beep_bytes_per_second = static_cast<std::uint32_t>(obtained.freq) * std::uint32_t{sizeof(std::int16_t)};
     // The device plays silence while the queue is empty; a beep only queues.
     SDL_PauseAudioDevice(m_audio, 0);
 }
