@@ -207,6 +207,18 @@ if [ "$caption" = "軌跡 ― 等しい距離にある点の集合" ]; then
 else
     fail "the window's caption is \"$caption\""
 fi
+# xprop draws the icon as text, under a line naming its size.
+if xprop -id "$window" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (64 x 64)'; then
+    pass "the window has the program's icon, 64x64"
+else
+    fail "the window has no icon of 64x64"
+fi
+# The desktop entry's StartupWMClass names this class.
+if xprop -id "$window" WM_CLASS | grep -q '"locus", "locus"'; then
+    pass "the window's class is locus, as the desktop entry says"
+else
+    fail "the window's class is $(xprop -id "$window" WM_CLASS)"
+fi
 size=$(window_size "$window")
 if [ "$size" = "640 430" ]; then
     pass "--scale 1 opens a window of 640x430"
