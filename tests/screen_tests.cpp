@@ -110,6 +110,32 @@ TEST(Screen, waiting_for_a_key_idles_to_the_next_frame_instead_of_spinning) {
     EXPECT_LE(backend.pumps, 2 * 7);
 }
 
+TEST(Screen, a_fast_run_waits_for_a_key_with_no_more_wakeups_than_a_normal_one) {
+    struct Case {
+        double speed;
+        std::size_t most_sleeps;
+    };
+    // Two virtual seconds of waiting: 120 frames at speed 1; at speed 20 the
+    // same two seconds pass in 0.1 s of wall time, in frames of 1/60 s.
+    for (auto const c : {Case{1.0, 122}, Case{20.0, 8}}) {
+        test::FakeBackend backend;
+        backend.bundles.assign(1000, U"");
+        bool pressed = false;
+        backend.on_pump = [&](runtime::Host& host) {
+            if (!pressed && host.virtual_now_us() >= 2'000'000) {
+                pressed = true;
+                host.press(U'a');
+            }
+        };
+        ScreenOptions options;
+        options.speed = c.speed;
+        Screen screen(backend, options);
+        screen.run([&] { screen.input_chars(1); });
+        EXPECT_LE(backend.sleeps.size(), c.most_sleeps) << "speed " << c.speed;
+        EXPECT_GE(screen.now_us(), 2'000'000);
+    }
+}
+
 TEST(Screen, key_queue_keeps_the_first_32_keys_and_drops_the_rest) {
     test::FakeBackend backend;
     std::u32string many;

@@ -290,8 +290,11 @@ void Screen::wait_for_keyboard() {
     FlagScope const waiting(m_waiting_for_keyboard, true);
     m_backend.pump_events(*this);
     if (m_state->keys.empty() && !m_trap_pending) {
-        // Nothing to read: idle to the next frame, which sleeps on the wall clock.
-        m_now_us = std::max(m_now_us, m_next_frame_us);
+        // Nothing to read: idle to the next frame, which sleeps on the wall
+        // clock. A fast paced run idles over as many frames as fit in one
+        // frame of wall time, so a wait wakes no more often than at speed 1.
+        auto const frames = m_options.paced ? std::max<std::int64_t>(1, static_cast<std::int64_t>(m_options.speed)) : 1;
+        m_now_us = std::max(m_now_us, frame_time_us(m_frame_index + frames - 1));
     }
     update_due();
     service();
