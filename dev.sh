@@ -9,6 +9,8 @@
 #   ./dev.sh fuzz [SECONDS [TARGET]...]
 #                                fuzz each target for SECONDS (default 20)
 #   ./dev.sh build               build only
+#   ./dev.sh web [serve [PORT]]  build the web version into ./build-web/site;
+#                                serve shows it on http://127.0.0.1:PORT/
 #   ./dev.sh bench [--quick]     build in ./build-bench with the benchmarks and
 #                                print every performance figure: the benchmark
 #                                suite, then the window under Xvfb
@@ -20,6 +22,9 @@ cd "$(dirname "$0")"
 
 BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome googletest libgtest-dev libbenchmark-dev"
 TEST_PACKAGES="xvfb xdotool imagemagick x11-apps x11-utils clang libclang-rt-14-dev"
+
+WEB_PACKAGES="emscripten"
+WEB_TEST_PACKAGES="chromium"
 
 install_missing() {
     missing=""
@@ -40,6 +45,30 @@ build() {
         cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     fi
     cmake --build build --parallel "$(nproc)"
+}
+
+# The web version in ./build-web/site. The glyph table's generator has to run
+# on this machine, so the native build in ./build makes the table for it;
+# emscripten's optimiser finds Debian's acorn through NODE_PATH.
+web_build() {
+    if [ ! -f build/CMakeCache.txt ]; then
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    fi
+    cmake --build build --parallel "$(nproc)" --target locus_glyph_data
+    export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+    if [ ! -f build-web/CMakeCache.txt ]; then
+        emcmake cmake -S web -B build-web \
+            -DLOCUS_GLYPH_DATA_CPP="$PWD/build/generated/glyph_data.cpp" >/dev/null
+    fi
+    cmake --build build-web --parallel "$(nproc)"
+}
+
+# playwright-core, which the web version's end-to-end test points at
+# Debian's chromium.
+web_test_setup() {
+    if [ ! -f tests/web/node_modules/playwright-core/package.json ]; then
+        npm ci --prefix tests/web --no-audit --no-fund >/dev/null
+    fi
 }
 
 # Any sanitizer report ends the test that caused it, with a stack and the
@@ -66,6 +95,9 @@ case "$command" in
     test)
         install_missing $BUILD_PACKAGES $TEST_PACKAGES
         build
+        install_missing $WEB_PACKAGES $WEB_TEST_PACKAGES
+        web_build
+        web_test_setup
         ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
         sanitize "$@"
         fuzz/run.sh 20
@@ -91,8 +123,17 @@ case "$command" in
             --benchmark_report_aggregates_only=true
         python3 bench/measure.py build-bench "$@"
         ;;
+    web)
+        install_missing $BUILD_PACKAGES $WEB_PACKAGES
+        web_build
+        if [ "${1:-}" = serve ]; then
+            echo "The lesson is on http://127.0.0.1:${2:-8000}/ (Ctrl+C stops)"
+            exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "${2:-8000}"
+        fi
+        echo "Built ./build-web/site; ./dev.sh web serve shows it on http://127.0.0.1:8000/"
+        ;;
     *)
-        echo "usage: ./dev.sh start|test|sanitize|fuzz|build|bench" >&2
+        echo "usage: ./dev.sh start|test|sanitize|fuzz|build|bench|web" >&2
         exit 2
         ;;
 esac

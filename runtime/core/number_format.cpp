@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/float_chars.h"
+
 namespace runtime {
 
 namespace {
@@ -27,8 +29,8 @@ struct Field {
 std::string fixed_text(float value, std::size_t decimals) {
     std::array<char, ExpansionBufferSize> buffer{};
     auto const magnitude = static_cast<double>(std::fabs(value));
-    auto const result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                      std::chars_format::fixed, static_cast<int>(ExactFractionDigits));
+    auto const result = fixed_to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                      static_cast<int>(ExactFractionDigits));
     std::string_view const expansion(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
     std::size_t const point = expansion.find('.');
     std::string_view const whole = expansion.substr(0, point);

@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/float_chars.h"
 #include "core/utf8.h"
 
 namespace runtime {
@@ -153,7 +154,7 @@ std::optional<float> parse_number(std::string_view utf8) {
 
     std::string_view const number = without_plus(ascii);
     float value = 0;
-    auto const result = std::from_chars(number.data(), number.data() + number.size(), value);
+    auto const result = decimal_from_chars(number.data(), number.data() + number.size(), value);
     if (result.ec != std::errc{} || result.ptr != number.data() + number.size()) {
         return std::nullopt;
     }
@@ -185,7 +186,7 @@ double text_value(std::string_view utf8) {
     }
     std::string_view const number = without_plus(utf8.substr(0, length));
     double value = 0;
-    auto const result = std::from_chars(number.data(), number.data() + number.size(), value);
+    auto const result = decimal_from_chars(number.data(), number.data() + number.size(), value);
     if (result.ec != std::errc{} || !std::isfinite(value)) {
         return 0.0;
     }

@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <type_traits>
+
+#include "core/float_chars.h"
 
 namespace runtime {
 namespace {
@@ -28,7 +31,13 @@ void write_json_string(std::ostream& out, std::string_view text) {
 template <typename Number>
 void write_number(std::ostream& out, Number value) {
     std::array<char, 64> digits{};
-    auto const result = std::to_chars(digits.data(), digits.data() + digits.size(), value);
+    auto const result = [&] {
+        if constexpr (std::is_floating_point_v<Number>) {
+            return shortest_to_chars(digits.data(), digits.data() + digits.size(), value);
+        } else {
+            return std::to_chars(digits.data(), digits.data() + digits.size(), value);
+        }
+    }();
     std::string_view const text(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
     // JSON has no infinities or NaN; those are written as strings.
     if (text.find_first_of("in") != std::string_view::npos) {
