@@ -121,7 +121,7 @@ case "$command" in
             locus_window_probe locus_sdl_present_probe
         ./build-bench/bench/locus_benchmarks --benchmark_repetitions=5 \
             --benchmark_report_aggregates_only=true
-        python3 bench/measure.py build-bench "$@"
+        exec python3 bench/measure.py build-bench "$@"
         ;;
     web)
         install_missing $BUILD_PACKAGES $WEB_PACKAGES
