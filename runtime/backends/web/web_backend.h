@@ -27,10 +27,11 @@ struct WebSettings {
 // web_backend.js (linked as a pre-js): the canvas, the keyboard, Web Audio,
 // the dialog and full screen. The program's blocking flow runs unchanged
 // under Asyncify: sleep_until_us gives the browser its turn until the
-// deadline, and pump_events gives it one whenever the program has computed
-// for longer than a display frame without sleeping, so the page stays alive
-// however fast the lesson runs. Everything here happens on the page's one
-// thread, between the browser's turns.
+// deadline, so that the browser's animation frames pace the virtual clock,
+// and pump_events gives it one whenever the program has computed for longer
+// than a display frame without sleeping, so that the page stays alive however
+// fast the lesson runs. Everything here happens on the page's one thread,
+// between the browser's turns.
 class WebBackend final : public Backend {
 public:
     explicit WebBackend(WebSettings settings);
@@ -43,7 +44,9 @@ public:
     void beep() override;
     // The page's clock (performance.now) in microseconds.
     std::int64_t wall_now_us() override;
-    // Returns at the deadline, or earlier when a key arrives.
+    // Returns at the browser's animation frame nearest the deadline (at most
+    // half a frame early), at the deadline when no frame comes first, or as
+    // soon as a key arrives.
     void sleep_until_us(std::int64_t wall_deadline_us) override;
     // Opens the page's error dialog with the message, titled with the caption.
     void report_fatal(std::string_view message) override;

@@ -31,6 +31,9 @@ var LocusWeb = (function () {
   var BeepAmplitude = 0.2;
   // Beeps faster than they play are dropped beyond this much queued sound.
   var MaxQueuedSoundSeconds = 1;
+  // A sleep may end this much early, at an animation frame: half a frame of
+  // a 60 Hz display, so that the frame nearest the deadline is taken.
+  var EarlyWakeMs = 8;
 
   var queue = [];
   var state = {
@@ -402,12 +405,25 @@ var LocusWeb = (function () {
       state.trace.push(line);
     },
 
-    // Resolves at the deadline, or as soon as something is typed.
+    // Resolves at the animation frame nearest the deadline, so that the
+    // picture drawn next is painted in that frame; at the deadline itself
+    // when no frame comes first (a short sleep, or a hidden page, which gets
+    // no frames); and as soon as something is typed.
     sleep: function (milliseconds) {
       return new Promise(function (resolve) {
+        var deadline = performance.now() + milliseconds;
         var timer = setTimeout(done, milliseconds);
+        var frame = requestAnimationFrame(onFrame);
+        function onFrame() {
+          if (performance.now() >= deadline - EarlyWakeMs) {
+            done();
+          } else {
+            frame = requestAnimationFrame(onFrame);
+          }
+        }
         function done() {
           clearTimeout(timer);
+          cancelAnimationFrame(frame);
           wakeSleeper = null;
           resolve();
         }
