@@ -28,6 +28,9 @@ constexpr int InputFieldColumns = 2 * InputFieldCharacters;
 // A wall clock this far behind virtual time is not caught up but re-based, so a
 // stall does not turn into a burst of fast frames.
 constexpr std::int64_t MaxPacingLagUs = 250'000;
+// A pacing sleep that ends sooner than this before its deadline was ended by
+// an event; one that ends later is as good as on time.
+constexpr std::int64_t EarlyWakeToleranceUs = 1'000;
 
 std::string system_time_of_day() {
     auto const now = std::time(nullptr);
@@ -232,10 +235,12 @@ bool Screen::pace() {
     auto const wall = m_backend.wall_now_us();
     if (wall < deadline) {
         m_backend.sleep_until_us(deadline);
-        // A backend returns early when an event arrives. A clock that did not
-        // move at all cannot be waited on, so that counts as the deadline.
+        // A backend returns early when an event arrives. Waking within
+        // EarlyWakeToleranceUs of the deadline counts as reaching it (a coarse
+        // clock, a timer that fires a hair early), and so does a clock that
+        // did not move at all, which cannot be waited on.
         auto const woken = m_backend.wall_now_us();
-        return woken >= deadline || woken == wall;
+        return woken >= deadline - EarlyWakeToleranceUs || woken == wall;
     }
     if (wall - deadline > MaxPacingLagUs) {
         m_wall_origin_us += wall - deadline;
