@@ -21,7 +21,7 @@ set -eu
 cd "$(dirname "$0")"
 
 BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome googletest libgtest-dev libbenchmark-dev"
-TEST_PACKAGES="xvfb xdotool imagemagick x11-apps x11-utils clang libclang-rt-14-dev"
+TEST_PACKAGES="xvfb xdotool imagemagick x11-apps x11-utils clang libclang-rt-14-dev openbox desktop-file-utils"
 
 WEB_PACKAGES="emscripten"
 WEB_TEST_PACKAGES="chromium"
@@ -71,17 +71,25 @@ web_test_setup() {
     fi
 }
 
-# Any sanitizer report ends the test that caused it, with a stack and the
-# status 86, which no run of the program gives by itself.
+# The test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Any report ends the test that caused it, with a stack and the status 86,
+# which no run of the program gives by itself. The long runs are left out:
+# under the sanitizers they take many minutes, and the normal suite has them.
+# The tests that open an SDL window run without the leak check: the graphics
+# driver SDL loads for them is unloaded before the check, so what it still
+# holds shows up as leaked from an unknown module.
 sanitize() {
     if [ ! -f build-sanitize/CMakeCache.txt ]; then
         cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DLOCUS_SANITIZE=address,undefined >/dev/null
     fi
     cmake --build build-sanitize --parallel "$(nproc)"
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:exitcode=86}" \
-    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:exitcode=86}" \
-        ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" "$@"
+    asan="${ASAN_OPTIONS:-exitcode=86}"
+    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:exitcode=86}"
+    ASAN_OPTIONS="$asan:detect_leaks=1" \
+        ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -LE long -E '^Sdl' "$@"
+    ASAN_OPTIONS="$asan:detect_leaks=0" \
+        ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -LE long -R '^Sdl' "$@"
 }
 
 command="${1:-start}"
@@ -99,7 +107,7 @@ case "$command" in
         web_build
         web_test_setup
         ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
-        sanitize "$@"
+        sanitize
         fuzz/run.sh 20
         ;;
     sanitize)

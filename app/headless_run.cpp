@@ -1,7 +1,11 @@
 #include "app/headless_run.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "headless/headless_backend.h"
 #include "headless/picture_files.h"
@@ -9,18 +13,65 @@
 #include "runtime/screen.h"
 
 namespace app {
+namespace {
 
+std::string reason_of(int error_number) {
+    return error_number != 0 ? std::strerror(error_number) : "write error";
+}
+
+bool is_regular_file(std::string const& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The trace file. The trace flushes every line, so a write that fails (a
+// full disk) fails in the middle of the run; this buffer keeps the reason of
+// the first failure for the report at the end.
+class TraceFileBuffer final : public std::filebuf {
+public:
+    int first_error() const { return m_first_error; }
+
+protected:
+    int sync() override {
+        errno = 0;
+        return noted(std::filebuf::sync() != 0) ? -1 : 0;
+    }
+    int_type overflow(int_type c) override {
+        errno = 0;
+        auto const result = std::filebuf::overflow(c);
+        noted(traits_type::eq_int_type(result, traits_type::eof()));
+        return result;
+    }
+
+private:
+    bool noted(bool failed) {
+        if (failed && m_first_error == 0) {
+            m_first_error = errno != 0 ? errno : EIO;
+        }
+        return failed;
+    }
+    int m_first_error = 0;
+};
+
+}  // namespace
+
+// Every file a run leaves behind is complete. A picture, text screen or trace
+// that cannot be written whole is reported and removed (unless the path names
+// something other than a regular file, such as a device), and the status is
+// 1; the other files are still written. A trace that cannot be opened stops
+// the run before it starts.
 int run_headless(Options const& options, std::ostream& errors) {
     auto parsed = runtime::headless::parse_key_script(options.keys);
     if (!parsed.error.empty()) {
         errors << "locus: " << parsed.error << '\n';
         return 2;
     }
-    std::ofstream trace_file;
+    TraceFileBuffer trace_buffer;
+    std::ostream trace_file(&trace_buffer);
     if (!options.trace_path.empty()) {
-        trace_file.open(options.trace_path, std::ios::binary | std::ios::trunc);
-        if (!trace_file) {
-            errors << "locus: cannot write " << options.trace_path << '\n';
+        errno = 0;
+        if (trace_buffer.open(options.trace_path, std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
+            errors << "locus: cannot write " << options.trace_path << ": " << reason_of(errno) << '\n';
             return 1;
         }
     }
@@ -36,6 +87,19 @@ int run_headless(Options const& options, std::ostream& errors) {
     auto status = screen.run([&program] { program.run(); });
     if (!backend.write_error().empty()) {
         status = 1;
+    }
+    if (trace_buffer.is_open()) {
+        trace_file.flush();
+        errno = 0;
+        auto const closed = trace_buffer.close() != nullptr;
+        auto const reason = trace_buffer.first_error() != 0 ? trace_buffer.first_error() : errno;
+        if (!trace_file || !closed) {
+            errors << "locus: cannot write " << options.trace_path << ": " << reason_of(reason) << '\n';
+            if (is_regular_file(options.trace_path)) {
+                std::remove(options.trace_path.c_str());
+            }
+            status = 1;
+        }
     }
 
     std::string error;

@@ -29,6 +29,11 @@ bool HeadlessBackend::run_file_item(Host& host, ScriptItem const& item) {
 }
 
 void HeadlessBackend::pump_events(Host& host) {
+    // A file that could not be written ends the run; until the core gets to
+    // the stop, no further item may run.
+    if (!m_write_error.empty()) {
+        return;
+    }
     while (m_next < m_script.items.size()) {
         auto const& item = m_script.items[m_next];
         if (auto const* wait = std::get_if<ScriptWait>(&item)) {

@@ -1,6 +1,7 @@
 #include "headless/picture_files.h"
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -13,6 +14,9 @@ namespace {
 
 struct File {
     std::FILE* handle = nullptr;
+    // Only a regular file is removed after a failed write: the path may name
+    // a device such as /dev/full, which must survive.
+    bool regular = false;
     ~File() {
         if (handle != nullptr) {
             std::fclose(handle);
@@ -26,25 +30,48 @@ bool open_for_writing(std::string const& path, File& file, std::string& error) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
+    struct stat status {};
+    file.regular = fstat(fileno(file.handle), &status) == 0 && S_ISREG(status.st_mode);
     return true;
 }
 
+void discard(std::string const& path, File& file) {
+    if (file.handle != nullptr) {
+        std::fclose(file.handle);
+        file.handle = nullptr;
+    }
+    if (file.regular) {
+        std::remove(path.c_str());
+    }
+}
+
+// A write error may show only when the buffer is flushed or the file closed.
 bool finish(std::string const& path, File& file, std::string& error) {
-    auto const failed = std::ferror(file.handle) != 0;
+    errno = 0;
+    auto const written = std::fflush(file.handle) == 0 && std::ferror(file.handle) == 0;
+    auto reason = errno;
     auto const closed = std::fclose(file.handle) == 0;
     file.handle = nullptr;
-    if (failed || !closed) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(path.c_str());
-        return false;
+    if (written && closed) {
+        return true;
     }
-    return true;
+    if (reason == 0) {
+        reason = errno;
+    }
+    error = "cannot write " + path + ": " + (reason != 0 ? std::strerror(reason) : "write error");
+    discard(path, file);
+    return false;
 }
+
+// libpng's own handlers print to stderr; the caller reports the error once,
+// in its own words.
+[[noreturn]] void quiet_png_error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quiet_png_warning(png_structp, png_const_charp) {}
 
 // libpng reports errors by longjmp; this function keeps no object with a
 // destructor alive across the jump.
 bool encode_png(std::FILE* out, RgbFrame const& frame, std::vector<png_byte>& rows) {
-    auto* png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    auto* png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_png_error, quiet_png_warning);
     if (png == nullptr) {
         return false;
     }
@@ -81,11 +108,11 @@ bool write_png(std::string const& path, RgbFrame const& frame, std::string& erro
     if (!open_for_writing(path, file, error)) {
         return false;
     }
+    errno = 0;
     if (!encode_png(file.handle, frame, rows)) {
-        std::fclose(file.handle);
-        file.handle = nullptr;
-        std::remove(path.c_str());
-        error = "cannot write " + path + ": PNG encoding failed";
+        // libpng gives up on the first short write, which sets errno.
+        error = "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "PNG encoding failed");
+        discard(path, file);
         return false;
     }
     return finish(path, file, error);

@@ -1,0 +1,350 @@
+// The program in a hostile environment: no display, no audio device, a
+// read-only current directory, output files that cannot be written. Each
+// fault gives a clear one-line message and status 1, or, where the program
+// needs nothing from the environment, no fault at all; and no output file is
+// ever left half written.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "runtime/backend.h"
+
+#ifdef LOCUS_HAVE_SDL2
+#include "app/window_run.h"
+#include "sdl2/sdl_backend.h"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path fresh_folder(std::string const& name) {
+    auto const folder = fs::path(testing::TempDir()) / ("locus_environment_" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string read_file(fs::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Child {
+    int status = -1;
+    std::string errors;
+};
+
+struct ChildSettings {
+    fs::path directory = fs::current_path();
+    std::vector<std::string> arguments;
+    std::vector<std::string> unset;                           // variables to remove
+    std::vector<std::pair<std::string, std::string>> set;     // variables to set
+    // The largest file the child may write, as a full disk would stop it.
+    std::optional<rlim_t> file_size_limit;
+};
+
+// Runs the program as a process of its own, in a directory of the test's
+// choosing, and keeps its exit status and what it wrote to stderr.
+Child run_locus(ChildSettings const& settings) {
+    auto const errors_path = fs::path(testing::TempDir()) / ("locus_environment_errors_" + std::to_string(getpid()));
+    std::vector<std::string> arguments = {LOCUS_EXECUTABLE};
+    arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    auto const pid = fork();
+    if (pid == 0) {
+        auto const errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        auto const nothing = open("/dev/null", O_WRONLY);
+        if (errors < 0 || nothing < 0 || dup2(errors, STDERR_FILENO) < 0 || dup2(nothing, STDOUT_FILENO) < 0 ||
+            chdir(settings.directory.c_str()) != 0) {
+            _exit(120);
+        }
+        for (auto const& name : settings.unset) {
+            unsetenv(name.c_str());
+        }
+        for (auto const& [name, value] : settings.set) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
+        if (settings.file_size_limit) {
+            // A write past the limit then fails with EFBIG instead of
+            // killing the process.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit const limit{*settings.file_size_limit, *settings.file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(121);
+    }
+    Child child;
+    int wait_status = 0;
+    if (pid < 0 || waitpid(pid, &wait_status, 0) != pid) {
+        ADD_FAILURE() << "could not run " << LOCUS_EXECUTABLE;
+        return child;
+    }
+    child.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    child.errors = read_file(errors_path);
+    fs::remove(errors_path);
+    return child;
+}
+
+bool can_create_in(fs::path const& folder) {
+    auto const probe = folder / ".locus_probe";
+    auto const file = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (file < 0) {
+        return false;
+    }
+    close(file);
+    unlink(probe.c_str());
+    return true;
+}
+
+// A folder in which nothing can be created. A folder without write
+// permission is one, except for root, who may write anywhere; then sysfs,
+// where nobody can create a file, stands in.
+std::optional<fs::path> read_only_folder() {
+    auto const folder = fresh_folder("read_only");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    for (auto const& candidate : {folder, fs::path("/sys")}) {
+        if (fs::is_directory(candidate) && !can_create_in(candidate)) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+// One line: "locus: cannot write PATH: REASON".
+void expect_cannot_write(Child const& child, std::string const& path) {
+    EXPECT_EQ(child.status, 1) << child.errors;
+    auto const prefix = "locus: cannot write " + path + ": ";
+    EXPECT_TRUE(child.errors.starts_with(prefix)) << child.errors;
+    EXPECT_GT(child.errors.size(), prefix.size() + 1) << "a reason follows: " << child.errors;
+    EXPECT_EQ(child.errors.find('\n'), child.errors.size() - 1) << "one line: " << child.errors;
+}
+
+// A trace is whole when its last line is the end event.
+bool trace_is_whole(fs::path const& path) {
+    std::ifstream in(path);
+    std::string last;
+    for (std::string line; std::getline(in, line);) {
+        last = line;
+    }
+    return last.find("\"event\":\"end\"") != std::string::npos;
+}
+
+TEST(EnvironmentFaults, a_read_only_directory_is_no_trouble_when_no_file_is_asked_for) {
+    auto const folder = read_only_folder();
+    if (!folder) {
+        GTEST_SKIP() << "no folder here is read-only";
+    }
+    ChildSettings settings;
+    settings.directory = *folder;
+    settings.arguments = {"--headless", "--seed", "1", "--keys", "1{F1}x0{Enter}9"};
+    auto const child = run_locus(settings);
+    EXPECT_EQ(child.status, 0) << child.errors;
+    EXPECT_EQ(child.errors, "");
+}
+
+TEST(EnvironmentFaults, files_a_read_only_directory_refuses_fail_clearly) {
+    auto const folder = read_only_folder();
+    if (!folder) {
+        GTEST_SKIP() << "no folder here is read-only";
+    }
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string path;
+    };
+    for (auto const& c : {Case{{"--trace", "t.jsonl"}, "t.jsonl"}, Case{{"--shot", "s.png"}, "s.png"},
+                          Case{{"--text", "s.txt"}, "s.txt"}, Case{{"--keys", "1{shot k.png}"}, "k.png"}}) {
+        SCOPED_TRACE(c.path);
+        ChildSettings settings;
+        settings.directory = *folder;
+        settings.arguments = {"--headless", "--seed", "1"};
+        settings.arguments.insert(settings.arguments.end(), c.arguments.begin(), c.arguments.end());
+        expect_cannot_write(run_locus(settings), c.path);
+        EXPECT_FALSE(fs::exists(*folder / c.path));
+    }
+}
+
+// The picture is written last, after the trace and before the text screen;
+// when it cannot be written, the others are still written whole, and of the
+// picture nothing is left behind, not even part of one.
+TEST(EnvironmentFaults, a_shot_that_cannot_be_written_fails_clearly_and_leaves_no_partial_file) {
+    auto const folder = fresh_folder("shot");
+    auto const full_device = folder / "full";
+    fs::create_symlink("/dev/full", full_device);
+    struct Case {
+        std::string name;
+        fs::path shot;
+        std::optional<rlim_t> file_size_limit;
+    };
+    std::vector<Case> const cases = {
+        {"in a folder that does not exist", folder / "missing" / "s.png", std::nullopt},
+        {"a folder itself", folder, std::nullopt},
+        {"a full device", full_device, std::nullopt},
+        // The picture is about two kilobytes, the trace a few hundred bytes;
+        // the text screen, larger than either, is left out here.
+        {"on a disk that fills up part way", folder / "partial.png", 1024},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const trace = folder / "t.jsonl";
+        auto const text = folder / "t.txt";
+        fs::remove(trace);
+        fs::remove(text);
+        ChildSettings settings;
+        settings.arguments = {"--headless", "--seed", "1", "--keys", "1", "--trace", trace.string(),
+                              "--shot", c.shot.string()};
+        if (!c.file_size_limit) {
+            settings.arguments.insert(settings.arguments.end(), {"--text", text.string()});
+        }
+        settings.file_size_limit = c.file_size_limit;
+        expect_cannot_write(run_locus(settings), c.shot.string());
+        EXPECT_TRUE(trace_is_whole(trace));
+        if (!c.file_size_limit) {
+            auto const screen = read_file(text);
+            EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 26) << "the text screen, all 26 rows";
+        }
+    }
+    EXPECT_FALSE(fs::exists(folder / "missing"));
+    EXPECT_FALSE(fs::exists(folder / "partial.png"));
+    EXPECT_TRUE(fs::is_symlink(full_device)) << "a device is written to, never removed";
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(EnvironmentFaults, a_trace_that_cannot_be_written_fails_clearly_and_the_picture_is_still_written) {
+    auto const folder = fresh_folder("trace");
+    auto const full_device = folder / "full";
+    fs::create_symlink("/dev/full", full_device);
+    auto const shot = folder / "s.png";
+    ChildSettings settings;
+    settings.arguments = {"--headless", "--seed", "1", "--keys", "10{Enter}",
+                          "--trace", full_device.string(), "--shot", shot.string()};
+    auto const child = run_locus(settings);
+    expect_cannot_write(child, full_device.string());
+    EXPECT_NE(child.errors.find("No space left on device"), std::string::npos) << child.errors;
+    EXPECT_TRUE(fs::is_symlink(full_device));
+    EXPECT_GT(fs::file_size(shot), 0u);
+}
+
+// A {shot} in the key script that fails ends the run there: the keys after
+// it are not typed.
+TEST(EnvironmentFaults, a_failed_shot_in_the_key_script_stops_the_run_before_the_next_key) {
+    auto const folder = fresh_folder("script_shot");
+    auto const trace = folder / "t.jsonl";
+    auto const missing = folder / "missing" / "k.png";
+    ChildSettings settings;
+    settings.arguments = {"--headless", "--seed", "1", "--keys", "1{shot " + missing.string() + "}5{Enter}",
+                          "--trace", trace.string()};
+    expect_cannot_write(run_locus(settings), missing.string());
+    auto const lines = read_file(trace);
+    EXPECT_EQ(lines.find("\"key\":\"5\""), std::string::npos) << lines;
+    EXPECT_TRUE(trace_is_whole(trace));
+}
+
+TEST(EnvironmentFaults, no_display_is_a_clear_error_with_status_1) {
+    ChildSettings settings;
+    settings.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+    settings.set = {{"SDL_VIDEODRIVER", "x11"}};
+    settings.arguments = {"--seed", "1"};
+    auto const child = run_locus(settings);
+    if (child.errors.find("this build has no window") != std::string::npos) {
+        GTEST_SKIP() << "built without the window";
+    }
+    EXPECT_EQ(child.status, 1);
+    EXPECT_TRUE(child.errors.starts_with("locus: cannot open a window: ")) << child.errors;
+    EXPECT_EQ(child.errors.find('\n'), child.errors.size() - 1) << "one line: " << child.errors;
+}
+
+#ifdef LOCUS_HAVE_SDL2
+// Forwards to the window and types like a pupil: one bundle of keys each
+// time the program waits for the keyboard, then closes the window.
+class TypingWindow final : public runtime::Backend {
+public:
+    TypingWindow(runtime::Backend& window, std::deque<std::u32string> bundles, int& beeps)
+        : m_window(window), m_bundles(std::move(bundles)), m_beeps(beeps) {}
+
+    void present(runtime::RgbFrame const& frame) override { m_window.present(frame); }
+    void pump_events(runtime::Host& host) override {
+        m_window.pump_events(host);
+        if (host.waiting_for_keyboard() && host.key_queue_empty()) {
+            if (m_bundles.empty()) {
+                host.request_close();
+                return;
+            }
+            for (auto const key : m_bundles.front()) {
+                host.press(key);
+            }
+            m_bundles.pop_front();
+        }
+    }
+    void beep() override {
+        ++m_beeps;
+        m_window.beep();
+    }
+    std::int64_t wall_now_us() override { return m_window.wall_now_us(); }
+    void sleep_until_us(std::int64_t deadline_us) override { m_window.sleep_until_us(deadline_us); }
+    void report_fatal(std::string_view message) override { m_window.report_fatal(message); }
+
+private:
+    runtime::Backend& m_window;
+    std::deque<std::u32string> m_bundles;
+    int& m_beeps;
+};
+#endif
+
+TEST(EnvironmentFaults, no_audio_device_leaves_the_lesson_running_with_silent_beeps) {
+#ifdef LOCUS_HAVE_SDL2
+    auto const* saved_video = std::getenv("SDL_VIDEODRIVER");
+    auto const* saved_audio = std::getenv("SDL_AUDIODRIVER");
+    std::string const video = saved_video == nullptr ? "" : saved_video;
+    std::string const audio = saved_audio == nullptr ? "" : saved_audio;
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    for (auto const* driver : {"no-such-audio-driver", "dummy"}) {
+        SCOPED_TRACE(driver);
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        app::Options options;
+        options.seed = 1;
+        options.scale = 1;
+        options.speed = 1000;
+        int beeps = 0;
+        std::ostringstream errors;
+        // One distance of the two-line lesson: its own beep, then the
+        // pause's after the key.
+        auto const status = app::run_window(options, errors, [&beeps](runtime::sdl2::SdlBackend& window) {
+            return std::make_unique<TypingWindow>(window, std::deque<std::u32string>{U"2", U"5\r", U" "}, beeps);
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(errors.str(), "");
+        EXPECT_EQ(beeps, 2);
+    }
+    saved_video == nullptr ? unsetenv("SDL_VIDEODRIVER") : setenv("SDL_VIDEODRIVER", video.c_str(), 1);
+    saved_audio == nullptr ? unsetenv("SDL_AUDIODRIVER") : setenv("SDL_AUDIODRIVER", audio.c_str(), 1);
+#else
+    GTEST_SKIP() << "built without the window";
+#endif
+}
+
+}  // namespace
