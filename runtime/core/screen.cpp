@@ -28,9 +28,6 @@ constexpr int InputFieldColumns = 2 * InputFieldCharacters;
 // A wall clock this far behind virtual time is not caught up but re-based, so a
 // stall does not turn into a burst of fast frames.
 constexpr std::int64_t MaxPacingLagUs = 250'000;
-// A pacing sleep that ends sooner than this before its deadline was ended by
-// an event; one that ends later is as good as on time.
-constexpr std::int64_t EarlyWakeToleranceUs = 1'000;
 
 std::string system_time_of_day() {
     auto const now = std::time(nullptr);
@@ -207,16 +204,30 @@ void Screen::service() {
 }
 
 bool Screen::frame() {
-    if (!pace()) {
-        // Woken before the deadline by an event. It is taken now, and when it
-        // was input the frame is held: shown at its deadline once the program
-        // has answered it (printed the pause text, echoed a digit) and waits
-        // for the keyboard again, instead of a frame later. Any other event
-        // leaves the frame due, so the next statement boundary sleeps on.
+    if (auto const early_us = pace(); early_us > 0) {
+        // Woken before the deadline. The events are taken now, with a second
+        // look, since a key can surface only then (an input method hands it
+        // back to be read again). When they were input, the frame is held:
+        // shown at its deadline once the program has answered them (printed
+        // the pause text, echoed a digit) and waits for the keyboard again,
+        // instead of a frame later. Otherwise a wake in the last half frame is
+        // as good as on time (a backend may wake at the display's own frame,
+        // or on a coarse clock), and an earlier one leaves the frame due, so
+        // the next statement boundary sleeps on.
         auto const inputs_before = m_inputs_taken;
         m_backend.pump_events(*this);
-        m_frame_held = m_inputs_taken != inputs_before;
-        return false;
+        if (m_inputs_taken == inputs_before) {
+            m_backend.pump_events(*this);
+        }
+        if (m_inputs_taken != inputs_before) {
+            m_frame_held = true;
+            return false;
+        }
+        auto const half_frame_us = static_cast<std::int64_t>(
+            static_cast<double>(frame_time_us(1)) / m_options.speed / 2);
+        if (early_us > half_frame_us) {
+            return false;
+        }
     }
     m_state->compose_if_changed();
     if (m_state->picture_generation != m_state->presented_generation) {
@@ -227,25 +238,23 @@ bool Screen::frame() {
     return true;
 }
 
-bool Screen::pace() {
+std::int64_t Screen::pace() {
     if (!m_options.paced) {
-        return true;
+        return 0;
     }
     auto const deadline = wall_deadline_us(m_wall_origin_us, m_now_us, m_options.speed);
     auto const wall = m_backend.wall_now_us();
     if (wall < deadline) {
         m_backend.sleep_until_us(deadline);
-        // A backend returns early when an event arrives. Waking within
-        // EarlyWakeToleranceUs of the deadline counts as reaching it (a coarse
-        // clock, a timer that fires a hair early), and so does a clock that
-        // did not move at all, which cannot be waited on.
+        // A clock that did not move at all cannot be waited on: that counts
+        // as reaching the deadline.
         auto const woken = m_backend.wall_now_us();
-        return woken >= deadline - EarlyWakeToleranceUs || woken == wall;
+        return woken == wall ? 0 : std::max<std::int64_t>(deadline - woken, 0);
     }
     if (wall - deadline > MaxPacingLagUs) {
         m_wall_origin_us += wall - deadline;
     }
-    return true;
+    return 0;
 }
 
 void Screen::run_trap() {

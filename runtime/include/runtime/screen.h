@@ -145,9 +145,9 @@ private:
     // Shows the picture at the frame's wall deadline; false, with the events
     // taken, when an event ended the sleep before the deadline.
     bool frame();
-    // Sleeps to the wall deadline of the current virtual time; false when the
-    // backend returned before it.
-    bool pace();
+    // Sleeps to the wall deadline of the current virtual time; returns how
+    // long before the deadline the backend returned, 0 when it did not.
+    std::int64_t pace();
     void wait_for_keyboard();
     void after_primitive();
     void update_due();
