@@ -7,6 +7,9 @@
 #
 # Each target starts from the committed seeds in fuzz/corpus/TARGET/ and
 # keeps what it learns in build-fuzz/corpus/TARGET/, so the seeds stay small.
+# A run shorter than a minute (as in CI) starts afresh from the seeds alone:
+# libFuzzer first replays every input it has, and a large learned corpus of
+# whole-program inputs would take longer than the run itself.
 # An input that crashes, leaks or hangs is saved in fuzz/regressions/TARGET/;
 # commit it with the fix, and the normal test suite replays it from then on.
 # The exit status is 1 when any target found something.
@@ -37,7 +40,12 @@ options_for() {
 
 found=""
 for target in $targets; do
-    work="$build/corpus/$target"
+    if [ "$seconds" -lt 60 ]; then
+        work="$build/short-corpus/$target"
+        rm -rf "$work"
+    else
+        work="$build/corpus/$target"
+    fi
     crashes="fuzz/regressions/$target"
     mkdir -p "$work" "$crashes"
     echo "fuzzing $target for $seconds s"
@@ -48,7 +56,8 @@ for target in $targets; do
         found="$found $target"
         tail -n 40 "$build/fuzz_$target.log" >&2
     fi
-    grep -E '^(stat::number_of_executed_units|Done)' "$build/fuzz_$target.log" || true
+    # The totals: "Done N runs" alone, or the last status line with -fork.
+    grep -E '^Done' "$build/fuzz_$target.log" || grep -E '^#[0-9]+' "$build/fuzz_$target.log" | tail -n 1
 done
 if [ -n "$found" ]; then
     echo "fuzzing found faults in:$found; the inputs are in fuzz/regressions/" >&2
