@@ -294,51 +294,48 @@ TEST(HeldKeys, fill_the_queue_and_the_field_but_store_only_what_was_asked_for) {
 // distance. Run under the sanitizers this also shows that no store or read
 // leaves the arrays.
 void hundred_distances(Prompt const& prompt) {
-    {
-        SCOPED_TRACE(prompt.name);
-        std::vector<float> distances;
-        std::string keys = prompt.menu_key;
-        for (int k = 1; k <= 100; ++k) {
-            // Spread over the range, none of them 0, the last one its top.
-            auto const distance = prompt.lower + (prompt.upper - prompt.lower) * k / 100.0;
-            std::ostringstream text;
-            text.precision(3);
-            text << std::fixed << (k == 100 ? prompt.upper : distance);
-            distances.push_back(std::stof(text.str()));
-            keys += text.str() + "{Enter}{Space}";
-        }
-        auto const run = run_script(keys, prompt.seed);
-        EXPECT_EQ(run.status, 0);
-        ASSERT_EQ(run.stored, 100);
-        auto const points = run.events("point");
-        ASSERT_EQ(points.size(), 100u);
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            SCOPED_TRACE("distance " + std::to_string(k + 1));
-            EXPECT_EQ(test::number_field(points[k], "index"), static_cast<double>(k + 1));
-            EXPECT_NEAR(test::number_field(points[k], prompt.field), prompt.stored_for(distances[k]), 0.01);
-        }
-
-        // Every point that lies on the drawing area shows as a dot of colour
-        // 5 on the screen the prompt came back to.
-        auto const stage = run.events("stage")[1];
-        std::size_t visible = 0;
-        for (std::size_t k = 0; k < 100; ++k) {
-            // The two-point lesson's upper point of each pair, at
-            // AX + HANMIN + 1; the two-line lesson's point where it was stored.
-            auto const x = prompt.menu_key == "1"
-                               ? test::number_field(stage, "AX") + test::number_field(stage, "HANMIN") + 1
-                               : run.ten[k];
-            auto const y = prompt.menu_key == "1" ? 200 - run.ten[k] : run.tem[k];
-            auto const column = static_cast<int>(std::floor(x + 0.5));
-            auto const row = static_cast<int>(std::floor(y + 0.5));
-            if (column < 0 || column >= run.picture.width || row < 0 || row >= run.picture.height) {
-                continue;
-            }
-            ++visible;
-            EXPECT_EQ(run.picture.at(column, row), runtime::Palette[5]) << "point " << k + 1 << " at " << x << "," << y;
-        }
-        EXPECT_GT(visible, 0u);
+    std::vector<float> distances;
+    std::string keys = prompt.menu_key;
+    for (int k = 1; k <= 100; ++k) {
+        // Spread over the range, none of them 0, the last one its top.
+        auto const distance = prompt.lower + (prompt.upper - prompt.lower) * k / 100.0;
+        std::ostringstream text;
+        text.precision(3);
+        text << std::fixed << (k == 100 ? prompt.upper : distance);
+        distances.push_back(std::stof(text.str()));
+        keys += text.str() + "{Enter}{Space}";
     }
+    auto const run = run_script(keys, prompt.seed);
+    EXPECT_EQ(run.status, 0);
+    ASSERT_EQ(run.stored, 100);
+    auto const points = run.events("point");
+    ASSERT_EQ(points.size(), 100u);
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        SCOPED_TRACE("distance " + std::to_string(k + 1));
+        EXPECT_EQ(test::number_field(points[k], "index"), static_cast<double>(k + 1));
+        EXPECT_NEAR(test::number_field(points[k], prompt.field), prompt.stored_for(distances[k]), 0.01);
+    }
+
+    // Every point that lies on the drawing area shows as a dot of colour
+    // 5 on the screen the prompt came back to.
+    auto const stage = run.events("stage")[1];
+    std::size_t visible = 0;
+    for (std::size_t k = 0; k < 100; ++k) {
+        // The two-point lesson's upper point of each pair, at
+        // AX + HANMIN + 1; the two-line lesson's point where it was stored.
+        auto const x = prompt.menu_key == "1"
+                           ? test::number_field(stage, "AX") + test::number_field(stage, "HANMIN") + 1
+                           : run.ten[k];
+        auto const y = prompt.menu_key == "1" ? 200 - run.ten[k] : run.tem[k];
+        auto const column = static_cast<int>(std::floor(x + 0.5));
+        auto const row = static_cast<int>(std::floor(y + 0.5));
+        if (column < 0 || column >= run.picture.width || row < 0 || row >= run.picture.height) {
+            continue;
+        }
+        ++visible;
+        EXPECT_EQ(run.picture.at(column, row), runtime::Palette[5]) << "point " << k + 1 << " at " << x << "," << y;
+    }
+    EXPECT_GT(visible, 0u);
 }
 
 TEST(ManyPoints, a_hundred_distances_in_one_two_point_pass_are_stored_drawn_and_counted) {
