@@ -180,6 +180,11 @@ bool SdlBackend::create_window(std::string& error) {
     // overrides these defaults.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // Xlib reads its whole table of compose sequences when the display opens,
+    // about a third of the start-up time. The lesson is typed with digits, a
+    // point, a minus, Enter and F1, which need none; an input method server
+    // is not affected, and a user's own setting is kept.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     auto const started = [] {
         QuietStandardError const quiet;
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
