@@ -75,21 +75,15 @@ web_test_setup() {
 # Any report ends the test that caused it, with a stack and the status 86,
 # which no run of the program gives by itself. The long runs are left out:
 # under the sanitizers they take many minutes, and the normal suite has them.
-# The tests that open an SDL window run without the leak check: the graphics
-# driver SDL loads for them is unloaded before the check, so what it still
-# holds shows up as leaked from an unknown module.
 sanitize() {
     if [ ! -f build-sanitize/CMakeCache.txt ]; then
         cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DLOCUS_SANITIZE=address,undefined >/dev/null
     fi
     cmake --build build-sanitize --parallel "$(nproc)"
-    asan="${ASAN_OPTIONS:-exitcode=86}"
-    export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:exitcode=86}"
-    ASAN_OPTIONS="$asan:detect_leaks=1" \
-        ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -LE long -E '^Sdl' "$@"
-    ASAN_OPTIONS="$asan:detect_leaks=0" \
-        ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -LE long -R '^Sdl' "$@"
+    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:exitcode=86}" \
+    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:exitcode=86}" \
+        ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -LE long "$@"
 }
 
 command="${1:-start}"
