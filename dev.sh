@@ -100,9 +100,11 @@ case "$command" in
         install_missing $WEB_PACKAGES $WEB_TEST_PACKAGES
         web_build
         web_test_setup
-        ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
-        sanitize
+        # The short fuzz runs and the sanitizer suite first, so the run ends
+        # with the main suite's summary.
         fuzz/run.sh 20
+        sanitize
+        ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
         ;;
     sanitize)
         install_missing $BUILD_PACKAGES $TEST_PACKAGES
