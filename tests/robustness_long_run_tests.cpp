@@ -16,6 +16,7 @@
 #include "core/random.h"
 #include "core/text_layer.h"
 #include "harness.h"
+#include "random_seeds.h"
 #include "lesson/lesson.h"
 #include "runtime/backend.h"
 #include "runtime/screen.h"
@@ -172,33 +173,15 @@ private:
 // seeded with `seed` stands after `draws` draws: the generator's state is
 // mix(seed), stepped once per draw, so the seed wanted is the inverse mix of
 // the stepped state.
-constexpr std::uint32_t inverse_of(std::uint32_t odd) {
-    std::uint32_t inverse = odd;
-    for (int i = 0; i < 5; ++i) {
-        inverse *= 2u - odd * inverse;
-    }
-    return inverse;
-}
-
-constexpr std::uint32_t unmix(std::uint32_t value) {
-    value ^= value >> 16;
-    value *= inverse_of(0xC2B2AE35u);
-    value ^= (value >> 13) ^ (value >> 26);
-    value *= inverse_of(0x85EBCA6Bu);
-    value ^= value >> 16;
-    return value;
-}
-
 std::uint32_t seed_after_draws(std::uint32_t seed, int draws) {
     auto state = runtime::Random::mix(seed);
     for (int i = 0; i < draws; ++i) {
         state = state * 1664525u + 1013904223u;
     }
-    return unmix(state);
+    return test::unmix(state);
 }
 
 TEST(LongRun, five_hundred_passes_keep_memory_flat_and_the_last_pass_looks_like_a_fresh_one) {
-    static_assert(unmix(runtime::Random::mix(12345u)) == 12345u);
     TraceWatch watch;
     std::ostream trace(&watch);
     runtime::ScreenOptions options;

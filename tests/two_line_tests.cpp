@@ -12,6 +12,7 @@
 #include "core/random.h"
 #include "core/raster.h"
 #include "harness.h"
+#include "random_seeds.h"
 #include "lesson/lesson.h"
 
 namespace {
@@ -35,33 +36,13 @@ constexpr std::uint32_t Draw60 = 5592405;
 constexpr std::uint32_t Draw70 = 11184811;
 constexpr std::uint32_t DrawLargest = 16777215;
 
-// The inverse of an odd number modulo 2^32, by Newton's iteration.
-constexpr std::uint32_t inverse_of(std::uint32_t odd) {
-    std::uint32_t inverse = odd;
-    for (int i = 0; i < 5; ++i) {
-        inverse *= 2u - odd * inverse;
-    }
-    return inverse;
-}
-
-// The seeding's mix run backwards: each xor-shift and each odd multiplier
-// is undone in turn.
-constexpr std::uint32_t unmix(std::uint32_t value) {
-    value ^= value >> 16;
-    value *= inverse_of(0xC2B2AE35u);
-    value ^= (value >> 13) ^ (value >> 26);
-    value *= inverse_of(0x85EBCA6Bu);
-    value ^= value >> 16;
-    return value;
-}
-
 // The seed whose first random draw is k / 2^24: the generator's step and its
 // seeding run backwards.
 std::uint32_t seed_for_first_draw(std::uint32_t k) {
     constexpr std::uint32_t Multiplier = 1664525u;
     constexpr std::uint32_t Increment = 1013904223u;
-    auto const state = ((k << 8) - Increment) * inverse_of(Multiplier);
-    auto const seed = unmix(state);
+    auto const state = ((k << 8) - Increment) * test::inverse_of(Multiplier);
+    auto const seed = test::unmix(state);
     runtime::Random check;
     check.seed(seed);
     EXPECT_EQ(check.next(), static_cast<float>(k) / 16777216.0f)
