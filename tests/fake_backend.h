@@ -17,6 +17,7 @@ namespace test {
 class FakeBackend final : public runtime::Backend {
 public:
     void present(runtime::RgbFrame const&) override { ++presents; }
+    bool shows_frames() const override { return showing; }
     void pump_events(runtime::Host& host) override {
         ++pumps;
         if (on_pump) {
@@ -42,6 +43,7 @@ public:
     }
     void report_fatal(std::string_view message) override { fatal_messages.emplace_back(message); }
 
+    bool showing = true;
     std::deque<std::u32string> bundles;
     std::function<void(runtime::Host&)> on_pump;
     int presents = 0;

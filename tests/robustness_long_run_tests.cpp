@@ -111,6 +111,7 @@ public:
         : m_watch(watch), m_at_end_prompt(std::move(at_end_prompt)) {}
 
     void present(runtime::RgbFrame const&) override {}
+    bool shows_frames() const override { return false; }
     void pump_events(runtime::Host& host) override {
         // Once the last pass is done the core may still pump before it gets
         // to the stop.

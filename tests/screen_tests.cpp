@@ -4,6 +4,7 @@
 #include "core/text_layer.h"
 #include "core/virtual_clock.h"
 #include "fake_backend.h"
+#include "runtime/palette.h"
 #include "runtime/screen.h"
 
 namespace {
@@ -61,6 +62,19 @@ TEST(Screen, presents_a_frame_only_when_the_picture_changed) {
         screen.poll();
     }
     EXPECT_EQ(backend.presents, 2);
+}
+
+TEST(Screen, a_backend_that_shows_nothing_is_spared_the_frames_but_gets_the_picture) {
+    test::FakeBackend backend;
+    backend.showing = false;
+    Screen screen(backend, unpaced());
+    screen.line(0, 5, 10, 5, 15);
+    for (int i = 0; i < 100'000; ++i) {
+        screen.poll();
+    }
+    EXPECT_EQ(backend.presents, 0);
+    EXPECT_GT(backend.pumps, 5) << "events are still taken at every frame";
+    EXPECT_EQ(screen.picture().at(5, 5), runtime::rgb_of(15));
 }
 
 TEST(Screen, paced_run_sleeps_until_the_wall_clock_catches_up) {

@@ -229,10 +229,12 @@ bool Screen::frame() {
             return false;
         }
     }
-    m_state->compose_if_changed();
-    if (m_state->picture_generation != m_state->presented_generation) {
-        m_backend.present(m_state->picture);
-        m_state->presented_generation = m_state->picture_generation;
+    if (m_backend.shows_frames()) {
+        m_state->compose_if_changed();
+        if (m_state->picture_generation != m_state->presented_generation) {
+            m_backend.present(m_state->picture);
+            m_state->presented_generation = m_state->picture_generation;
+        }
     }
     m_backend.pump_events(*this);
     return true;

@@ -18,12 +18,15 @@ namespace runtime::headless {
 // - {shot}, {text} and {close} run when their turn comes by the same rules;
 // - when the script is used up and the program waits for the keyboard, the
 //   run stops.
-// Frames are presented at the same virtual times as in a window, only faster.
+// Frames fall at the same virtual times as in a window, only faster; their
+// pictures are composed only when a shot asks for one.
 class HeadlessBackend final : public Backend {
 public:
     explicit HeadlessBackend(KeyScript script) : m_script(std::move(script)) {}
 
     void present(RgbFrame const& frame) override;
+    // Nothing is shown: pictures are composed only for the shots.
+    bool shows_frames() const override { return false; }
     void pump_events(Host& host) override;
     void beep() override { ++m_beeps; }
     std::int64_t wall_now_us() override { return 0; }

@@ -43,6 +43,10 @@ public:
 
     // Shows a frame; called only when the picture changed.
     virtual void present(RgbFrame const& frame) = 0;
+    // Whether present() shows anything. A backend that shows nothing is
+    // spared composing a picture at every frame; it can still ask the host
+    // for the picture whenever it needs one.
+    virtual bool shows_frames() const { return true; }
     // Takes keys and window events, translated once, into the host.
     virtual void pump_events(Host& host) = 0;
     virtual void beep() = 0;
