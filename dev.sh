@@ -66,6 +66,10 @@ web_build() {
 # playwright-core, which the web version's end-to-end test points at
 # Debian's chromium.
 web_test_setup() {
+    # A plain Debian 12 has no Node.js; machines that ship their own keep it.
+    if ! command -v npm >/dev/null 2>&1; then
+        install_missing nodejs npm
+    fi
     if [ ! -f tests/web/node_modules/playwright-core/package.json ]; then
         npm ci --prefix tests/web --no-audit --no-fund >/dev/null
     fi
