@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "runtime/text_functions.h"
+
 namespace runtime {
 
 // What the number input accepts: optional sign, digits with an optional point
@@ -20,12 +22,5 @@ namespace runtime {
 // (ties to even); it must be a normal float or zero. Zero, however written
 // ("-0", "0e99"), gives +0. The input may be of any length.
 std::optional<float> parse_number(std::string_view utf8);
-
-// VAL: the number at the start of a text (blanks skipped), 0 where there is
-// none; never fails. The number is the longest prefix, after leading U+0020
-// and U+3000 blanks, that follows the grammar above with half-width
-// characters only ("1e" reads as 1, "12abc" as 12). A number outside the
-// range of double also gives 0.
-double text_value(std::string_view utf8);
 
 }  // namespace runtime

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -70,7 +71,7 @@ void quiet_png_warning(png_structp, png_const_charp) {}
 
 // libpng reports errors by longjmp; this function keeps no object with a
 // destructor alive across the jump.
-bool encode_png(std::FILE* out, RgbFrame const& frame, std::vector<png_byte>& rows) {
+bool encode_png(std::FILE* out, int width, int height, int channels, png_byte const* samples) {
     auto* png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_png_error, quiet_png_warning);
     if (png == nullptr) {
         return false;
@@ -81,13 +82,13 @@ bool encode_png(std::FILE* out, RgbFrame const& frame, std::vector<png_byte>& ro
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    auto const stride = static_cast<std::size_t>(frame.width) * 3;
-    for (int y = 0; y < frame.height; ++y) {
-        png_write_row(png, rows.data() + static_cast<std::size_t>(y) * stride);
+    auto const stride = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    for (int y = 0; y < height; ++y) {
+        png_write_row(png, samples + static_cast<std::size_t>(y) * stride);
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -96,26 +97,39 @@ bool encode_png(std::FILE* out, RgbFrame const& frame, std::vector<png_byte>& ro
 
 }  // namespace
 
-bool write_png(std::string const& path, RgbFrame const& frame, std::string& error) {
-    std::vector<png_byte> rows(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) * 3);
-    for (std::size_t i = 0; i < frame.pixels.size() && i * 3 + 2 < rows.size(); ++i) {
-        auto const rgb = frame.pixels[i];
-        rows[i * 3] = static_cast<png_byte>(rgb >> 16);
-        rows[i * 3 + 1] = static_cast<png_byte>(rgb >> 8);
-        rows[i * 3 + 2] = static_cast<png_byte>(rgb);
+bool write_png_samples(std::string const& path, int width, int height, int channels,
+                       std::span<std::uint8_t const> samples, std::string& error) {
+    auto const needed = static_cast<std::size_t>(std::max(width, 0)) *
+                        static_cast<std::size_t>(std::max(height, 0)) *
+                        static_cast<std::size_t>(std::max(channels, 0));
+    if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) || samples.size() < needed) {
+        error = "cannot write " + path + ": no picture to write";
+        return false;
     }
     File file;
     if (!open_for_writing(path, file, error)) {
         return false;
     }
     errno = 0;
-    if (!encode_png(file.handle, frame, rows)) {
+    if (!encode_png(file.handle, width, height, channels, samples.data())) {
         // libpng gives up on the first short write, which sets errno.
         error = "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "PNG encoding failed");
         discard(path, file);
         return false;
     }
     return finish(path, file, error);
+}
+
+bool write_png(std::string const& path, RgbFrame const& frame, std::string& error) {
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(frame.width) *
+                                      static_cast<std::size_t>(frame.height) * 3);
+    for (std::size_t i = 0; i < frame.pixels.size() && i * 3 + 2 < samples.size(); ++i) {
+        auto const rgb = frame.pixels[i];
+        samples[i * 3] = static_cast<std::uint8_t>(rgb >> 16);
+        samples[i * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
+        samples[i * 3 + 2] = static_cast<std::uint8_t>(rgb);
+    }
+    return write_png_samples(path, frame.width, frame.height, 3, samples, error);
 }
 
 bool write_text_file(std::string const& path, std::string const& text, std::string& error) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "runtime/rgb_frame.h"
@@ -9,6 +11,11 @@ namespace runtime::headless {
 // Writes the picture as an 8-bit RGB PNG. On failure returns false with a
 // reason, and leaves no partial file behind.
 bool write_png(std::string const& path, RgbFrame const& frame, std::string& error);
+
+// Writes 8-bit samples, row by row, as a PNG: 3 channels (RGB) or 4 (RGBA).
+// Same contract as write_png; `samples` holds width * height * channels bytes.
+bool write_png_samples(std::string const& path, int width, int height, int channels,
+                       std::span<std::uint8_t const> samples, std::string& error);
 
 // Writes text as it is. Same contract as write_png.
 bool write_text_file(std::string const& path, std::string const& text, std::string& error);
