@@ -1,11 +1,11 @@
 #include "app/headless_run.h"
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "headless/headless_backend.h"
 #include "headless/picture_files.h"
@@ -70,8 +70,10 @@ int run_headless(Options const& options, std::ostream& errors) {
     std::ostream trace_file(&trace_buffer);
     if (!options.trace_path.empty()) {
         errno = 0;
-        if (trace_buffer.open(options.trace_path, std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
-            errors << "locus: cannot write " << options.trace_path << ": " << reason_of(errno) << '\n';
+        if (trace_buffer.open(options.trace_path,
+                              std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
+            errors << "locus: cannot write " << options.trace_path << ": " << reason_of(errno)
+                   << '\n';
             return 1;
         }
     }
@@ -94,7 +96,8 @@ int run_headless(Options const& options, std::ostream& errors) {
         auto const closed = trace_buffer.close() != nullptr;
         auto const reason = trace_buffer.first_error() != 0 ? trace_buffer.first_error() : errno;
         if (!trace_file || !closed) {
-            errors << "locus: cannot write " << options.trace_path << ": " << reason_of(reason) << '\n';
+            errors << "locus: cannot write " << options.trace_path << ": " << reason_of(reason)
+                   << '\n';
             if (is_regular_file(options.trace_path)) {
                 std::remove(options.trace_path.c_str());
             }
@@ -103,7 +106,8 @@ int run_headless(Options const& options, std::ostream& errors) {
     }
 
     std::string error;
-    if (!options.shot_path.empty() && !runtime::headless::write_png(options.shot_path, screen.picture(), error)) {
+    if (!options.shot_path.empty() &&
+        !runtime::headless::write_png(options.shot_path, screen.picture(), error)) {
         errors << "locus: " << error << '\n';
         status = 1;
     }

@@ -50,7 +50,8 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
         std::string_view argument = arguments[i] == nullptr ? "" : arguments[i];
         std::string_view value;
         bool has_value = false;
-        if (auto const equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
+        if (auto const equals = argument.find('=');
+            argument.starts_with("--") && equals != std::string_view::npos) {
             value = argument.substr(equals + 1);
             argument = argument.substr(0, equals);
             has_value = true;
@@ -67,8 +68,8 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
             return false;
         };
         auto fail = [&](std::string_view what) {
-            parsed.error = "invalid value for " + std::string(argument) + ": \"" + std::string(value) + "\" (" +
-                           std::string(what) + ")";
+            parsed.error = "invalid value for " + std::string(argument) + ": \"" +
+                           std::string(value) + "\" (" + std::string(what) + ")";
             return parsed;
         };
         auto flag = [&](bool& target) {
@@ -81,53 +82,69 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
         };
 
         if (argument == "--headless") {
-            if (!flag(options.headless)) return parsed;
+            if (!flag(options.headless))
+                return parsed;
         } else if (argument == "--fullscreen") {
-            if (!flag(options.fullscreen)) return parsed;
+            if (!flag(options.fullscreen))
+                return parsed;
         } else if (argument == "--mute") {
-            if (!flag(options.mute)) return parsed;
+            if (!flag(options.mute))
+                return parsed;
         } else if (argument == "--help" || argument == "-h") {
-            if (!flag(options.help)) return parsed;
+            if (!flag(options.help))
+                return parsed;
         } else if (argument == "--version") {
-            if (!flag(options.version)) return parsed;
+            if (!flag(options.version))
+                return parsed;
         } else if (argument == "--seed") {
-            if (!take_value()) return parsed;
+            if (!take_value())
+                return parsed;
             std::uint32_t seed = 0;
-            if (!parse_integer(value, seed)) return fail("a whole number from 0 to 4294967295");
+            if (!parse_integer(value, seed))
+                return fail("a whole number from 0 to 4294967295");
             options.seed = seed;
         } else if (argument == "--scale") {
-            if (!take_value()) return parsed;
+            if (!take_value())
+                return parsed;
             if (!parse_integer(value, options.scale) || options.scale < 1 || options.scale > 16) {
                 return fail("a whole number from 1 to 16");
             }
         } else if (argument == "--speed") {
-            if (!take_value()) return parsed;
-            if (!parse_double(value, options.speed) || options.speed < 0.01 || options.speed > 1000) {
+            if (!take_value())
+                return parsed;
+            if (!parse_double(value, options.speed) || options.speed < 0.01 ||
+                options.speed > 1000) {
                 return fail("a number from 0.01 to 1000");
             }
         } else if (argument == "--max-seconds") {
-            if (!take_value()) return parsed;
+            if (!take_value())
+                return parsed;
             if (!parse_double(value, options.max_seconds) || options.max_seconds <= 0 ||
                 options.max_seconds > 1e7) {
                 return fail("a number of seconds above 0, at most 10000000");
             }
         } else if (argument == "--keys") {
-            if (!take_value()) return parsed;
+            if (!take_value())
+                return parsed;
             options.keys = value;
         } else if (argument == "--shot") {
-            if (!take_value()) return parsed;
+            if (!take_value())
+                return parsed;
             options.shot_path = value;
         } else if (argument == "--text") {
-            if (!take_value()) return parsed;
+            if (!take_value())
+                return parsed;
             options.text_path = value;
         } else if (argument == "--trace") {
-            if (!take_value()) return parsed;
+            if (!take_value())
+                return parsed;
             options.trace_path = value;
         } else {
             parsed.error = "unknown option " + std::string(argument);
             return parsed;
         }
-        if ((argument == "--shot" || argument == "--text" || argument == "--trace") && value.empty()) {
+        if ((argument == "--shot" || argument == "--text" || argument == "--trace") &&
+            value.empty()) {
             return fail("a file name");
         }
     }

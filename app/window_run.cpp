@@ -71,7 +71,9 @@ std::unique_ptr<runtime::Backend> fault_hook(runtime::Backend&) { return nullptr
 
 }  // namespace
 
-int run_window(Options const& options, std::ostream& errors) { return run_window(options, errors, {}); }
+int run_window(Options const& options, std::ostream& errors) {
+    return run_window(options, errors, {});
+}
 
 int run_window(Options const& options, std::ostream& errors, WindowWrapper const& wrap) {
     if (!options.keys.empty() || !options.shot_path.empty() || !options.text_path.empty()) {

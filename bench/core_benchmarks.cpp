@@ -80,9 +80,9 @@ void BM_counted_wait_pass(benchmark::State& state) {
         lesson::counted_wait(screen, counter, 1, WaitPasses);
         benchmark::DoNotOptimize(counter);
     }
-    state.counters["per_pass"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * WaitPasses,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_pass"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * WaitPasses,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_counted_wait_pass)->Unit(benchmark::kMillisecond);
 

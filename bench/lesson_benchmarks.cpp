@@ -97,9 +97,9 @@ std::string two_point_keys() {
     auto const lower_cm = std::ceil((*half_distance * 15 / 400 + 0.1) * 10 + 0.5) / 10;
     std::string keys = "1";
     for (int k = 0; k < Distances; ++k) {
-        auto const distance =
-            std::max(lower_cm, std::floor((lower_cm + (*upper_cm - lower_cm) * k /
-                                                         (Distances - 1)) * 10) / 10);
+        auto const distance = std::max(
+            lower_cm,
+            std::floor((lower_cm + (*upper_cm - lower_cm) * k / (Distances - 1)) * 10) / 10);
         std::array<char, 32> text{};
         std::snprintf(text.data(), text.size(), "%.1f", distance);
         keys += std::string(text.data()) + "{Enter}{Space}";

@@ -79,9 +79,9 @@ public:
             throw std::runtime_error(SDL_GetError());
         }
         // The picture's pixels are wrapped, not copied.
-        auto* source = SDL_CreateRGBSurfaceWithFormatFrom(
-            pixels.data(), PictureWidthPx, PictureHeightPx, 32,
-            PictureWidthPx * 4, SDL_PIXELFORMAT_RGB888);
+        auto* source =
+            SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), PictureWidthPx, PictureHeightPx, 32,
+                                               PictureWidthPx * 4, SDL_PIXELFORMAT_RGB888);
         SDL_Rect whole{0, 0, target->w, target->h};
         if (target->w == PictureWidthPx && target->h == PictureHeightPx) {
             SDL_BlitSurface(source, nullptr, target, nullptr);
@@ -103,8 +103,8 @@ public:
         if (m_renderer == nullptr) {
             throw std::runtime_error(SDL_GetError());
         }
-        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                      PictureWidthPx, PictureHeightPx);
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, PictureWidthPx, PictureHeightPx);
         if (m_texture == nullptr) {
             throw std::runtime_error(SDL_GetError());
         }
@@ -142,8 +142,9 @@ int run(std::string const& mode, int scale, int frames, long long launched_ns) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw std::runtime_error(SDL_GetError());
     }
-    auto* window = SDL_CreateWindow("present probe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    PictureWidthPx * scale, PictureHeightPx * scale, SDL_WINDOW_HIDDEN);
+    auto* window =
+        SDL_CreateWindow("present probe", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         PictureWidthPx * scale, PictureHeightPx * scale, SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         throw std::runtime_error(SDL_GetError());
     }
@@ -158,7 +159,8 @@ int run(std::string const& mode, int scale, int frames, long long launched_ns) {
         presenter = std::move(renderer);
     }
 
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(PictureWidthPx) * PictureHeightPx, 0);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(PictureWidthPx) * PictureHeightPx,
+                                      0);
     presenter->show(pixels);
     SDL_ShowWindow(window);
     presenter->show(pixels);
@@ -175,15 +177,17 @@ int run(std::string const& mode, int scale, int frames, long long launched_ns) {
     for (int frame = 0; frame < frames; ++frame) {
         // A bar moves down the picture, as an animation changes a part of it.
         auto const row = frame % PictureHeightPx;
-        std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(row) * PictureWidthPx, PictureWidthPx,
-                    0xFFFFFFu * static_cast<std::uint32_t>(frame % 2));
+        std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(row) * PictureWidthPx,
+                    PictureWidthPx, 0xFFFFFFu * static_cast<std::uint32_t>(frame % 2));
         presenter->show(pixels);
         while (SDL_PollEvent(&event) != 0) {
         }
-        std::this_thread::sleep_until(started + std::chrono::duration<double>(FrameSeconds * (frame + 1)));
+        std::this_thread::sleep_until(started +
+                                      std::chrono::duration<double>(FrameSeconds * (frame + 1)));
     }
     auto const cpu_used = cpu_seconds() - cpu_before;
-    auto const wall_used = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    auto const wall_used =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     print_figure("cpu_per_frame", 1000 * cpu_used / frames, "ms");
     print_figure("cpu_at_60_frames_per_second", 100 * cpu_used / wall_used, "%");
     print_figure("peak_rss", peak_resident_mb(), "MB");
@@ -197,8 +201,9 @@ int run(std::string const& mode, int scale, int frames, long long launched_ns) {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: locus_sdl_present_probe surface|software|opengl|opengles2 "
-                             "SCALE FRAMES LAUNCHED_NS\n");
+        std::fprintf(stderr,
+                     "usage: locus_sdl_present_probe surface|software|opengl|opengles2 "
+                     "SCALE FRAMES LAUNCHED_NS\n");
         return 2;
     }
     try {

@@ -115,9 +115,7 @@ double status_kilobytes(pid_t pid, std::string const& name) {
     return 0;
 }
 
-int thread_count(pid_t pid) {
-    return static_cast<int>(status_kilobytes(pid, "Threads"));
-}
+int thread_count(pid_t pid) { return static_cast<int>(status_kilobytes(pid, "Threads")); }
 
 // ---- The program's trace, read as it grows ----
 
@@ -133,8 +131,7 @@ public:
 
     // Waits until a line holding every needle has been written, and returns
     // it with the wall time at which it was first seen.
-    std::optional<TraceLine> wait_for(std::vector<std::string> const& needles,
-                                      double timeout_s) {
+    std::optional<TraceLine> wait_for(std::vector<std::string> const& needles, double timeout_s) {
         auto const start = Clock::now();
         for (;;) {
             read_new_lines();
@@ -142,9 +139,10 @@ public:
                 if (line.used) {
                     continue;
                 }
-                auto const all = std::all_of(needles.begin(), needles.end(), [&](auto const& needle) {
-                    return line.value.text.find(needle) != std::string::npos;
-                });
+                auto const all =
+                    std::all_of(needles.begin(), needles.end(), [&](auto const& needle) {
+                        return line.value.text.find(needle) != std::string::npos;
+                    });
                 if (all) {
                     line.used = true;
                     return line.value;
@@ -166,7 +164,8 @@ public:
         auto const now = Clock::now();
         m_pending += chunk;
         m_offset += chunk.size();
-        for (auto end = m_pending.find('\n'); end != std::string::npos; end = m_pending.find('\n')) {
+        for (auto end = m_pending.find('\n'); end != std::string::npos;
+             end = m_pending.find('\n')) {
             TraceLine line{m_pending.substr(0, end), now, 0};
             auto const at = line.text.find("\"t\":");
             if (at != std::string::npos) {
@@ -276,7 +275,8 @@ public:
         event.xclient.window = window;
         event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent(m_display, window, False, NoEventMask, &event);
         XSync(m_display, False);
@@ -495,8 +495,8 @@ int run_pause(Settings const& settings, XSession& x, std::string const& trace_pa
         // they do not all fall at the same point of the frame.
         auto const attempt = static_cast<double>(delays_ms.size()) + misses;
         auto const ready = armed_from + std::chrono::milliseconds(1300) +
-                           std::chrono::microseconds(static_cast<long>(
-                               1000 * FrameMs * attempt / settings.samples));
+                           std::chrono::microseconds(
+                               static_cast<long>(1000 * FrameMs * attempt / settings.samples));
         std::this_thread::sleep_until(ready);
         auto const before = x.pixels(window, PauseRow);
         x.press(XK_F1);

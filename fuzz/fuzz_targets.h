@@ -16,8 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -76,9 +76,10 @@ inline std::string check_number_input(std::span<std::uint8_t const> bytes) {
         }
         // The shortest text of the value reads back as the same value.
         std::array<char, 64> shortest{};
-        auto const written = std::to_chars(shortest.data(), shortest.data() + shortest.size(), *value);
-        auto const again = runtime::parse_number(
-            std::string_view(shortest.data(), static_cast<std::size_t>(written.ptr - shortest.data())));
+        auto const written =
+            std::to_chars(shortest.data(), shortest.data() + shortest.size(), *value);
+        auto const again = runtime::parse_number(std::string_view(
+            shortest.data(), static_cast<std::size_t>(written.ptr - shortest.data())));
         if (!again || *again != *value) {
             return "the shortest text of a parsed value does not parse back to it";
         }
@@ -143,7 +144,8 @@ inline std::string key_script_text(runtime::headless::KeyScript const& script) {
     return text;
 }
 
-inline bool same_item(runtime::headless::ScriptItem const& a, runtime::headless::ScriptItem const& b) {
+inline bool same_item(runtime::headless::ScriptItem const& a,
+                      runtime::headless::ScriptItem const& b) {
     using namespace runtime::headless;
     if (a.index() != b.index()) {
         return false;
@@ -214,14 +216,70 @@ inline std::string check_key_script(std::span<std::uint8_t const> bytes) {
 // kanji, a four-byte character, the replacement character, control
 // characters, Enter, Backspace and F1, and the menu's and end prompt's keys.
 constexpr std::array<runtime::Key, 64> ProgramKeys = {
-    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9',
-    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9',
-    U'.', U'-', U'+', U'e', U'E', U' ', U'a', U'x', U'n', U'i',
-    U'０', U'１', U'２', U'３', U'９', U'．', U'－', U'＋', U'\u3000', U'あ',
-    U'漢', U'\U0001F600', U'\uFFFD', U'\u0001', U'\u001b', U'\u007f', U'\u0085', U'\t', U'{', U'}',
-    runtime::KeyEnter, runtime::KeyEnter, runtime::KeyEnter, runtime::KeyEnter,
-    runtime::KeyBackspace, runtime::KeyBackspace, runtime::KeyF1, runtime::KeyF1,
-    U'1', U'2', U'9', U'9', U'1', U'2',
+    U'0',
+    U'1',
+    U'2',
+    U'3',
+    U'4',
+    U'5',
+    U'6',
+    U'7',
+    U'8',
+    U'9',
+    U'0',
+    U'1',
+    U'2',
+    U'3',
+    U'4',
+    U'5',
+    U'6',
+    U'7',
+    U'8',
+    U'9',
+    U'.',
+    U'-',
+    U'+',
+    U'e',
+    U'E',
+    U' ',
+    U'a',
+    U'x',
+    U'n',
+    U'i',
+    U'０',
+    U'１',
+    U'２',
+    U'３',
+    U'９',
+    U'．',
+    U'－',
+    U'＋',
+    U'\u3000',
+    U'あ',
+    U'漢',
+    U'\U0001F600',
+    U'\uFFFD',
+    U'\u0001',
+    U'\u001b',
+    U'\u007f',
+    U'\u0085',
+    U'\t',
+    U'{',
+    U'}',
+    runtime::KeyEnter,
+    runtime::KeyEnter,
+    runtime::KeyEnter,
+    runtime::KeyEnter,
+    runtime::KeyBackspace,
+    runtime::KeyBackspace,
+    runtime::KeyF1,
+    runtime::KeyF1,
+    U'1',
+    U'2',
+    U'9',
+    U'9',
+    U'1',
+    U'2',
 };
 
 // Byte values from these on are not keys.
@@ -249,7 +307,8 @@ inline runtime::headless::KeyScript program_script(std::span<std::uint8_t const>
             script.items.emplace_back(ScriptKey{ProgramKeys[byte % ProgramKeys.size()]});
         } else if (byte <= LongWaitByte) {
             auto const units = i + 1 < bytes.size() ? std::int64_t{bytes[++i]} + 1 : 1;
-            script.items.emplace_back(ScriptWait{units * (byte == LongWaitByte ? LongWaitUnitUs : ShortWaitUnitUs)});
+            script.items.emplace_back(
+                ScriptWait{units * (byte == LongWaitByte ? LongWaitUnitUs : ShortWaitUnitUs)});
         } else if (byte == CloseByte) {
             script.items.emplace_back(ScriptClose{});
         } else {
@@ -309,8 +368,8 @@ inline std::string check_program(std::span<std::uint8_t const> bytes) {
             auto const* const first = line.data() + at + key.size();
             std::from_chars(first, line.data() + line.size(), index);
             if (index != expected_index) {
-                return "point " + std::to_string(index) + " where " + std::to_string(expected_index) +
-                       " was due: " + line;
+                return "point " + std::to_string(index) + " where " +
+                       std::to_string(expected_index) + " was due: " + line;
             }
             ++expected_index;
         } else if (line.find("\"event\":\"end\"") != std::string::npos) {

@@ -35,7 +35,8 @@ void counted_loop(runtime::Screen& screen, runtime::Single& counter, double star
 inline void counted_wait(runtime::Screen& screen, runtime::Single& counter, double start,
                          double limit,
                          std::source_location where = std::source_location::current()) {
-    counted_loop(screen, counter, start, limit, 1, [] {}, where);
+    counted_loop(
+        screen, counter, start, limit, 1, [] {}, where);
 }
 
 }  // namespace lesson

@@ -30,12 +30,12 @@ struct ProgramState {
     Single MM;   // wait counter (two points); index of a redrawn point (two lines)
 
     // Two-point lesson.
-    Single AY;        // y of A: 200
-    Single HANMIN;    // half the distance AB in whole pixels
-    Single CM;        // the distance AB in whole centimetres
-    Single I;         // circle radius in pixels
-    Single RD;        // the sweep angle in radians
-    Single XXX;       // the current sweep point
+    Single AY;      // y of A: 200
+    Single HANMIN;  // half the distance AB in whole pixels
+    Single CM;      // the distance AB in whole centimetres
+    Single I;       // circle radius in pixels
+    Single RD;      // the sweep angle in radians
+    Single XXX;     // the current sweep point
     Single YYY;
     Single CYUSHIN1;  // y of the upper and lower crossing points
     Single CYUSHIN2;

@@ -25,9 +25,7 @@ constexpr float LowerLimitMarginCm = 0.1f;
 
 }  // namespace
 
-double Lesson::two_point_lower_limit_cm() const {
-    return S.HANMIN * 15 / 400 + LowerLimitMarginCm;
-}
+double Lesson::two_point_lower_limit_cm() const { return S.HANMIN * 15 / 400 + LowerLimitMarginCm; }
 
 double Lesson::two_point_half_chord() const {
     return runtime::int_floor(std::sqrt(std::pow(double{S.I}, 2) - std::pow(double{S.HANMIN}, 2)));

@@ -9,7 +9,8 @@ using runtime::PrintEnd;
 
 namespace {
 
-constexpr std::string_view DemonstrationHint = "一時停止の時は、Ｆ１を押して下さい。                     ";
+constexpr std::string_view DemonstrationHint =
+    "一時停止の時は、Ｆ１を押して下さい。                     ";
 constexpr float CrossingMarkRadius = 1.11f;
 
 }  // namespace

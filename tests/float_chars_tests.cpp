@@ -33,7 +33,8 @@ Parsed<Number> standard_parse(std::string_view text) {
 template <typename Number>
 Parsed<Number> c_library_parse(std::string_view text) {
     Number value = 7;
-    auto const result = runtime::c_library::decimal_from_chars(text.data(), text.data() + text.size(), value);
+    auto const result =
+        runtime::c_library::decimal_from_chars(text.data(), text.data() + text.size(), value);
     return {result.ec, result.ptr - text.data(), value};
 }
 
@@ -49,11 +50,49 @@ void expect_same_parse(std::string_view text) {
 }
 
 constexpr std::string_view Decimals[] = {
-    "0", "-0", "0.1", "-3.14159", "1.570795", "12", "8.", ".5", "007", "123456789",
-    "16777217", "0.30000001192092896", "3.4028235e38", "3.4028236e38", "1e39", "-1e39",
-    "1.17549435e-38", "1e-40", "1e-46", "1e-50", "1.7976931348623157e308", "1e309",
-    "4.9e-324", "1e-330", "2.5E+3", "2.5e-3", "1e", "1e+", "1.5e-", "1.e5", "3x", "0x10",
-    "1,5", "", "-", ".", "-.", "e5", "+1", " 1", "abc", "inf", "nan",
+    "0",
+    "-0",
+    "0.1",
+    "-3.14159",
+    "1.570795",
+    "12",
+    "8.",
+    ".5",
+    "007",
+    "123456789",
+    "16777217",
+    "0.30000001192092896",
+    "3.4028235e38",
+    "3.4028236e38",
+    "1e39",
+    "-1e39",
+    "1.17549435e-38",
+    "1e-40",
+    "1e-46",
+    "1e-50",
+    "1.7976931348623157e308",
+    "1e309",
+    "4.9e-324",
+    "1e-330",
+    "2.5E+3",
+    "2.5e-3",
+    "1e",
+    "1e+",
+    "1.5e-",
+    "1.e5",
+    "3x",
+    "0x10",
+    "1,5",
+    "",
+    "-",
+    ".",
+    "-.",
+    "e5",
+    "+1",
+    " 1",
+    "abc",
+    "inf",
+    "nan",
 };
 
 TEST(FloatChars, c_library_reads_decimals_as_the_standard_library_does) {
@@ -89,15 +128,15 @@ template <typename Number, typename Bits>
 void expect_same_shortest_texts(std::uint64_t sweep_count) {
     auto check = [](Number value) {
         if (!std::isnan(value)) {
-            ASSERT_EQ(c_library_shortest(value), standard_shortest(value)) << std::hexfloat << value;
+            ASSERT_EQ(c_library_shortest(value), standard_shortest(value))
+                << std::hexfloat << value;
         }
     };
-    for (auto const value : {Number(0), -Number(0), Number(1), Number(0.1), Number(-118.374275),
-                             Number(452.37146), Number(100000000), Number(123456), Number(1e-5),
-                             std::numeric_limits<Number>::max(), std::numeric_limits<Number>::min(),
-                             std::numeric_limits<Number>::denorm_min(),
-                             std::numeric_limits<Number>::infinity(),
-                             -std::numeric_limits<Number>::infinity()}) {
+    for (auto const value :
+         {Number(0), -Number(0), Number(1), Number(0.1), Number(-118.374275), Number(452.37146),
+          Number(100000000), Number(123456), Number(1e-5), std::numeric_limits<Number>::max(),
+          std::numeric_limits<Number>::min(), std::numeric_limits<Number>::denorm_min(),
+          std::numeric_limits<Number>::infinity(), -std::numeric_limits<Number>::infinity()}) {
         check(value);
     }
     // Powers of two, where the values that read back do not lie evenly
@@ -125,21 +164,26 @@ TEST(FloatChars, c_library_writes_fixed_notation_as_the_standard_library_does) {
             SCOPED_TRACE(precision);
             std::array<char, 512> expected{};
             std::array<char, 512> actual{};
-            auto const standard = std::to_chars(expected.data(), expected.data() + expected.size(), value,
-                                                std::chars_format::fixed, precision);
-            auto const stand_in = runtime::c_library::fixed_to_chars(actual.data(), actual.data() + actual.size(),
-                                                                     value, precision);
-            EXPECT_EQ(std::string(actual.data(), stand_in.ptr), std::string(expected.data(), standard.ptr));
+            auto const standard = std::to_chars(expected.data(), expected.data() + expected.size(),
+                                                value, std::chars_format::fixed, precision);
+            auto const stand_in = runtime::c_library::fixed_to_chars(
+                actual.data(), actual.data() + actual.size(), value, precision);
+            EXPECT_EQ(std::string(actual.data(), stand_in.ptr),
+                      std::string(expected.data(), standard.ptr));
         }
     }
 }
 
 TEST(FloatChars, c_library_reports_a_buffer_too_small) {
     std::array<char, 3> buffer{};
-    EXPECT_EQ(runtime::c_library::shortest_to_chars(buffer.data(), buffer.data() + buffer.size(), 1234.5f).ec,
-              std::errc::value_too_large);
-    EXPECT_EQ(runtime::c_library::fixed_to_chars(buffer.data(), buffer.data() + buffer.size(), 1.25, 2).ec,
-              std::errc::value_too_large);
+    EXPECT_EQ(
+        runtime::c_library::shortest_to_chars(buffer.data(), buffer.data() + buffer.size(), 1234.5f)
+            .ec,
+        std::errc::value_too_large);
+    EXPECT_EQ(
+        runtime::c_library::fixed_to_chars(buffer.data(), buffer.data() + buffer.size(), 1.25, 2)
+            .ec,
+        std::errc::value_too_large);
 }
 
 }  // namespace

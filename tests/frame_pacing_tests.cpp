@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/virtual_clock.h"
 #include "runtime/backend.h"
 #include "runtime/screen.h"
-#include "core/virtual_clock.h"
 
 namespace {
 
@@ -67,7 +67,9 @@ public:
     std::vector<Present> presents;
 
 private:
-    static std::string first_row(std::string const& dump) { return dump.substr(0, dump.find('\n')); }
+    static std::string first_row(std::string const& dump) {
+        return dump.substr(0, dump.find('\n'));
+    }
 
     std::int64_t m_event_wall_us;
     std::optional<Key> m_key;
@@ -79,7 +81,9 @@ private:
 };
 
 // The wall deadline of frame n when virtual time started at wall time 0.
-constexpr std::int64_t frame_deadline_us(std::int64_t frame) { return runtime::frame_time_us(frame); }
+constexpr std::int64_t frame_deadline_us(std::int64_t frame) {
+    return runtime::frame_time_us(frame);
+}
 
 // Frame 6 falls at 100000 us, frame 7 at 116666 us. An event at 105000 us
 // cuts the sleep towards frame 7 short by more than half a frame, one at
@@ -127,8 +131,10 @@ TEST(FramePacing, pause_text_of_an_f1_that_ends_a_sleep_shows_at_that_frames_dea
         });
         auto const shown = first_present_showing(backend, "PAUSE");
         ASSERT_TRUE(shown.has_value()) << arrival.wall_us << " at look " << arrival.looks;
-        EXPECT_GE(shown->wall_us, frame_deadline_us(7)) << arrival.wall_us << " at look " << arrival.looks;
-        EXPECT_LT(shown->wall_us, frame_deadline_us(7) + 100) << arrival.wall_us << " at look " << arrival.looks;
+        EXPECT_GE(shown->wall_us, frame_deadline_us(7))
+            << arrival.wall_us << " at look " << arrival.looks;
+        EXPECT_LT(shown->wall_us, frame_deadline_us(7) + 100)
+            << arrival.wall_us << " at look " << arrival.looks;
     }
 }
 
@@ -139,8 +145,10 @@ TEST(FramePacing, digit_typed_during_a_sleep_is_echoed_at_that_frames_deadline) 
         screen.run([&] { screen.input_number(""); });
         auto const shown = first_present_showing(backend, "? 5");
         ASSERT_TRUE(shown.has_value()) << arrival.wall_us << " at look " << arrival.looks;
-        EXPECT_GE(shown->wall_us, frame_deadline_us(7)) << arrival.wall_us << " at look " << arrival.looks;
-        EXPECT_LT(shown->wall_us, frame_deadline_us(7) + 100) << arrival.wall_us << " at look " << arrival.looks;
+        EXPECT_GE(shown->wall_us, frame_deadline_us(7))
+            << arrival.wall_us << " at look " << arrival.looks;
+        EXPECT_LT(shown->wall_us, frame_deadline_us(7) + 100)
+            << arrival.wall_us << " at look " << arrival.looks;
     }
 }
 
@@ -158,8 +166,9 @@ TEST(FramePacing, sleep_ended_in_its_last_half_frame_by_no_input_shows_the_frame
             screen.poll();
         }
     });
-    auto const early = std::find_if(backend.presents.begin(), backend.presents.end(),
-                                    [](auto const& present) { return present.wall_us == LateEventWallUs; });
+    auto const early =
+        std::find_if(backend.presents.begin(), backend.presents.end(),
+                     [](auto const& present) { return present.wall_us == LateEventWallUs; });
     ASSERT_NE(early, backend.presents.end());
     // The next frame keeps to its own deadline.
     ASSERT_NE(early + 1, backend.presents.end());
@@ -180,8 +189,7 @@ TEST(FramePacing, sleep_ended_early_by_an_event_that_is_no_input_goes_on_to_the_
             screen.poll();
         }
     });
-    auto const cut = std::find(backend.sleeps.begin(), backend.sleeps.end(),
-                               frame_deadline_us(7));
+    auto const cut = std::find(backend.sleeps.begin(), backend.sleeps.end(), frame_deadline_us(7));
     ASSERT_NE(cut, backend.sleeps.end());
     ASSERT_NE(cut + 1, backend.sleeps.end());
     EXPECT_GE(*(cut + 1), frame_deadline_us(7));

@@ -22,9 +22,7 @@ using runtime::has_glyph;
 
 constexpr int CellRows = 16;
 
-int width_px(Glyph const& glyph) {
-    return glyph.width_cells * 8;
-}
+int width_px(Glyph const& glyph) { return glyph.width_cells * 8; }
 
 int lit_count(Glyph const& glyph) {
     int count = 0;
@@ -74,12 +72,12 @@ TEST(GlyphTable, finds_characters_of_each_source_with_their_width) {
         int width_cells;
     };
     Case const cases[] = {
-        {U'A', 1},      {U'g', 1},      {U'~', 1},      {U'\uFF71', 1},  // ｱ half-width katakana
-        {U'\u3042', 2},                                                    // あ
-        {U'\u8DDD', 2},                                                    // 距
-        {U'\uFF1D', 2},                                                    // ＝
-        {U'\uFF10', 2},                                                    // ０
-        {U'\u51DC', 2},                                                    // 凜, added to JIS X 0208 in 1990
+        {U'A', 1},      {U'g', 1}, {U'~', 1}, {U'\uFF71', 1},  // ｱ half-width katakana
+        {U'\u3042', 2},                                        // あ
+        {U'\u8DDD', 2},                                        // 距
+        {U'\uFF1D', 2},                                        // ＝
+        {U'\uFF10', 2},                                        // ０
+        {U'\u51DC', 2},                                        // 凜, added to JIS X 0208 in 1990
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(code_point_label(c.c));
@@ -174,7 +172,8 @@ TEST(GlyphTable, missing_characters_get_an_outline_box_as_wide_as_their_cells) {
 }
 
 TEST(GlyphTable, code_points_beyond_unicode_get_a_box_without_reading_out_of_the_table) {
-    for (char32_t const c : {char32_t{0}, char32_t{0xD800}, char32_t{0x110000}, char32_t{0xFFFFFFFF}}) {
+    for (char32_t const c :
+         {char32_t{0}, char32_t{0xD800}, char32_t{0x110000}, char32_t{0xFFFFFFFF}}) {
         SCOPED_TRACE(code_point_label(c));
         EXPECT_FALSE(has_glyph(c));
         Glyph const glyph = glyph_for(c);
@@ -200,14 +199,15 @@ TEST(GlyphTable, spaces_are_blank) {
 // Every entry's bitmap lies inside the data, so a glyph's pixels are rows
 // 0..15 of its own cell and never its neighbour's bytes.
 TEST(GlyphTable, every_entry_is_sorted_and_holds_sixteen_rows_inside_the_data) {
-    std::span<runtime::glyph_data::GlyphIndexEntry const> const index{runtime::glyph_data::GlyphIndex,
-                                                                       runtime::glyph_data::GlyphIndexSize};
+    std::span<runtime::glyph_data::GlyphIndexEntry const> const index{
+        runtime::glyph_data::GlyphIndex, runtime::glyph_data::GlyphIndexSize};
     ASSERT_GT(index.size(), 7000u);
     for (std::size_t i = 0; i < index.size(); ++i) {
         auto const& entry = index[i];
         SCOPED_TRACE(code_point_label(entry.code_point));
         ASSERT_TRUE(entry.width_cells == 1 || entry.width_cells == 2);
-        ASSERT_LE(entry.bitmap_offset + CellRows * entry.width_cells, runtime::glyph_data::GlyphBitmapsSize);
+        ASSERT_LE(entry.bitmap_offset + CellRows * entry.width_cells,
+                  runtime::glyph_data::GlyphBitmapsSize);
         if (i > 0) {
             ASSERT_LT(index[i - 1].code_point, entry.code_point);
         }
@@ -233,7 +233,8 @@ TEST(GlyphTable, glyphs_sit_on_the_font_baseline) {
         SCOPED_TRACE(code_point_label(c));
         EXPECT_GT(lowest_lit_row(glyph_for(c)).value_or(0), *baseline_row);
     }
-    EXPECT_LT(highest_lit_row(glyph_for(U'\'')).value_or(CellRows), highest_lit_row(glyph_for(U'x')).value_or(0));
+    EXPECT_LT(highest_lit_row(glyph_for(U'\'')).value_or(CellRows),
+              highest_lit_row(glyph_for(U'x')).value_or(0));
 
     auto const low_line = highest_lit_row(glyph_for(U'\uFF3F'));
     auto const long_vowel = highest_lit_row(glyph_for(U'\u30FC'));

@@ -84,7 +84,8 @@ RunResult run_keys(std::string keys, std::uint32_t seed) {
     return run_program(settings);
 }
 
-RunResult run_part(std::string keys, std::function<void(runtime::Screen&, lesson::Lesson&)> program) {
+RunResult run_part(std::string keys,
+                   std::function<void(runtime::Screen&, lesson::Lesson&)> program) {
     RunSettings settings;
     settings.keys = std::move(keys);
     settings.program = std::move(program);

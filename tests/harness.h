@@ -18,11 +18,11 @@ namespace test {
 struct RunResult {
     int status = -1;
     runtime::RgbFrame picture;
-    std::string text;                     // 26 lines, each ended by "\n"
-    std::vector<std::string> trace;       // one JSON object per line
+    std::string text;                // 26 lines, each ended by "\n"
+    std::vector<std::string> trace;  // one JSON object per line
     int beeps = 0;
-    std::int64_t end_us = 0;              // virtual time when the run stopped
-    std::string error_output;             // what the fatal error report wrote
+    std::int64_t end_us = 0;   // virtual time when the run stopped
+    std::string error_output;  // what the fatal error report wrote
 
     // Row `row` of the text screen, without its line end.
     std::string row(int row) const;
@@ -46,7 +46,8 @@ RunResult run_program(RunSettings const& settings);
 // The whole program from start-up, typing the keys.
 RunResult run_keys(std::string keys, std::uint32_t seed = 1);
 // A part of the program, typing the keys.
-RunResult run_part(std::string keys, std::function<void(runtime::Screen&, lesson::Lesson&)> program);
+RunResult run_part(std::string keys,
+                   std::function<void(runtime::Screen&, lesson::Lesson&)> program);
 
 // A number field of a JSON trace line, e.g. number_field(line, "AX").
 double number_field(std::string const& line, std::string const& name);

@@ -15,7 +15,8 @@ using runtime::headless::ScriptKey;
 using runtime::headless::ScriptWait;
 
 TEST(KeyScript, parses_characters_named_keys_and_items) {
-    auto const parsed = parse_key_script("1あ{Enter}{Space}{BS}{Esc}{Tab}{F1}{{{wait 0.25}{shot a.png}{text b.txt}{close}");
+    auto const parsed = parse_key_script(
+        "1あ{Enter}{Space}{BS}{Esc}{Tab}{F1}{{{wait 0.25}{shot a.png}{text b.txt}{close}");
     ASSERT_EQ(parsed.error, "");
     auto const& items = parsed.script.items;
     ASSERT_EQ(items.size(), 13u);
@@ -23,7 +24,8 @@ TEST(KeyScript, parses_characters_named_keys_and_items) {
     for (std::size_t i = 0; i < 9; ++i) {
         keys.push_back(std::get<ScriptKey>(items[i]).key);
     }
-    EXPECT_EQ(keys, (std::u32string{U'1', U'あ', U'\r', U' ', U'\b', U'\x1b', U'\t', runtime::KeyF1, U'{'}));
+    EXPECT_EQ(keys, (std::u32string{U'1', U'あ', U'\r', U' ', U'\b', U'\x1b', U'\t', runtime::KeyF1,
+                                    U'{'}));
     EXPECT_EQ(std::get<ScriptWait>(items[9]).duration_us, 250'000);
     EXPECT_EQ(std::get<runtime::headless::ScriptShot>(items[10]).path, "a.png");
     EXPECT_EQ(std::get<runtime::headless::ScriptText>(items[11]).path, "b.txt");

@@ -103,9 +103,7 @@ TEST(KeyTrap, f1_never_reaches_the_character_queue) {
     backend.bundles = {f1() + U"z"};
     Screen screen(backend, unpaced());
     std::string read;
-    screen.run([&] {
-        read = screen.input_chars(1);
-    });
+    screen.run([&] { read = screen.input_chars(1); });
     EXPECT_EQ(read, "z");
 }
 

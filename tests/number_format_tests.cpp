@@ -22,7 +22,8 @@ void expect_all(std::vector<FormatCase> const& cases) {
         for (float const value : test.values) {
             values += std::to_string(value) + " ";
         }
-        EXPECT_EQ(format_using(test.format, test.values), test.expected) << "\"" << test.format << "\" with " << values;
+        EXPECT_EQ(format_using(test.format, test.values), test.expected)
+            << "\"" << test.format << "\" with " << values;
     }
 }
 
@@ -34,8 +35,11 @@ TEST(NumberFormat, fields_right_align_with_their_decimals) {
         {"##.##", {0.5f}, " 0.50"},
         {"###.#", {-12.25f}, "-12.3"},
         {"#.###", {3.14159f}, "3.142"},
-        {"\u8DDD\u96E2\u3092\u5165\u529B\u3057\u3066\u4E0B\u3055\u3044\u3002\uFF08 ##.# \uFF5E ###\uFF09", {2.0f, 15.0f},
-         "\u8DDD\u96E2\u3092\u5165\u529B\u3057\u3066\u4E0B\u3055\u3044\u3002\uFF08  2.0 \uFF5E  15\uFF09"},
+        {"\u8DDD\u96E2\u3092\u5165\u529B\u3057\u3066\u4E0B\u3055\u3044\u3002\uFF08 ##.# \uFF5E "
+         "###\uFF09",
+         {2.0f, 15.0f},
+         "\u8DDD\u96E2\u3092\u5165\u529B\u3057\u3066\u4E0B\u3055\u3044\u3002\uFF08  2.0 \uFF5E  "
+         "15\uFF09"},
     });
 }
 
@@ -111,10 +115,14 @@ TEST(NumberFormat, field_boundaries_and_value_pairing) {
 
 TEST(NumberFormat, long_fields_keep_exact_digits) {
     std::string const format = "#." + std::string(160, '#');
-    std::string const expected = "0." + std::string(44, '0') + "14012984643248170709237295832899161312802619418765157717570682838897910826858606014866381883621215820312500000000000";
-    EXPECT_EQ(format_using(format, std::vector<float>{std::numeric_limits<float>::denorm_min()}), expected);
-    EXPECT_EQ(format_using(std::string(45, '#'), std::vector<float>{std::numeric_limits<float>::max()}),
-              "      340282346638528859811704183484516925440");
+    std::string const expected = "0." + std::string(44, '0') +
+                                 "14012984643248170709237295832899161312802619418765157717570682838"
+                                 "897910826858606014866381883621215820312500000000000";
+    EXPECT_EQ(format_using(format, std::vector<float>{std::numeric_limits<float>::denorm_min()}),
+              expected);
+    EXPECT_EQ(
+        format_using(std::string(45, '#'), std::vector<float>{std::numeric_limits<float>::max()}),
+        "      340282346638528859811704183484516925440");
 }
 
 }  // namespace

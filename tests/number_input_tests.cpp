@@ -48,9 +48,9 @@ TEST(NumberInput, accepts_a_number_ended_by_enter) {
         std::u32string typed;
         float expected;
     } const cases[] = {
-        {U"13\r", 13.0f},   {U"0.5\r", 0.5f},  {U".5\r", 0.5f},    {U"13.\r", 13.0f},
-        {U"+3\r", 3.0f},    {U"-1\r", -1.0f},  {U"１３\r", 13.0f}, {U"１．５\r", 1.5f},
-        {U"－１\r", -1.0f}, {U"0\r", 0.0f},    {U"2e1\r", 20.0f},  {U"3.14159\r", 3.14159f},
+        {U"13\r", 13.0f},   {U"0.5\r", 0.5f}, {U".5\r", 0.5f},    {U"13.\r", 13.0f},
+        {U"+3\r", 3.0f},    {U"-1\r", -1.0f}, {U"１３\r", 13.0f}, {U"１．５\r", 1.5f},
+        {U"－１\r", -1.0f}, {U"0\r", 0.0f},   {U"2e1\r", 20.0f},  {U"3.14159\r", 3.14159f},
     };
     for (auto const& c : cases) {
         auto const run = type_number({c.typed});
@@ -77,14 +77,16 @@ TEST(NumberInput, backspace_edits_the_answer) {
     EXPECT_EQ(run.row, "P? 12");
     // Backspace in an empty field does nothing, and a full-width digit goes
     // back as a whole.
-    run = type_number({std::u32string(2, KeyBackspace), U"１", std::u32string(1, KeyBackspace),
-                       U"4\r"});
+    run = type_number(
+        {std::u32string(2, KeyBackspace), U"１", std::u32string(1, KeyBackspace), U"4\r"});
     EXPECT_EQ(run.value, 4.0f);
     EXPECT_EQ(run.row, "P? 4");
 }
 
 TEST(NumberInput, field_holds_ten_characters_and_ignores_control_keys) {
-    auto const run = type_number({U"\x1b\t\x01" U"123456789012345\r"});
+    auto const run =
+        type_number({U"\x1b\t\x01"
+                     U"123456789012345\r"});
     EXPECT_EQ(run.value, 1234567890.0f);
     EXPECT_EQ(run.row, "P? 1234567890");
 }

@@ -24,7 +24,8 @@ void expect_all(std::vector<ParseCase> const& cases) {
         ASSERT_EQ(result.has_value(), test.expected.has_value()) << "\"" << test.input << "\"";
         if (test.expected) {
             EXPECT_EQ(*result, *test.expected) << "\"" << test.input << "\"";
-            EXPECT_FALSE(std::signbit(*result) && *result == 0) << "\"" << test.input << "\" gives -0";
+            EXPECT_FALSE(std::signbit(*result) && *result == 0)
+                << "\"" << test.input << "\" gives -0";
         }
     }
 }
@@ -61,7 +62,9 @@ TEST(NumberParse, reads_full_width_forms_as_half_width) {
         {"\u2212\uFF11", -1.0f},
         {"\u22121", -1.0f},
         {"\uFF0B\uFF13", 3.0f},
-        {"\uFF11" "2", 12.0f},
+        {"\uFF11"
+         "2",
+         12.0f},
         {"\uFF0E\uFF15", 0.5f},
         {"1e\uFF0D\uFF12", 0.01f},
     });
@@ -138,7 +141,9 @@ TEST(NumberParse, rejects_malformed_utf8) {
         {"\xEF\xBC\x91\xEF\xBC", std::nullopt},
         {"\xC0\xB1", std::nullopt},
         {"\xE3\x80", std::nullopt},
-        {"\xED\xA0\x80" "1", std::nullopt},
+        {"\xED\xA0\x80"
+         "1",
+         std::nullopt},
     });
 }
 
@@ -178,12 +183,30 @@ TEST(NumberParse, text_value_reads_the_leading_number) {
         double expected;
     };
     std::vector<Case> const cases = {
-        {"07", 7.0},        {" 07", 7.0},       {"\u30007", 7.0},    {"12abc", 12.0},
-        {"1e", 1.0},        {"1e+", 1.0},       {"1e3x", 1000.0},    {"-2.5", -2.5},
-        {"+4", 4.0},        {".5s", 0.5},       {"13.", 13.0},       {"1.5.2", 1.5},
-        {"0.1", 0.1},       {"", 0.0},          {"abc", 0.0},        {"-", 0.0},
-        {".", 0.0},         {"--1", 0.0},       {"x1", 0.0},         {"\uFF11\uFF12", 0.0},
-        {"\t1", 0.0},       {"1e999", 0.0},     {"-0", 0.0},         {"1e39", 1e39},
+        {"07", 7.0},
+        {" 07", 7.0},
+        {"\u30007", 7.0},
+        {"12abc", 12.0},
+        {"1e", 1.0},
+        {"1e+", 1.0},
+        {"1e3x", 1000.0},
+        {"-2.5", -2.5},
+        {"+4", 4.0},
+        {".5s", 0.5},
+        {"13.", 13.0},
+        {"1.5.2", 1.5},
+        {"0.1", 0.1},
+        {"", 0.0},
+        {"abc", 0.0},
+        {"-", 0.0},
+        {".", 0.0},
+        {"--1", 0.0},
+        {"x1", 0.0},
+        {"\uFF11\uFF12", 0.0},
+        {"\t1", 0.0},
+        {"1e999", 0.0},
+        {"-0", 0.0},
+        {"1e39", 1e39},
         {std::string(200, '0') + "8", 8.0},
     };
     for (auto const& test : cases) {

@@ -39,10 +39,21 @@ TEST(Options, defaults_leave_the_seed_to_the_clock) {
 
 TEST(Options, rejects_unknown_options_and_bad_values) {
     std::vector<std::vector<char const*>> const bad = {
-        {"--bogus"},          {"--seed"},          {"--seed", "-1"},       {"--seed", "4294967296"},
-        {"--seed", "12x"},    {"--scale", "0"},    {"--scale", "17"},      {"--speed", "0"},
-        {"--speed", "nan"},   {"--max-seconds", "0"}, {"--max-seconds", "inf"}, {"--headless=1"},
-        {"--shot", ""},       {"-x"},              {"positional"},
+        {"--bogus"},
+        {"--seed"},
+        {"--seed", "-1"},
+        {"--seed", "4294967296"},
+        {"--seed", "12x"},
+        {"--scale", "0"},
+        {"--scale", "17"},
+        {"--speed", "0"},
+        {"--speed", "nan"},
+        {"--max-seconds", "0"},
+        {"--max-seconds", "inf"},
+        {"--headless=1"},
+        {"--shot", ""},
+        {"-x"},
+        {"positional"},
     };
     for (auto const& arguments : bad) {
         EXPECT_NE(parse(arguments).error, "") << arguments[0];

@@ -13,9 +13,12 @@ using lesson::Stage;
 using test::run_program;
 using test::RunSettings;
 
-std::string const Row6 = std::string(20, ' ') + "１．２点から等しい距離にある点の集合" + std::string(24, ' ');
-std::string const Row10 = std::string(20, ' ') + "２．２直線から等しい距離にある点の集合" + std::string(22, ' ');
-std::string const Row15 = std::string(24, ' ') + "１または２の番号を入力して下さい。" + std::string(22, ' ');
+std::string const Row6 =
+    std::string(20, ' ') + "１．２点から等しい距離にある点の集合" + std::string(24, ' ');
+std::string const Row10 =
+    std::string(20, ' ') + "２．２直線から等しい距離にある点の集合" + std::string(22, ' ');
+std::string const Row15 =
+    std::string(24, ' ') + "１または２の番号を入力して下さい。" + std::string(22, ' ');
 std::string const PauseText = "エンターキーを押して下さい。" + std::string(27, ' ');
 std::string const EndText = "終了しますか。（Ｙ＝１，Ｎ＝９）" + std::string(20, ' ');
 
@@ -69,7 +72,8 @@ TEST(Menu, one_or_two_starts_its_lesson_at_once) {
         std::string keys;
         std::string stage;
     };
-    for (auto const& c : {Case{"1", "two-point"}, Case{"x2", "two-line"}, Case{"{Enter}1", "two-point"}}) {
+    for (auto const& c :
+         {Case{"1", "two-point"}, Case{"x2", "two-line"}, Case{"{Enter}1", "two-point"}}) {
         auto const run = test::run_keys(c.keys);
         auto const seen = stages(run);
         ASSERT_GE(seen.size(), 2u) << c.keys;
@@ -110,11 +114,11 @@ TEST(Menu, a_pause_between_the_read_and_the_comparison_replaces_the_key) {
 TEST(StartUp, arms_the_trap_draws_nothing_and_goes_to_the_menu) {
     bool armed = false;
     auto const run = test::run_part("", [&](runtime::Screen& screen, lesson::Lesson& lesson) {
-                                      EXPECT_EQ(lesson.start_up(), Stage::Menu);
-                                      armed = screen.trap_armed();
-                                      EXPECT_EQ(lesson.state().TEN.upper_bound(), 30);
-                                      EXPECT_EQ(lesson.state().TEM.upper_bound(), 30);
-                                  });
+        EXPECT_EQ(lesson.start_up(), Stage::Menu);
+        armed = screen.trap_armed();
+        EXPECT_EQ(lesson.state().TEN.upper_bound(), 30);
+        EXPECT_EQ(lesson.state().TEM.upper_bound(), 30);
+    });
     EXPECT_TRUE(armed);
     EXPECT_EQ(run.text, test::run_part("", [](runtime::Screen&, lesson::Lesson&) {}).text);
     for (auto const pixel : run.picture.pixels) {
@@ -143,11 +147,12 @@ TEST(StartUp, seeds_from_the_seconds_of_the_clock) {
 
 TEST(EndPrompt, ignores_other_keys_and_f1_and_returns_to_the_menu_on_9) {
     std::vector<Stage> next;
-    auto const run = test::run_part("2{Enter}{Space}１{F1}a9", [&](runtime::Screen&, lesson::Lesson& lesson) {
-                                      lesson.start_up();
-                                      next.push_back(lesson.end_prompt());
-                                      next.push_back(lesson.menu());
-                                  });
+    auto const run =
+        test::run_part("2{Enter}{Space}１{F1}a9", [&](runtime::Screen&, lesson::Lesson& lesson) {
+            lesson.start_up();
+            next.push_back(lesson.end_prompt());
+            next.push_back(lesson.menu());
+        });
     EXPECT_EQ(next, std::vector<Stage>{Stage::Menu});
     EXPECT_TRUE(run.events("pause").empty()) << "the end prompt disarms the trap";
     EXPECT_EQ(run.beeps, 0);
@@ -158,9 +163,9 @@ TEST(EndPrompt, ignores_other_keys_and_f1_and_returns_to_the_menu_on_9) {
 
 TEST(EndPrompt, shows_its_question_and_waits) {
     auto const run = test::run_part("2{Enter}", [&](runtime::Screen&, lesson::Lesson& lesson) {
-                                      lesson.start_up();
-                                      lesson.end_prompt();
-                                  });
+        lesson.start_up();
+        lesson.end_prompt();
+    });
     EXPECT_EQ(run.row(22), std::string(5, ' ') + EndText + std::string(23, ' '));
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(test::text_field(run.events("end").at(0), "reason"), "script");
@@ -168,21 +173,21 @@ TEST(EndPrompt, shows_its_question_and_waits) {
 
 TEST(EndPrompt, one_ends_the_program) {
     auto const run = test::run_part("1", [&](runtime::Screen&, lesson::Lesson& lesson) {
-                                      lesson.start_up();
-                                      lesson.end_prompt();
-                                      ADD_FAILURE() << "the end prompt came back";
-                                  });
+        lesson.start_up();
+        lesson.end_prompt();
+        ADD_FAILURE() << "the end prompt came back";
+    });
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(test::text_field(run.events("end").at(0), "reason"), "program");
 }
 
 TEST(TrapLifeCycle, after_a_return_through_the_end_prompt_f1_does_nothing_at_the_menu) {
     auto const run = test::run_part("9{F1}x", [&](runtime::Screen& screen, lesson::Lesson& lesson) {
-                                      lesson.start_up();
-                                      lesson.end_prompt();
-                                      EXPECT_FALSE(screen.trap_armed());
-                                      lesson.menu();
-                                  });
+        lesson.start_up();
+        lesson.end_prompt();
+        EXPECT_FALSE(screen.trap_armed());
+        lesson.menu();
+    });
     EXPECT_TRUE(run.events("pause").empty());
     EXPECT_EQ(run.beeps, 0);
     EXPECT_EQ(run.row(22), std::string(80, ' '));
@@ -192,10 +197,10 @@ TEST(PauseHandler, accepts_any_key_beeps_once_and_returns_disarmed) {
     for (std::string const key : {"{Space}", "q", "{Enter}", "{Esc}", "７"}) {
         bool armed_after = true;
         auto const run = test::run_part(key, [&](runtime::Screen& screen, lesson::Lesson& lesson) {
-                                          lesson.start_up();
-                                          lesson.pause_handler();
-                                          armed_after = screen.trap_armed();
-                                      });
+            lesson.start_up();
+            lesson.pause_handler();
+            armed_after = screen.trap_armed();
+        });
         EXPECT_EQ(run.beeps, 1) << key;
         EXPECT_FALSE(armed_after) << key;
         EXPECT_EQ(run.row(22), std::string(7, ' ') + PauseText + std::string(18, ' ')) << key;

@@ -149,7 +149,6 @@ float random_quarter(std::mt19937& rng, int low, int high) {
     return static_cast<float>(low) + static_cast<float>(rng() % span) / 4.0F;
 }
 
-
 TEST(Framebuffer, starts_cleared_and_counts_every_change) {
     Framebuffer fb(4, 3);
     EXPECT_EQ(pixel_picture(fb), picture_rows({"....", "....", "...."}));
@@ -180,7 +179,6 @@ TEST(Framebuffer, writes_outside_the_area_change_nothing) {
     EXPECT_EQ(pixel_picture(fb), picture_rows({"....", "77..", "...."}));
 }
 
-
 struct LineCase {
     char const* name;
     Point a;
@@ -190,7 +188,9 @@ struct LineCase {
 
 TEST(RasterLine, lights_the_pixels_of_its_rule) {
     std::vector<LineCase> const cases = {
-        {"short shallow", {1, 1}, {6, 3},
+        {"short shallow",
+         {1, 1},
+         {6, 3},
          picture_rows({
              "........",
              ".11.....",
@@ -199,7 +199,9 @@ TEST(RasterLine, lights_the_pixels_of_its_rule) {
              "........",
              "........",
          })},
-        {"horizontal span", {1.4F, 2}, {5.6F, 2.2F},
+        {"horizontal span",
+         {1.4F, 2},
+         {5.6F, 2.2F},
          picture_rows({
              "........",
              "........",
@@ -208,7 +210,9 @@ TEST(RasterLine, lights_the_pixels_of_its_rule) {
              "........",
              "........",
          })},
-        {"vertical", {6, 0}, {6, 4},
+        {"vertical",
+         {6, 0},
+         {6, 4},
          picture_rows({
              "......1.",
              "......1.",
@@ -217,7 +221,9 @@ TEST(RasterLine, lights_the_pixels_of_its_rule) {
              "......1.",
              "........",
          })},
-        {"single point", {3, 3}, {3.4F, 2.6F},
+        {"single point",
+         {3, 3},
+         {3.4F, 2.6F},
          picture_rows({
              "........",
              "........",
@@ -226,7 +232,9 @@ TEST(RasterLine, lights_the_pixels_of_its_rule) {
              "........",
              "........",
          })},
-        {"diagonal", {0, 5}, {5, 0},
+        {"diagonal",
+         {0, 5},
+         {5, 0},
          picture_rows({
              ".....1..",
              "....1...",
@@ -236,7 +244,9 @@ TEST(RasterLine, lights_the_pixels_of_its_rule) {
              "1.......",
          })},
         // offset 1/2 at x = 2 rounds away from the left end's row
-        {"x-major tie", {4, 1}, {0, 0},
+        {"x-major tie",
+         {4, 1},
+         {0, 0},
          picture_rows({
              "11......",
              "..111...",
@@ -245,7 +255,9 @@ TEST(RasterLine, lights_the_pixels_of_its_rule) {
              "........",
              "........",
          })},
-        {"x-major tie going up", {0, 3}, {4, 2},
+        {"x-major tie going up",
+         {0, 3},
+         {4, 2},
          picture_rows({
              "........",
              "........",
@@ -255,7 +267,9 @@ TEST(RasterLine, lights_the_pixels_of_its_rule) {
              "........",
          })},
         // offset 1/2 at y = 2 rounds away from the top end's column
-        {"y-major tie", {2, 4}, {1, 0},
+        {"y-major tie",
+         {2, 4},
+         {1, 0},
          picture_rows({
              ".1......",
              ".1......",
@@ -264,7 +278,9 @@ TEST(RasterLine, lights_the_pixels_of_its_rule) {
              "..1.....",
              "........",
          })},
-        {"y-major tie leaning left", {3, 0}, {2, 4},
+        {"y-major tie leaning left",
+         {3, 0},
+         {2, 4},
          picture_rows({
              "...1....",
              "...1....",
@@ -286,8 +302,8 @@ TEST(RasterLine, reads_the_same_from_either_end) {
     for (int round = 0; round < 500; ++round) {
         Point const a{random_quarter(rng, -3, 11), random_quarter(rng, -3, 9)};
         Point const b{random_quarter(rng, -3, 11), random_quarter(rng, -3, 9)};
-        SCOPED_TRACE(testing::Message() << "(" << a.x << "," << a.y << ")-(" << b.x << "," << b.y
-                                        << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "(" << a.x << "," << a.y << ")-(" << b.x << "," << b.y << ")");
         EXPECT_EQ(line_picture(8, 6, a, b), line_picture(8, 6, b, a));
     }
 }
@@ -299,7 +315,7 @@ TEST(RasterLine, clipped_line_is_the_visible_part_of_the_same_line) {
         Point b;
     };
     std::vector<Crossing> const crossings = {
-        {{-9, -3}, {14, 8}},   {{10, -7}, {-4, 12}}, {{-20, 2.5F}, {30, 3.5F}},
+        {{-9, -3}, {14, 8}},    {{10, -7}, {-4, 12}}, {{-20, 2.5F}, {30, 3.5F}},
         {{3, -11}, {4.5F, 19}}, {{-1, -1}, {8, 6}},   {{7.5F, 9}, {-2, -4}},
         {{-6, 0}, {0, -6}},     {{-3, 7}, {9, 5}},
     };
@@ -335,8 +351,8 @@ TEST(RasterLine, far_end_point_gives_the_exact_visible_part) {
         {{4.5F, 1e6F}, {2, -1e6F}},
     };
     for (auto const& [a, b] : far_lines) {
-        SCOPED_TRACE(testing::Message() << "(" << a.x << "," << a.y << ")-(" << b.x << "," << b.y
-                                        << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "(" << a.x << "," << a.y << ")-(" << b.x << "," << b.y << ")");
         Framebuffer expected(8, 6);
         reference_line(expected, a, b);
         EXPECT_EQ(line_picture(8, 6, a, b), pixel_picture(expected));
@@ -352,7 +368,9 @@ TEST(RasterLine, end_points_near_float_max_give_the_visible_part) {
         std::string picture;
     };
     std::vector<FarCase> const cases = {
-        {"diagonal to the far corner", {0, 0}, {FLT_MAX, FLT_MAX},
+        {"diagonal to the far corner",
+         {0, 0},
+         {FLT_MAX, FLT_MAX},
          picture_rows({
              "1.......",
              ".1......",
@@ -361,7 +379,9 @@ TEST(RasterLine, end_points_near_float_max_give_the_visible_part) {
              "....1...",
              ".....1..",
          })},
-        {"diagonal through both far corners", {-FLT_MAX, -FLT_MAX}, {FLT_MAX, FLT_MAX},
+        {"diagonal through both far corners",
+         {-FLT_MAX, -FLT_MAX},
+         {FLT_MAX, FLT_MAX},
          picture_rows({
              "1.......",
              ".1......",
@@ -370,7 +390,9 @@ TEST(RasterLine, end_points_near_float_max_give_the_visible_part) {
              "....1...",
              ".....1..",
          })},
-        {"half slope", {FLT_MAX, FLT_MAX / 2}, {0, 0},
+        {"half slope",
+         {FLT_MAX, FLT_MAX / 2},
+         {0, 0},
          picture_rows({
              "1.......",
              ".11.....",
@@ -379,7 +401,9 @@ TEST(RasterLine, end_points_near_float_max_give_the_visible_part) {
              ".......1",
              "........",
          })},
-        {"row across", {-FLT_MAX, 2}, {FLT_MAX, 2},
+        {"row across",
+         {-FLT_MAX, 2},
+         {FLT_MAX, 2},
          picture_rows({
              "........",
              "........",
@@ -388,7 +412,9 @@ TEST(RasterLine, end_points_near_float_max_give_the_visible_part) {
              "........",
              "........",
          })},
-        {"row from inside", {3, 4}, {FLT_MAX, 4},
+        {"row from inside",
+         {3, 4},
+         {FLT_MAX, 4},
          picture_rows({
              "........",
              "........",
@@ -397,7 +423,9 @@ TEST(RasterLine, end_points_near_float_max_give_the_visible_part) {
              "...11111",
              "........",
          })},
-        {"column across", {5, FLT_MAX}, {5, -FLT_MAX},
+        {"column across",
+         {5, FLT_MAX},
+         {5, -FLT_MAX},
          picture_rows({
              ".....1..",
              ".....1..",
@@ -406,11 +434,11 @@ TEST(RasterLine, end_points_near_float_max_give_the_visible_part) {
              ".....1..",
              ".....1..",
          })},
-        {"row below the area", {-FLT_MAX, 6}, {FLT_MAX, 6},
-         Empty8x6},
-        {"wholly far away", {FLT_MAX, 0}, {FLT_MAX, FLT_MAX},
-         Empty8x6},
-        {"far beyond on both ends, missing", {-FLT_MAX, -FLT_MAX}, {FLT_MAX, -FLT_MAX / 2},
+        {"row below the area", {-FLT_MAX, 6}, {FLT_MAX, 6}, Empty8x6},
+        {"wholly far away", {FLT_MAX, 0}, {FLT_MAX, FLT_MAX}, Empty8x6},
+        {"far beyond on both ends, missing",
+         {-FLT_MAX, -FLT_MAX},
+         {FLT_MAX, -FLT_MAX / 2},
          Empty8x6},
     };
     for (FarCase const& c : cases) {
@@ -441,8 +469,8 @@ TEST(RasterLine, lines_beyond_the_exact_range_stay_within_a_pixel) {
         double const qy = 5 + static_cast<double>(rng() % 2000) / 100.0;
         Point const a{static_cast<float>(qx - reach * ux), static_cast<float>(qy - reach * uy)};
         Point const b{static_cast<float>(qx + reach * ux), static_cast<float>(qy + reach * uy)};
-        SCOPED_TRACE(testing::Message() << "(" << a.x << "," << a.y << ")-(" << b.x << "," << b.y
-                                        << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "(" << a.x << "," << a.y << ")-(" << b.x << "," << b.y << ")");
         Framebuffer fb(Width, Height);
         runtime::draw_line(fb, a, b, Ink);
 
@@ -450,8 +478,8 @@ TEST(RasterLine, lines_beyond_the_exact_range_stay_within_a_pixel) {
         // evaluated in long double, where float products are exact.
         long double const dx = static_cast<long double>(b.x) - a.x;
         long double const dy = static_cast<long double>(b.y) - a.y;
-        long double const cross = static_cast<long double>(a.x) * b.y -
-                                  static_cast<long double>(a.y) * b.x;
+        long double const cross =
+            static_cast<long double>(a.x) * b.y - static_cast<long double>(a.y) * b.x;
         long double const length = std::sqrt(dx * dx + dy * dy);
         bool const x_major = std::abs(ux) > std::abs(uy);
         for (int major = 0; major < (x_major ? Width : Height); ++major) {
@@ -478,7 +506,6 @@ TEST(RasterLine, lines_beyond_the_exact_range_stay_within_a_pixel) {
     EXPECT_GT(checked_lines, 200);
 }
 
-
 TEST(RasterBox, fills_between_the_corners_in_any_order) {
     std::string const expected = picture_rows({
         "........",
@@ -504,7 +531,9 @@ TEST(RasterBox, clips_to_the_area) {
         std::string picture;
     };
     std::vector<BoxCase> const cases = {
-        {"over the top right", {5, -3}, {12, 1},
+        {"over the top right",
+         {5, -3},
+         {12, 1},
          picture_rows({
              ".....111",
              ".....111",
@@ -513,7 +542,9 @@ TEST(RasterBox, clips_to_the_area) {
              "........",
              "........",
          })},
-        {"covering everything", {-FLT_MAX, FLT_MAX}, {FLT_MAX, -FLT_MAX},
+        {"covering everything",
+         {-FLT_MAX, FLT_MAX},
+         {FLT_MAX, -FLT_MAX},
          picture_rows({
              "11111111",
              "11111111",
@@ -522,7 +553,9 @@ TEST(RasterBox, clips_to_the_area) {
              "11111111",
              "11111111",
          })},
-        {"bottom rows to far left", {-1e30F, 4}, {2, 9},
+        {"bottom rows to far left",
+         {-1e30F, 4},
+         {2, 9},
          picture_rows({
              "........",
              "........",
@@ -531,10 +564,8 @@ TEST(RasterBox, clips_to_the_area) {
              "111.....",
              "111.....",
          })},
-        {"left of the area", {-5, 0}, {-1, 5},
-         Empty8x6},
-        {"below the area", {0, 6}, {7, FLT_MAX},
-         Empty8x6},
+        {"left of the area", {-5, 0}, {-1, 5}, Empty8x6},
+        {"below the area", {0, 6}, {7, FLT_MAX}, Empty8x6},
     };
     for (BoxCase const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -544,30 +575,36 @@ TEST(RasterBox, clips_to_the_area) {
     }
 }
 
-
 TEST(RasterRounding, a_coordinate_names_the_pixel_floor_of_v_plus_half) {
     struct RoundingCase {
         float v;
         int pixel;  // -1: outside the area, nothing shows
     };
     std::vector<RoundingCase> const cases = {
-        {-0.5F, 0},
-        {std::nextafter(-0.5F, -1.0F), -1},
-        {0.49999997F, 0},
-        {0.5F, 1},
-        {1.4999999F, 1},
-        {1.5F, 2},
-        {-0.0F, 0},
-        {4.5F, 5},
-        {5.4999995F, 5},
-        {5.5F, -1},
+        {-0.5F, 0},       {std::nextafter(-0.5F, -1.0F), -1},
+        {0.49999997F, 0}, {0.5F, 1},
+        {1.4999999F, 1},  {1.5F, 2},
+        {-0.0F, 0},       {4.5F, 5},
+        {5.4999995F, 5},  {5.5F, -1},
     };
     using Draw = void (*)(Framebuffer&, float);
     std::vector<std::pair<char const*, Draw>> const primitives = {
-        {"line", [](Framebuffer& fb, float v) { runtime::draw_line(fb, {v, v}, {v, v}, Ink); }},
-        {"box", [](Framebuffer& fb, float v) { runtime::fill_box(fb, {v, v}, {v, v}, Ink); }},
-        {"circle", [](Framebuffer& fb, float v) { runtime::draw_circle(fb, {v, v}, 0, Ink); }},
-        {"disc", [](Framebuffer& fb, float v) { runtime::fill_disc(fb, {v, v}, 0, Ink); }},
+        {"line",
+         [](Framebuffer& fb, float v) {
+             runtime::draw_line(fb, {v, v}, {v, v}, Ink);
+         }},
+        {"box",
+         [](Framebuffer& fb, float v) {
+             runtime::fill_box(fb, {v, v}, {v, v}, Ink);
+         }},
+        {"circle",
+         [](Framebuffer& fb, float v) {
+             runtime::draw_circle(fb, {v, v}, 0, Ink);
+         }},
+        {"disc",
+         [](Framebuffer& fb, float v) {
+             runtime::fill_disc(fb, {v, v}, 0, Ink);
+         }},
     };
     for (auto const& [name, draw] : primitives) {
         for (RoundingCase const& c : cases) {
@@ -582,7 +619,6 @@ TEST(RasterRounding, a_coordinate_names_the_pixel_floor_of_v_plus_half) {
         }
     }
 }
-
 
 TEST(RasterCircle, outlines_of_small_radii) {
     struct CircleCase {
@@ -720,13 +756,13 @@ TEST(RasterCircle, large_radii_show_the_exact_arc) {
     // Centres placed so that an arc a million or more pixels long crosses
     // the small area from every side and diagonal.
     std::vector<LargeCase> const cases = {
-        {{-999997, 3}, 1e6F},        {{1000004, 2}, 1e6F},         {{4, -999998}, 1e6F},
-        {{3, 1000003}, 1e6F},        {{-707100, -707103}, 1e6F},   {{707110, 707105}, 1e6F},
-        {{-707105, 707109}, 1e6F},   {{-7999996, 1.5F}, 8e6F},     {{707108, -707104}, 1e6F},
+        {{-999997, 3}, 1e6F},      {{1000004, 2}, 1e6F},       {{4, -999998}, 1e6F},
+        {{3, 1000003}, 1e6F},      {{-707100, -707103}, 1e6F}, {{707110, 707105}, 1e6F},
+        {{-707105, 707109}, 1e6F}, {{-7999996, 1.5F}, 8e6F},   {{707108, -707104}, 1e6F},
     };
     for (LargeCase const& c : cases) {
-        SCOPED_TRACE(testing::Message() << "(" << c.centre.x << "," << c.centre.y << ") r "
-                                        << c.radius);
+        SCOPED_TRACE(testing::Message()
+                     << "(" << c.centre.x << "," << c.centre.y << ") r " << c.radius);
         Framebuffer fb(8, 6);
         runtime::draw_circle(fb, c.centre, c.radius, Ink);
         Framebuffer expected(8, 6);
@@ -738,11 +774,8 @@ TEST(RasterCircle, large_radii_show_the_exact_arc) {
 
 TEST(RasterCircle, huge_radii_and_far_centres_draw_nothing_and_return) {
     std::vector<std::pair<Point, float>> const cases = {
-        {{4, 3}, 1e30F},
-        {{4, 3}, FLT_MAX},
-        {{FLT_MAX, 3}, 5},
-        {{-1e30F, -1e30F}, 1e30F},
-        {{4, 3}, 3e18F},
+        {{4, 3}, 1e30F},           {{4, 3}, FLT_MAX}, {{FLT_MAX, 3}, 5},
+        {{-1e30F, -1e30F}, 1e30F}, {{4, 3}, 3e18F},
     };
     for (auto const& [centre, radius] : cases) {
         SCOPED_TRACE(testing::Message() << "(" << centre.x << "," << centre.y << ") r " << radius);
@@ -751,7 +784,6 @@ TEST(RasterCircle, huge_radii_and_far_centres_draw_nothing_and_return) {
         EXPECT_EQ(pixel_picture(fb), Empty8x6);
     }
 }
-
 
 TEST(RasterDisc, discs_of_small_radii) {
     struct DiscCase {
@@ -841,10 +873,10 @@ TEST(RasterDisc, boundary_is_compared_exactly) {
         int y;
     };
     std::vector<BoundaryCase> const cases = {
-        {{1, 1}, 3, 2},              // distance^2 5
-        {{-996, 2}, 4, 3},           // 1000^2 + 1
-        {{-99995, -29997}, 5, 3},    // 100000^2 + 30000^2
-        {{-4000000, 1}, 3, 5},       // 4000003^2 + 16
+        {{1, 1}, 3, 2},            // distance^2 5
+        {{-996, 2}, 4, 3},         // 1000^2 + 1
+        {{-99995, -29997}, 5, 3},  // 100000^2 + 30000^2
+        {{-4000000, 1}, 3, 5},     // 4000003^2 + 16
     };
     for (BoundaryCase const& c : cases) {
         double const dx = c.x - static_cast<double>(c.centre.x);
@@ -858,8 +890,8 @@ TEST(RasterDisc, boundary_is_compared_exactly) {
         while (static_cast<double>(short_of) * short_of >= squared_distance) {
             short_of = std::nextafter(short_of, 0.0F);
         }
-        SCOPED_TRACE(testing::Message() << "pixel " << c.x << "," << c.y << " distance^2 "
-                                        << squared_distance);
+        SCOPED_TRACE(testing::Message()
+                     << "pixel " << c.x << "," << c.y << " distance^2 " << squared_distance);
         Framebuffer reached(8, 6);
         runtime::fill_disc(reached, c.centre, reaching, Ink);
         EXPECT_EQ(reached.at(c.x, c.y), Ink);
@@ -896,16 +928,33 @@ TEST(RasterDisc, huge_radius_covers_the_area) {
     EXPECT_EQ(pixel_picture(far), Empty8x6);
 }
 
-
 TEST(RasterPrimitives, non_finite_inputs_draw_nothing) {
     using Draw = void (*)(Framebuffer&, float);
     std::vector<std::pair<char const*, Draw>> const draws = {
-        {"line a.x", [](Framebuffer& fb, float v) { runtime::draw_line(fb, {v, 1}, {5, 4}, Ink); }},
-        {"line a.y", [](Framebuffer& fb, float v) { runtime::draw_line(fb, {1, v}, {5, 4}, Ink); }},
-        {"line b.x", [](Framebuffer& fb, float v) { runtime::draw_line(fb, {1, 1}, {v, 4}, Ink); }},
-        {"line b.y", [](Framebuffer& fb, float v) { runtime::draw_line(fb, {1, 1}, {5, v}, Ink); }},
-        {"box a.x", [](Framebuffer& fb, float v) { runtime::fill_box(fb, {v, 1}, {5, 4}, Ink); }},
-        {"box a.y", [](Framebuffer& fb, float v) { runtime::fill_box(fb, {1, v}, {5, 4}, Ink); }},
+        {"line a.x",
+         [](Framebuffer& fb, float v) {
+             runtime::draw_line(fb, {v, 1}, {5, 4}, Ink);
+         }},
+        {"line a.y",
+         [](Framebuffer& fb, float v) {
+             runtime::draw_line(fb, {1, v}, {5, 4}, Ink);
+         }},
+        {"line b.x",
+         [](Framebuffer& fb, float v) {
+             runtime::draw_line(fb, {1, 1}, {v, 4}, Ink);
+         }},
+        {"line b.y",
+         [](Framebuffer& fb, float v) {
+             runtime::draw_line(fb, {1, 1}, {5, v}, Ink);
+         }},
+        {"box a.x",
+         [](Framebuffer& fb, float v) {
+             runtime::fill_box(fb, {v, 1}, {5, 4}, Ink);
+         }},
+        {"box a.y",
+         [](Framebuffer& fb, float v) {
+             runtime::fill_box(fb, {1, v}, {5, 4}, Ink);
+         }},
         {"box b.x", [](Framebuffer& fb, float v) { runtime::fill_box(fb, {1, 1}, {v, 4}, Ink); }},
         {"box b.y", [](Framebuffer& fb, float v) { runtime::fill_box(fb, {1, 1}, {5, v}, Ink); }},
         {"circle x", [](Framebuffer& fb, float v) { runtime::draw_circle(fb, {v, 3}, 2, Ink); }},
@@ -955,22 +1004,22 @@ TEST(RasterPrimitives, clipped_drawing_equals_the_same_drawing_cropped) {
         Framebuffer big(88, 78);
         int const primitive = round % 4;
         switch (primitive) {
-            case 0:
-                runtime::draw_line(small, a, b, Ink);
-                runtime::draw_line(big, big_a, big_b, Ink);
-                break;
-            case 1:
-                runtime::fill_box(small, a, b, Ink);
-                runtime::fill_box(big, big_a, big_b, Ink);
-                break;
-            case 2:
-                runtime::draw_circle(small, a, radius, Ink);
-                runtime::draw_circle(big, big_a, radius, Ink);
-                break;
-            default:
-                runtime::fill_disc(small, a, radius, Ink);
-                runtime::fill_disc(big, big_a, radius, Ink);
-                break;
+        case 0:
+            runtime::draw_line(small, a, b, Ink);
+            runtime::draw_line(big, big_a, big_b, Ink);
+            break;
+        case 1:
+            runtime::fill_box(small, a, b, Ink);
+            runtime::fill_box(big, big_a, big_b, Ink);
+            break;
+        case 2:
+            runtime::draw_circle(small, a, radius, Ink);
+            runtime::draw_circle(big, big_a, radius, Ink);
+            break;
+        default:
+            runtime::fill_disc(small, a, radius, Ink);
+            runtime::fill_disc(big, big_a, radius, Ink);
+            break;
         }
         SCOPED_TRACE(testing::Message() << "primitive " << primitive << " (" << a.x << "," << a.y
                                         << ") (" << b.x << "," << b.y << ") r " << radius);

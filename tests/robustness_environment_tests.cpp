@@ -56,8 +56,8 @@ struct Child {
 struct ChildSettings {
     fs::path directory = fs::current_path();
     std::vector<std::string> arguments;
-    std::vector<std::string> unset;                           // variables to remove
-    std::vector<std::pair<std::string, std::string>> set;     // variables to set
+    std::vector<std::string> unset;                        // variables to remove
+    std::vector<std::pair<std::string, std::string>> set;  // variables to set
     // The largest file the child may write, as a full disk would stop it.
     std::optional<rlim_t> file_size_limit;
 };
@@ -65,7 +65,8 @@ struct ChildSettings {
 // Runs the program as a process of its own, in a directory of the test's
 // choosing, and keeps its exit status and what it wrote to stderr.
 Child run_locus(ChildSettings const& settings) {
-    auto const errors_path = fs::path(testing::TempDir()) / ("locus_environment_errors_" + std::to_string(getpid()));
+    auto const errors_path =
+        fs::path(testing::TempDir()) / ("locus_environment_errors_" + std::to_string(getpid()));
     std::vector<std::string> arguments = {LOCUS_EXECUTABLE};
     arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
     std::vector<char*> argv;
@@ -78,8 +79,8 @@ Child run_locus(ChildSettings const& settings) {
     if (pid == 0) {
         auto const errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         auto const nothing = open("/dev/null", O_WRONLY);
-        if (errors < 0 || nothing < 0 || dup2(errors, STDERR_FILENO) < 0 || dup2(nothing, STDOUT_FILENO) < 0 ||
-            chdir(settings.directory.c_str()) != 0) {
+        if (errors < 0 || nothing < 0 || dup2(errors, STDERR_FILENO) < 0 ||
+            dup2(nothing, STDOUT_FILENO) < 0 || chdir(settings.directory.c_str()) != 0) {
             _exit(120);
         }
         for (auto const& name : settings.unset) {
@@ -176,8 +177,9 @@ TEST(EnvironmentFaults, files_a_read_only_directory_refuses_fail_clearly) {
         std::vector<std::string> arguments;
         std::string path;
     };
-    for (auto const& c : {Case{{"--trace", "t.jsonl"}, "t.jsonl"}, Case{{"--shot", "s.png"}, "s.png"},
-                          Case{{"--text", "s.txt"}, "s.txt"}, Case{{"--keys", "1{shot k.png}"}, "k.png"}}) {
+    for (auto const& c :
+         {Case{{"--trace", "t.jsonl"}, "t.jsonl"}, Case{{"--shot", "s.png"}, "s.png"},
+          Case{{"--text", "s.txt"}, "s.txt"}, Case{{"--keys", "1{shot k.png}"}, "k.png"}}) {
         SCOPED_TRACE(c.path);
         ChildSettings settings;
         settings.directory = *folder;
@@ -215,8 +217,8 @@ TEST(EnvironmentFaults, a_shot_that_cannot_be_written_fails_clearly_and_leaves_n
         fs::remove(trace);
         fs::remove(text);
         ChildSettings settings;
-        settings.arguments = {"--headless", "--seed", "1", "--keys", "1", "--trace", trace.string(),
-                              "--shot", c.shot.string()};
+        settings.arguments = {"--headless", "--seed",       "1",      "--keys",       "1",
+                              "--trace",    trace.string(), "--shot", c.shot.string()};
         if (!c.file_size_limit) {
             settings.arguments.insert(settings.arguments.end(), {"--text", text.string()});
         }
@@ -225,7 +227,8 @@ TEST(EnvironmentFaults, a_shot_that_cannot_be_written_fails_clearly_and_leaves_n
         EXPECT_TRUE(trace_is_whole(trace));
         if (!c.file_size_limit) {
             auto const screen = read_file(text);
-            EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 26) << "the text screen, all 26 rows";
+            EXPECT_EQ(std::count(screen.begin(), screen.end(), '\n'), 26)
+                << "the text screen, all 26 rows";
         }
     }
     EXPECT_FALSE(fs::exists(folder / "missing"));
@@ -234,14 +237,16 @@ TEST(EnvironmentFaults, a_shot_that_cannot_be_written_fails_clearly_and_leaves_n
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-TEST(EnvironmentFaults, a_trace_that_cannot_be_written_fails_clearly_and_the_picture_is_still_written) {
+TEST(EnvironmentFaults,
+     a_trace_that_cannot_be_written_fails_clearly_and_the_picture_is_still_written) {
     auto const folder = fresh_folder("trace");
     auto const full_device = folder / "full";
     fs::create_symlink("/dev/full", full_device);
     auto const shot = folder / "s.png";
     ChildSettings settings;
-    settings.arguments = {"--headless", "--seed", "1", "--keys", "10{Enter}",
-                          "--trace", full_device.string(), "--shot", shot.string()};
+    settings.arguments = {
+        "--headless",         "--seed", "1",          "--keys", "10{Enter}", "--trace",
+        full_device.string(), "--shot", shot.string()};
     auto const child = run_locus(settings);
     expect_cannot_write(child, full_device.string());
     EXPECT_NE(child.errors.find("No space left on device"), std::string::npos) << child.errors;
@@ -256,8 +261,9 @@ TEST(EnvironmentFaults, a_failed_shot_in_the_key_script_stops_the_run_before_the
     auto const trace = folder / "t.jsonl";
     auto const missing = folder / "missing" / "k.png";
     ChildSettings settings;
-    settings.arguments = {"--headless", "--seed", "1", "--keys", "1{shot " + missing.string() + "}5{Enter}",
-                          "--trace", trace.string()};
+    settings.arguments = {
+        "--headless", "--seed",      "1", "--keys", "1{shot " + missing.string() + "}5{Enter}",
+        "--trace",    trace.string()};
     expect_cannot_write(run_locus(settings), missing.string());
     auto const lines = read_file(trace);
     EXPECT_EQ(lines.find("\"key\":\"5\""), std::string::npos) << lines;
@@ -333,15 +339,19 @@ TEST(EnvironmentFaults, no_audio_device_leaves_the_lesson_running_with_silent_be
         std::ostringstream errors;
         // One distance of the two-line lesson: its own beep, then the
         // pause's after the key.
-        auto const status = app::run_window(options, errors, [&beeps](runtime::sdl2::SdlBackend& window) {
-            return std::make_unique<TypingWindow>(window, std::deque<std::u32string>{U"2", U"5\r", U" "}, beeps);
-        });
+        auto const status =
+            app::run_window(options, errors, [&beeps](runtime::sdl2::SdlBackend& window) {
+                return std::make_unique<TypingWindow>(
+                    window, std::deque<std::u32string>{U"2", U"5\r", U" "}, beeps);
+            });
         EXPECT_EQ(status, 0);
         EXPECT_EQ(errors.str(), "");
         EXPECT_EQ(beeps, 2);
     }
-    saved_video == nullptr ? unsetenv("SDL_VIDEODRIVER") : setenv("SDL_VIDEODRIVER", video.c_str(), 1);
-    saved_audio == nullptr ? unsetenv("SDL_AUDIODRIVER") : setenv("SDL_AUDIODRIVER", audio.c_str(), 1);
+    saved_video == nullptr ? unsetenv("SDL_VIDEODRIVER")
+                           : setenv("SDL_VIDEODRIVER", video.c_str(), 1);
+    saved_audio == nullptr ? unsetenv("SDL_AUDIODRIVER")
+                           : setenv("SDL_AUDIODRIVER", audio.c_str(), 1);
 #else
     GTEST_SKIP() << "built without the window";
 #endif

@@ -32,9 +32,9 @@ struct Run {
     std::vector<std::string> trace;
     std::string row22;
     runtime::RgbFrame picture;
-    double stored = 0;               // II
-    std::vector<double> ten;         // entries 1 to II
-    std::vector<double> tem;         // as far as TEM reaches
+    double stored = 0;        // II
+    std::vector<double> ten;  // entries 1 to II
+    std::vector<double> tem;  // as far as TEM reaches
 
     std::vector<std::string> events(std::string const& event) const {
         std::vector<std::string> found;
@@ -109,7 +109,8 @@ struct Prompt {
 
 // The two-point lesson of the first seed whose figure passes the test; its
 // range is L to CM, L = HANMIN * 15 / 400 + 0.1, read from the stage event.
-Prompt two_point_prompt(std::string name, std::function<bool(double lower, double cm)> const& wanted) {
+Prompt two_point_prompt(std::string name,
+                        std::function<bool(double lower, double cm)> const& wanted) {
     for (std::uint32_t seed = 1; seed < 1000; ++seed) {
         auto const stage = test::run_keys("1", seed).events("stage");
         if (stage.size() < 2) {
@@ -132,7 +133,8 @@ Prompt two_point_prompt(std::string name, std::function<bool(double lower, doubl
         // The half-chord of the circles of radius I = XX * 400 / 15, rounded
         // down.
         prompt.stored_for = [hanmin](float typed) {
-            auto const radius = static_cast<double>(static_cast<float>(static_cast<double>(typed) * 400 / 15));
+            auto const radius =
+                static_cast<double>(static_cast<float>(static_cast<double>(typed) * 400 / 15));
             return std::floor(std::sqrt(radius * radius - hanmin * hanmin));
         };
         prompt.good_distance = std::to_string(static_cast<int>(cm));
@@ -163,7 +165,8 @@ std::vector<Prompt> const& all_prompts() {
         // CM of 13 or more, so "１３" and "13." are taken; L is then above 6.
         two_point_prompt("two-point, wide figure", [](double, double cm) { return cm >= 13; }),
         // L below 2.9, so "+3" is taken; CM is then 5 at most.
-        two_point_prompt("two-point, narrow figure", [](double lower, double) { return lower < 2.9; }),
+        two_point_prompt("two-point, narrow figure",
+                         [](double lower, double) { return lower < 2.9; }),
         two_line_prompt(),
     };
     return prompts;
@@ -220,10 +223,12 @@ TEST(BadInput, each_answer_is_taken_when_in_range_and_asked_for_again_otherwise)
             SCOPED_TRACE(answer.name);
             auto const accepted = accepts(prompt, answer.number);
             // An accepted distance ends in the pause, which the space ends.
-            auto const run = run_script(prompt.menu_key + answer.keys + "{Enter}" + (accepted ? "{Space}" : ""),
-                                        prompt.seed);
+            auto const run =
+                run_script(prompt.menu_key + answer.keys + "{Enter}" + (accepted ? "{Space}" : ""),
+                           prompt.seed);
             EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(run.events("stage").size(), 2u) << "still in the lesson, not in its demonstration";
+            EXPECT_EQ(run.events("stage").size(), 2u)
+                << "still in the lesson, not in its demonstration";
             EXPECT_EQ(run.row22, asked.row22) << "the prompt is back with an empty field";
             auto const points = run.events("point");
             if (!accepted) {
@@ -256,7 +261,10 @@ TEST(HeldKeys, fill_the_queue_and_the_field_but_store_only_what_was_asked_for) {
     std::u32string const good = U"\uFFFF";  // replaced by the prompt's good distance
     std::vector<Case> const cases = {
         {"a digit held down, then Enter", {std::u32string(40, U'7'), U"\r"}, false, 0},
-        {"Backspace held down clears the field", {U"99", std::u32string(40, U'\b'), good + U"\r", U" "}, false, 1},
+        {"Backspace held down clears the field",
+         {U"99", std::u32string(40, U'\b'), good + U"\r", U" "},
+         false,
+         1},
         {"Enter held down at the prompt", {std::u32string(40, U'\r')}, false, 0},
         {"Enter held down at the pause", {good + U"\r", std::u32string(40, U'\r')}, false, 1},
         {"the menu key held down spills into the prompt", {U"\r"}, true, 0},
@@ -269,7 +277,8 @@ TEST(HeldKeys, fill_the_queue_and_the_field_but_store_only_what_was_asked_for) {
         for (auto const& c : cases) {
             SCOPED_TRACE(c.name);
             std::deque<std::u32string> bundles;
-            bundles.push_back(c.menu_key_held ? std::u32string(40, menu_key) : std::u32string(1, menu_key));
+            bundles.push_back(c.menu_key_held ? std::u32string(40, menu_key)
+                                              : std::u32string(1, menu_key));
             for (auto bundle : c.bundles) {
                 if (auto const at = bundle.find(good.front()); at != std::u32string::npos) {
                     bundle.replace(at, 1, good_keys);
@@ -313,7 +322,8 @@ void hundred_distances(Prompt const& prompt) {
     for (std::size_t k = 0; k < points.size(); ++k) {
         SCOPED_TRACE("distance " + std::to_string(k + 1));
         EXPECT_EQ(test::number_field(points[k], "index"), static_cast<double>(k + 1));
-        EXPECT_NEAR(test::number_field(points[k], prompt.field), prompt.stored_for(distances[k]), 0.01);
+        EXPECT_NEAR(test::number_field(points[k], prompt.field), prompt.stored_for(distances[k]),
+                    0.01);
     }
 
     // Every point that lies on the drawing area shows as a dot of colour
@@ -323,9 +333,9 @@ void hundred_distances(Prompt const& prompt) {
     for (std::size_t k = 0; k < 100; ++k) {
         // The two-point lesson's upper point of each pair, at
         // AX + HANMIN + 1; the two-line lesson's point where it was stored.
-        auto const x = prompt.menu_key == "1"
-                           ? test::number_field(stage, "AX") + test::number_field(stage, "HANMIN") + 1
-                           : run.ten[k];
+        auto const x = prompt.menu_key == "1" ? test::number_field(stage, "AX") +
+                                                    test::number_field(stage, "HANMIN") + 1
+                                              : run.ten[k];
         auto const y = prompt.menu_key == "1" ? 200 - run.ten[k] : run.tem[k];
         auto const column = static_cast<int>(std::floor(x + 0.5));
         auto const row = static_cast<int>(std::floor(y + 0.5));
@@ -333,7 +343,8 @@ void hundred_distances(Prompt const& prompt) {
             continue;
         }
         ++visible;
-        EXPECT_EQ(run.picture.at(column, row), runtime::Palette[5]) << "point " << k + 1 << " at " << x << "," << y;
+        EXPECT_EQ(run.picture.at(column, row), runtime::Palette[5])
+            << "point " << k + 1 << " at " << x << "," << y;
     }
     EXPECT_GT(visible, 0u);
 }

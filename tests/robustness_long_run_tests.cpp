@@ -16,8 +16,8 @@
 #include "core/random.h"
 #include "core/text_layer.h"
 #include "harness.h"
-#include "random_seeds.h"
 #include "lesson/lesson.h"
+#include "random_seeds.h"
 #include "runtime/backend.h"
 #include "runtime/screen.h"
 
@@ -89,7 +89,8 @@ std::u32string lesson_keys(bool two_point, std::string const& stage) {
     std::vector<std::string> distances = {"3", "7", "12"};
     if (two_point) {
         auto const cm = static_cast<int>(test::number_field(stage, "CM"));
-        distances = {std::to_string(cm), std::to_string(cm - 1) + ".75", std::to_string(cm - 1) + ".5"};
+        distances = {std::to_string(cm), std::to_string(cm - 1) + ".75",
+                     std::to_string(cm - 1) + ".5"};
     }
     std::u32string keys;
     for (auto const& distance : distances) {
@@ -210,7 +211,8 @@ TEST(LongRun, five_hundred_passes_keep_memory_flat_and_the_last_pass_looks_like_
     auto const status = screen.run([&lesson] { lesson.run(); });
     ASSERT_EQ(status, 0) << pupil.fatal();
     EXPECT_EQ(watch.points(), 3LL * Passes);
-    EXPECT_TRUE(passes_with_wrong_points.empty()) << "first: pass " << passes_with_wrong_points.front();
+    EXPECT_TRUE(passes_with_wrong_points.empty())
+        << "first: pass " << passes_with_wrong_points.front();
     EXPECT_EQ(lesson.state().TEN.upper_bound(), 30) << "no pass stored more than it was asked";
 
 #ifdef LOCUS_ADDRESS_SANITIZER
@@ -223,7 +225,8 @@ TEST(LongRun, five_hundred_passes_keep_memory_flat_and_the_last_pass_looks_like_
     RecordProperty("resident_kib_after_first_pass", std::to_string(first_pass_kib));
     RecordProperty("resident_kib_after_last_pass", std::to_string(last_pass_kib));
     EXPECT_LE(last_pass_kib - first_pass_kib, AllowedGrowthKiB)
-        << "after the first pass " << first_pass_kib << " KiB, after the last " << last_pass_kib << " KiB";
+        << "after the first pass " << first_pass_kib << " KiB, after the last " << last_pass_kib
+        << " KiB";
 #endif
 
     // The last pass, a two-line one, in a fresh run whose random numbers
@@ -231,13 +234,16 @@ TEST(LongRun, five_hundred_passes_keep_memory_flat_and_the_last_pass_looks_like_
     // passes before it drew two numbers each, the two-line ones one.
     static_assert(!is_two_point_pass(Passes));
     auto const draws = 2 * (Passes / 2) + (Passes / 2 - 1);
-    auto const fresh_stage = test::run_keys("2", seed_after_draws(Seed, draws)).events("stage").at(1);
+    auto const fresh_stage =
+        test::run_keys("2", seed_after_draws(Seed, draws)).events("stage").at(1);
     for (auto const* value : {"AX", "RRD", "BX", "BY"}) {
-        ASSERT_EQ(test::number_field(fresh_stage, value), test::number_field(watch.last_stage(), value))
+        ASSERT_EQ(test::number_field(fresh_stage, value),
+                  test::number_field(watch.last_stage(), value))
             << value << ": the fresh run has the same figure";
     }
     std::u32string const keys = lesson_keys(false, fresh_stage);
-    auto const fresh = test::run_keys("2" + std::string(keys.begin(), keys.end()), seed_after_draws(Seed, draws));
+    auto const fresh =
+        test::run_keys("2" + std::string(keys.begin(), keys.end()), seed_after_draws(Seed, draws));
     EXPECT_EQ(screen.picture().pixels, fresh.picture.pixels);
     EXPECT_EQ(screen.text_dump(), fresh.text);
 }

@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "core/compositor.h"
-#include "core/raster.h"
 #include "core/glyph_table.h"
+#include "core/raster.h"
 #include "runtime/palette.h"
 #include "runtime/single_array.h"
 #include "runtime/text_functions.h"
@@ -63,8 +63,9 @@ TEST(TextFunctions, right_val_and_space) {
 TEST(Trace, writes_json_lines_with_exact_singles_and_escaped_texts) {
     std::ostringstream out;
     runtime::Trace trace(&out);
-    trace.write(1'234'567, "stage",
-                {{"stage", "two-point"}, {"AX", 0.1f}, {"n", std::int64_t{3}}, {"key", "\"\\\x01"}});
+    trace.write(
+        1'234'567, "stage",
+        {{"stage", "two-point"}, {"AX", 0.1f}, {"n", std::int64_t{3}}, {"key", "\"\\\x01"}});
     EXPECT_EQ(out.str(),
               "{\"t\":1.234567,\"event\":\"stage\",\"stage\":\"two-point\",\"AX\":0.1,\"n\":3,"
               "\"key\":\"\\\"\\\\\\u0001\"}\n");
@@ -102,7 +103,8 @@ TEST(Compositor, text_shows_its_lit_pixels_over_the_drawing) {
     auto const glyph = runtime::glyph_for(U'H');
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
-            auto const expected = x < 8 && glyph.lit(x, y) ? runtime::rgb_of(14) : runtime::rgb_of(2);
+            auto const expected =
+                x < 8 && glyph.lit(x, y) ? runtime::rgb_of(14) : runtime::rgb_of(2);
             ASSERT_EQ(frame.at(x, y), expected) << x << "," << y;
         }
     }

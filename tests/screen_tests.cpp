@@ -246,9 +246,7 @@ TEST(Screen, ending_inside_the_trap_handler_unwinds_with_status_zero) {
     Screen screen(backend, unpaced());
     bool after_end = false;
     auto const status = screen.run([&] {
-        screen.on_key_gosub([&] {
-            screen.end();
-        });
+        screen.on_key_gosub([&] { screen.end(); });
         screen.key_on();
         screen.input_chars(1);
         after_end = true;

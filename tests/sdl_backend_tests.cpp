@@ -67,14 +67,12 @@ TEST(SdlBackend, default_scale_is_the_largest_that_fits_in_ninety_percent_of_the
         int scale;
     };
     Case const cases[] = {
-        {1920, 1040, 2},  // 1728 x 936 usable: 2x is 1280 x 860
-        {1366, 728, 1},   // 2x would need 955 px of height
-        {1423, 956, 2},   // 90% is 1280.7 x 860.4: 2x just fits
-        {1422, 956, 1},   // 90% of 1422 is 1279.8: 2x does not fit
-        {3840, 2100, 4},  // 3456 x 1890: the height allows 4x
-        {7680, 4320, 9},
-        {800, 600, 1},
-        {320, 200, 1},  // never below 1
+        {1920, 1040, 2},                                // 1728 x 936 usable: 2x is 1280 x 860
+        {1366, 728, 1},                                 // 2x would need 955 px of height
+        {1423, 956, 2},                                 // 90% is 1280.7 x 860.4: 2x just fits
+        {1422, 956, 1},                                 // 90% of 1422 is 1279.8: 2x does not fit
+        {3840, 2100, 4},                                // 3456 x 1890: the height allows 4x
+        {7680, 4320, 9}, {800, 600, 1}, {320, 200, 1},  // never below 1
         {0, 0, 1},
     };
     for (auto const& c : cases) {
@@ -116,8 +114,8 @@ TEST(SdlBackend, keys_map_to_control_characters_the_trap_and_the_full_screen_tog
     };
     for (auto const& c : cases) {
         auto const action = runtime::sdl2::key_action(c.keycode, c.modifiers, c.repeat);
-        SCOPED_TRACE(std::string(SDL_GetKeyName(c.keycode)) + " modifiers " + std::to_string(c.modifiers) +
-                     (c.repeat ? " repeated" : ""));
+        SCOPED_TRACE(std::string(SDL_GetKeyName(c.keycode)) + " modifiers " +
+                     std::to_string(c.modifiers) + (c.repeat ? " repeated" : ""));
         EXPECT_EQ(action.key, c.key);
         EXPECT_EQ(action.toggle_fullscreen, c.toggle);
     }
@@ -126,7 +124,8 @@ TEST(SdlBackend, keys_map_to_control_characters_the_trap_and_the_full_screen_tog
 TEST(SdlBackend, beep_is_a_soft_faded_two_kilohertz_tone_followed_by_silence) {
     constexpr int RateHz = 48000;
     auto const samples = runtime::sdl2::beep_samples(RateHz);
-    auto const tone = static_cast<std::size_t>(std::lround(runtime::sdl2::BeepToneSeconds * RateHz));
+    auto const tone =
+        static_cast<std::size_t>(std::lround(runtime::sdl2::BeepToneSeconds * RateHz));
     auto const gap = static_cast<std::size_t>(std::lround(runtime::sdl2::BeepGapSeconds * RateHz));
     ASSERT_EQ(samples.size(), tone + gap);
 
@@ -156,7 +155,8 @@ TEST(SdlBackend, beep_is_a_soft_faded_two_kilohertz_tone_followed_by_silence) {
             ++sign_changes;
         }
     }
-    EXPECT_NEAR(sign_changes, 2 * runtime::sdl2::BeepFrequencyHz * runtime::sdl2::BeepToneSeconds, 2);
+    EXPECT_NEAR(sign_changes, 2 * runtime::sdl2::BeepFrequencyHz * runtime::sdl2::BeepToneSeconds,
+                2);
 
     // Another device rate gives the same tone in time, not in samples.
     EXPECT_EQ(runtime::sdl2::beep_samples(44100).size(), 4410u + 2205u);
@@ -177,8 +177,10 @@ TEST(SdlBackend, icon_shows_a_and_b_in_the_lesson_colours_on_a_rounded_black_squ
         EXPECT_EQ(icon.at(0, 0) >> 24, 0u);
         EXPECT_EQ(icon.at(size - 1, size - 1) >> 24, 0u);
         // The points, opaque, in the colours the lesson gives A and B.
-        EXPECT_EQ(pixel_at(Layout.point_a_x, Layout.baseline_y), 0xff000000u | runtime::Palette[11]);
-        EXPECT_EQ(pixel_at(Layout.point_b_x, Layout.baseline_y), 0xff000000u | runtime::Palette[13]);
+        EXPECT_EQ(pixel_at(Layout.point_a_x, Layout.baseline_y),
+                  0xff000000u | runtime::Palette[11]);
+        EXPECT_EQ(pixel_at(Layout.point_b_x, Layout.baseline_y),
+                  0xff000000u | runtime::Palette[13]);
         // The background between the parts is black.
         EXPECT_EQ(pixel_at(0.25, 0.2), 0xff000000u | runtime::Palette[0]);
     }
@@ -273,9 +275,15 @@ TEST_F(SdlWindow, events_become_keys_and_close_requests_once_each) {
         {"text with a control character", {text_event("a\rb")}, U"ab", 0},
         {"Enter", {key_event(SDLK_RETURN)}, U"\r", 0},
         {"keypad Enter", {key_event(SDLK_KP_ENTER)}, U"\r", 0},
-        {"Backspace held", {key_event(SDLK_BACKSPACE), key_event(SDLK_BACKSPACE, KMOD_NONE, true)}, U"\b\b", 0},
+        {"Backspace held",
+         {key_event(SDLK_BACKSPACE), key_event(SDLK_BACKSPACE, KMOD_NONE, true)},
+         U"\b\b",
+         0},
         {"Esc and Tab", {key_event(SDLK_ESCAPE), key_event(SDLK_TAB)}, U"\x1b\t", 0},
-        {"F1 held", {key_event(SDLK_F1), key_event(SDLK_F1, KMOD_NONE, true)}, std::u32string(1, runtime::KeyF1), 0},
+        {"F1 held",
+         {key_event(SDLK_F1), key_event(SDLK_F1, KMOD_NONE, true)},
+         std::u32string(1, runtime::KeyF1),
+         0},
         // A digit key gives its character through text input only.
         {"digit key and its text", {key_event(SDLK_8), text_event("8")}, U"8", 0},
         {"close button", {window_event(SDL_WINDOWEVENT_CLOSE)}, U"", 1},

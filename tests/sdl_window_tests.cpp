@@ -149,13 +149,16 @@ protected:
         return result;
     }
 
-    static WindowRun run(app::Options const& run_options, std::deque<std::vector<SDL_Event>> bundles,
+    static WindowRun run(app::Options const& run_options,
+                         std::deque<std::vector<SDL_Event>> bundles,
                          int close_after_animation_frames = 0) {
         WindowRun result;
         std::ostringstream errors;
-        result.status = app::run_window(run_options, errors, [&](runtime::sdl2::SdlBackend& window) {
-            return std::make_unique<PlayedWindow>(window, bundles, close_after_animation_frames, result);
-        });
+        result.status =
+            app::run_window(run_options, errors, [&](runtime::sdl2::SdlBackend& window) {
+                return std::make_unique<PlayedWindow>(window, bundles, close_after_animation_frames,
+                                                      result);
+            });
         result.errors = errors.str();
         return result;
     }
@@ -179,7 +182,8 @@ TEST_F(SdlWindowRun, menu_is_shown_pixel_for_pixel_and_closing_ends_the_run_with
 }
 
 TEST_F(SdlWindowRun, typed_text_and_enter_run_the_lesson_as_the_headless_keys_do) {
-    auto const window = run(options(), {{text_event("x")}, {text_event("1")}, {text_event(Distance), enter_event()}});
+    auto const window = run(
+        options(), {{text_event("x")}, {text_event("1")}, {text_event(Distance), enter_event()}});
     auto const expected = test::run_keys(std::string("x1") + Distance + "{Enter}", Seed);
     ASSERT_FALSE(expected.events("pause").empty()) << "the headless run did not reach the pause";
     EXPECT_EQ(window.status, 0);

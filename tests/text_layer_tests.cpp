@@ -10,9 +10,9 @@
 
 namespace {
 
+using runtime::cell_width;
 using runtime::CellPart;
 using runtime::TextLayer;
-using runtime::cell_width;
 
 // Every WideLeft is followed by its WideRight with the same character and
 // colour, every WideRight preceded by its WideLeft, and every empty cell is
@@ -23,18 +23,23 @@ using runtime::cell_width;
             auto const& cell = layer.cell(column, row);
             if (cell.part == CellPart::WideLeft) {
                 if (column + 1 >= layer.columns()) {
-                    return ::testing::AssertionFailure() << "left half in the last column, row " << row;
+                    return ::testing::AssertionFailure()
+                           << "left half in the last column, row " << row;
                 }
                 auto const& right = layer.cell(column + 1, row);
-                if (right.part != CellPart::WideRight || right.ch != cell.ch || right.color != cell.color) {
-                    return ::testing::AssertionFailure() << "left half without its right half at " << column << "," << row;
+                if (right.part != CellPart::WideRight || right.ch != cell.ch ||
+                    right.color != cell.color) {
+                    return ::testing::AssertionFailure()
+                           << "left half without its right half at " << column << "," << row;
                 }
             } else if (cell.part == CellPart::WideRight) {
                 if (column == 0 || layer.cell(column - 1, row).part != CellPart::WideLeft) {
-                    return ::testing::AssertionFailure() << "right half without its left half at " << column << "," << row;
+                    return ::testing::AssertionFailure()
+                           << "right half without its left half at " << column << "," << row;
                 }
             } else if (cell.part == CellPart::Empty && (cell.ch != U' ' || cell.color != 0)) {
-                return ::testing::AssertionFailure() << "empty cell with content at " << column << "," << row;
+                return ::testing::AssertionFailure()
+                       << "empty cell with content at " << column << "," << row;
             }
         }
     }
@@ -140,10 +145,22 @@ TEST(TextLayer, wraps_a_character_that_does_not_fit) {
     };
     std::vector<Case> const cases = {
         {"narrow past the end", U"abcdefg", {"abcdef", "g     ", "      "}, 1, 1},
-        {"wide in the last column wraps whole", U"abcde\u3042", {"abcde ", "\u3042    ", "      "}, 2, 1},
+        {"wide in the last column wraps whole",
+         U"abcde\u3042",
+         {"abcde ", "\u3042    ", "      "},
+         2,
+         1},
         {"wide exactly to the end stays", U"abcd\u3042", {"abcd\u3042", "      ", "      "}, 6, 0},
-        {"blank after a full row goes to the next", U"abcdef x", {"abcdef", " x    ", "      "}, 2, 1},
-        {"ideographic space in the last column wraps", U"abcde\u3000x", {"abcde ", "  x   ", "      "}, 3, 1},
+        {"blank after a full row goes to the next",
+         U"abcdef x",
+         {"abcdef", " x    ", "      "},
+         2,
+         1},
+        {"ideographic space in the last column wraps",
+         U"abcde\u3000x",
+         {"abcde ", "  x   ", "      "},
+         3,
+         1},
     };
     for (auto const& test : cases) {
         TextLayer layer(6, 3);
@@ -214,8 +231,11 @@ TEST(TextLayer, locate_clamps_to_the_grid) {
         int expected_row;
     };
     std::vector<Case> const cases = {
-        {3, 1, 3, 1},       {-1, -1, 0, 0},     {6, 3, 5, 2},
-        {INT_MIN, INT_MAX, 0, 2}, {INT_MAX, INT_MIN, 5, 0},
+        {3, 1, 3, 1},
+        {-1, -1, 0, 0},
+        {6, 3, 5, 2},
+        {INT_MIN, INT_MAX, 0, 2},
+        {INT_MAX, INT_MIN, 5, 0},
     };
     for (auto const& test : cases) {
         TextLayer layer(6, 3);
@@ -318,19 +338,17 @@ TEST(CellWidth, wide_and_narrow_characters) {
         int width;
     };
     std::vector<Case> const cases = {
-        {U'A', 1},       {U' ', 1},        {U'~', 1},        {U'\0', 1},       {U'\t', 1},
-        {0x7F, 1},       {0x9F, 1},        {0xA5, 1},        {0xE9, 1},        {0x0301, 1},
-        {0xFF61, 1},     {0xFF71, 1},      {0xFF9F, 1},      {0xFFE8, 1},      {0x203E, 1},
-        {0xFFFD, 1},     {0x10FFFF, 1},    {0x110000, 1},    {0x2460, 1},      {0x25B6, 1},
-        {0x3000, 2},     {0x3001, 2},      {0x300C, 2},      {0x303F, 2},      {0x3041, 2},
-        {0x3042, 2},     {0x30A2, 2},      {0x30FC, 2},      {0x31F0, 2},      {0x4E00, 2},
-        {0x9FFF, 2},     {0x3400, 2},      {0xF900, 2},      {0x20000, 2},     {0x2A6DF, 2},
-        {0x30000, 2},    {0x1B000, 2},     {0xAC00, 2},      {0x1F600, 2},     {0xFF01, 2},
-        {0xFF10, 2},     {0xFF5E, 2},      {0xFF60, 2},      {0xFFE0, 2},      {0xFFE5, 2},
-        {0xFFE6, 2},     {0x0391, 2},      {0x03C9, 2},      {0x0410, 2},      {0x0451, 2},
-        {0x2500, 2},     {0x257F, 2},      {0x203B, 2},      {0x00B0, 2},      {0x00D7, 2},
-        {0x00F7, 2},     {0x2212, 2},      {0x2015, 2},      {0x2225, 2},      {0x2026, 2},
-        {0x2192, 2},     {0x221E, 2},      {0x25CB, 2},      {0x25B3, 2},      {0x2605, 2},
+        {U'A', 1},    {U' ', 1},   {U'~', 1},    {U'\0', 1},   {U'\t', 1},    {0x7F, 1},
+        {0x9F, 1},    {0xA5, 1},   {0xE9, 1},    {0x0301, 1},  {0xFF61, 1},   {0xFF71, 1},
+        {0xFF9F, 1},  {0xFFE8, 1}, {0x203E, 1},  {0xFFFD, 1},  {0x10FFFF, 1}, {0x110000, 1},
+        {0x2460, 1},  {0x25B6, 1}, {0x3000, 2},  {0x3001, 2},  {0x300C, 2},   {0x303F, 2},
+        {0x3041, 2},  {0x3042, 2}, {0x30A2, 2},  {0x30FC, 2},  {0x31F0, 2},   {0x4E00, 2},
+        {0x9FFF, 2},  {0x3400, 2}, {0xF900, 2},  {0x20000, 2}, {0x2A6DF, 2},  {0x30000, 2},
+        {0x1B000, 2}, {0xAC00, 2}, {0x1F600, 2}, {0xFF01, 2},  {0xFF10, 2},   {0xFF5E, 2},
+        {0xFF60, 2},  {0xFFE0, 2}, {0xFFE5, 2},  {0xFFE6, 2},  {0x0391, 2},   {0x03C9, 2},
+        {0x0410, 2},  {0x0451, 2}, {0x2500, 2},  {0x257F, 2},  {0x203B, 2},   {0x00B0, 2},
+        {0x00D7, 2},  {0x00F7, 2}, {0x2212, 2},  {0x2015, 2},  {0x2225, 2},   {0x2026, 2},
+        {0x2192, 2},  {0x221E, 2}, {0x25CB, 2},  {0x25B3, 2},  {0x2605, 2},
     };
     for (auto const& test : cases) {
         EXPECT_EQ(cell_width(test.c), test.width) << std::hex << static_cast<unsigned long>(test.c);

@@ -12,8 +12,8 @@
 #include "core/random.h"
 #include "core/raster.h"
 #include "harness.h"
-#include "random_seeds.h"
 #include "lesson/lesson.h"
+#include "random_seeds.h"
 
 namespace {
 
@@ -79,7 +79,9 @@ int count_blobs(RunResult const& run, int color, int left, int top, int right, i
     int const width = right - left + 1;
     int const height = bottom - top + 1;
     std::vector<char> seen(static_cast<std::size_t>(width * height), 0);
-    auto index = [&](int x, int y) { return static_cast<std::size_t>((y - top) * width + (x - left)); };
+    auto index = [&](int x, int y) {
+        return static_cast<std::size_t>((y - top) * width + (x - left));
+    };
     int blobs = 0;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
@@ -360,15 +362,16 @@ TEST(TwoLineConstruction, accepts_0_5_to_13_and_rejects_values_outside_without_a
         double y;
     };
     // At 50 degrees, 13 units (338 pixels) cross beyond the right edge.
-    for (auto const& c : {Case{"13", true, 777.8, 12}, Case{"0.5", true, 80.9, 337},
-                          Case{"14", false, 0, 0}, Case{"-1", false, 0, 0},
-                          Case{"13.01", false, 0, 0}}) {
+    for (auto const& c :
+         {Case{"13", true, 777.8, 12}, Case{"0.5", true, 80.9, 337}, Case{"14", false, 0, 0},
+          Case{"-1", false, 0, 0}, Case{"13.01", false, 0, 0}}) {
         auto const run = run_whole(Draw50, "2" + c.typed + "{Enter}");
         auto const points = run.events("point");
         if (!c.accepted) {
             EXPECT_TRUE(points.empty()) << c.typed;
             EXPECT_EQ(run.beeps, 0) << c.typed;
-            EXPECT_EQ(run.row(22), std::string(7, ' ') + PromptAsShown + "? " + std::string(19, ' '))
+            EXPECT_EQ(run.row(22),
+                      std::string(7, ' ') + PromptAsShown + "? " + std::string(19, ' '))
                 << "asked again with a blank field: " << c.typed;
             continue;
         }

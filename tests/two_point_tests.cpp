@@ -137,8 +137,7 @@ TEST(TwoPointFigure, draws_both_dots_under_the_bar_and_their_labels_above) {
             auto const left = pixel(x - 8);
             for (int y = 0; y < 16; ++y) {
                 for (int column = 0; column < 16; ++column) {
-                    ASSERT_EQ(result.color_at(left + column, 180 + y),
-                              glyph.color_at(column, y))
+                    ASSERT_EQ(result.color_at(left + column, 180 + y), glyph.color_at(column, y))
                         << column << "," << y;
                 }
             }
@@ -245,8 +244,8 @@ TEST(TwoPointConstruction, sweeps_leave_a_ring_of_dots_around_each_point) {
     auto const result = run_construction(EvenFigure, "6{Enter}");
     ASSERT_EQ(result.events("pause").size(), 1u);
     auto const clear_of_bar_and_marks = [](SweepDot const& dot) {
-        auto const near_mark = std::abs(dot.x - 251) <= 4 && (std::abs(dot.y - 145) <= 4 ||
-                                                                std::abs(dot.y - 255) <= 4);
+        auto const near_mark = std::abs(dot.x - 251) <= 4 &&
+                               (std::abs(dot.y - 145) <= 4 || std::abs(dot.y - 255) <= 4);
         auto const on_area = dot.x >= 0 && dot.x < 640 && dot.y >= 0 && dot.y < 430;
         auto const under_text = dot.y >= 22 * 16 && dot.y < 23 * 16;
         return on_area && !under_text && std::abs(dot.y - 200) > 1 && !near_mark;
@@ -378,7 +377,7 @@ TEST(TwoPointDemonstration, first_step_draws_a_three_by_one_bar_and_both_marks_o
         EXPECT_EQ(result.color_at(249, 201), 15);
         EXPECT_EQ(result.color_at(248, 200), 15);
         for (auto const& [x, y] : {std::pair{251, 200}, std::pair{250, 200}, std::pair{252, 200},
-                                  std::pair{251, 199}, std::pair{251, 201}}) {
+                                   std::pair{251, 199}, std::pair{251, 201}}) {
             EXPECT_EQ(result.color_at(x, y), 3) << x << "," << y;
         }
         EXPECT_EQ(result.color_at(252, 199), 15);
@@ -438,8 +437,7 @@ constexpr std::uint32_t Seed = 29;
 
 TEST(TwoPointDemonstration, pause_during_a_wait_adds_only_its_own_waiting) {
     auto const plain = run_keys("10{Enter}", Seed);
-    auto const paused =
-        run_keys("10{Enter}{wait 1}{F1}{wait 2}{Enter}", Seed);
+    auto const paused = run_keys("10{Enter}{wait 1}{F1}{wait 2}{Enter}", Seed);
     ASSERT_EQ(paused.events("pause").size(), 1u);
     EXPECT_EQ(paused.beeps, 1);
     auto const pause_s = event_time(first_event(paused, "pause"));
@@ -457,7 +455,8 @@ TEST(TwoPointDemonstration, pause_during_a_wait_adds_only_its_own_waiting) {
 TEST(TwoPointDemonstration, pause_disarms_the_trap_until_the_next_wait) {
     // The second F1 falls into the rest of the same wait and is dropped; the
     // third one falls into a later wait and pauses again.
-    auto const result = run_keys("10{Enter}{wait 1}{F1}{Enter}{wait 0.02}{F1}{wait 0.5}{F1}{Enter}", Seed);
+    auto const result =
+        run_keys("10{Enter}{wait 1}{F1}{Enter}{wait 0.02}{F1}{wait 0.5}{F1}{Enter}", Seed);
     auto const pauses = result.events("pause");
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_EQ(result.beeps, 2);
@@ -510,8 +509,8 @@ TEST(TwoPointLesson, each_pass_has_a_figure_of_its_own) {
     for (auto const& line : result.events("stage")) {
         stages.push_back(test::text_field(line, "stage"));
     }
-    EXPECT_EQ(stages, (std::vector<std::string>{"menu", "two-point", "end-prompt", "menu",
-                                                "two-point"}));
+    EXPECT_EQ(stages,
+              (std::vector<std::string>{"menu", "two-point", "end-prompt", "menu", "two-point"}));
     // The second pass has a figure of its own and no point of the first.
     auto const passes = result.events("stage");
     EXPECT_NE(test::number_field(passes[1], "AX"), test::number_field(passes[4], "AX"));

@@ -25,7 +25,8 @@ TEST(Utf8, decodes_well_formed_and_malformed_sequences) {
         {"two bytes", "\xC3\xA9", U"\u00E9"},
         {"three bytes", "\xE3\x81\x82", U"\u3042"},
         {"four bytes", "\xF0\xA0\x80\x8B", U"\U0002000B"},
-        {"lowest and highest of each length", "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
+        {"lowest and highest of each length",
+         "\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF\xF0\x90\x80\x80\xF4\x8F\xBF\xBF",
          U"\u0080\u07FF\u0800\uFFFF\U00010000\U0010FFFF"},
         {"last before the surrogates", "\xED\x9F\xBF", U"\uD7FF"},
         {"lone continuation bytes", "\x80\xBF", {Bad, Bad}},
@@ -37,10 +38,14 @@ TEST(Utf8, decodes_well_formed_and_malformed_sequences) {
         {"beyond U+10FFFF", "\xF4\x90\x80\x80", {Bad, Bad, Bad, Bad}},
         {"truncated three bytes at the end", "a\xE3\x81", {U'a', Bad}},
         {"truncated four bytes at the end", "\xF0\x9F\x98", {Bad}},
-        {"truncated sequence then ascii", "\xE3\x81" "b", {Bad, U'b'}},
+        {"truncated sequence then ascii",
+         "\xE3\x81"
+         "b",
+         {Bad, U'b'}},
         {"truncated sequence then a lead byte", "\xE3\xE3\x81\x82", {Bad, U'\u3042'}},
         // The example of the Unicode standard for maximal subparts.
-        {"maximal subparts", "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+        {"maximal subparts",
+         "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
          {U'a', Bad, Bad, Bad, U'b', Bad, U'c', Bad, Bad, U'd'}},
     };
     for (auto const& test : cases) {
@@ -54,24 +59,20 @@ TEST(Utf8, encodes_code_points_and_replaces_non_scalar_values) {
         std::string expected;
     };
     std::vector<EncodeCase> const cases = {
-        {0x0000, std::string(1, '\0')},
-        {0x007F, "\x7F"},
-        {0x0080, "\xC2\x80"},
-        {0x07FF, "\xDF\xBF"},
-        {0x0800, "\xE0\xA0\x80"},
-        {0x3042, "\xE3\x81\x82"},
-        {0xFFFF, "\xEF\xBF\xBF"},
-        {0x10000, "\xF0\x90\x80\x80"},
-        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-        {0xD800, "\xEF\xBF\xBD"},
-        {0xDFFF, "\xEF\xBF\xBD"},
-        {0x110000, "\xEF\xBF\xBD"},
+        {0x0000, std::string(1, '\0')}, {0x007F, "\x7F"},
+        {0x0080, "\xC2\x80"},           {0x07FF, "\xDF\xBF"},
+        {0x0800, "\xE0\xA0\x80"},       {0x3042, "\xE3\x81\x82"},
+        {0xFFFF, "\xEF\xBF\xBF"},       {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"}, {0xD800, "\xEF\xBF\xBD"},
+        {0xDFFF, "\xEF\xBF\xBD"},       {0x110000, "\xEF\xBF\xBD"},
         {0xFFFFFFFF, "\xEF\xBF\xBD"},
     };
     for (auto const& test : cases) {
-        EXPECT_EQ(encode_utf8(test.code_point), test.expected) << std::hex << static_cast<unsigned long>(test.code_point);
+        EXPECT_EQ(encode_utf8(test.code_point), test.expected)
+            << std::hex << static_cast<unsigned long>(test.code_point);
     }
-    EXPECT_EQ(encode_utf8(std::u32string_view(U"a\u3042\U0002000B")), "a\xE3\x81\x82\xF0\xA0\x80\x8B");
+    EXPECT_EQ(encode_utf8(std::u32string_view(U"a\u3042\U0002000B")),
+              "a\xE3\x81\x82\xF0\xA0\x80\x8B");
 }
 
 TEST(Utf8, every_scalar_value_survives_encode_and_decode) {

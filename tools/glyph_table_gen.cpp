@@ -116,16 +116,18 @@ public:
                                   " (install Debian's xfonts-shinonome package)");
         }
         if (FT_Error const error = FT_New_Face(library, m_path.c_str(), 0, &m_face); error != 0) {
-            throw GenerationError("cannot open font " + m_path.string() + ": " + freetype_message(error));
+            throw GenerationError("cannot open font " + m_path.string() + ": " +
+                                  freetype_message(error));
         }
         if (m_face->num_fixed_sizes < 1 || m_face->num_charmaps < 1) {
             fail("is not a bitmap font with a character map");
         }
         int const width_px = width_cells * CellWidthPx;
-        if (m_face->available_sizes[0].height != CellHeightPx || m_face->available_sizes[0].width != width_px) {
+        if (m_face->available_sizes[0].height != CellHeightPx ||
+            m_face->available_sizes[0].width != width_px) {
             fail("has size " + std::to_string(m_face->available_sizes[0].width) + "x" +
-                 std::to_string(m_face->available_sizes[0].height) + ", expected " + std::to_string(width_px) +
-                 "x" + std::to_string(CellHeightPx));
+                 std::to_string(m_face->available_sizes[0].height) + ", expected " +
+                 std::to_string(width_px) + "x" + std::to_string(CellHeightPx));
         }
         if (FT_Error const error = FT_Select_Size(m_face, 0); error != 0) {
             fail("has no usable size: " + freetype_message(error));
@@ -137,9 +139,11 @@ public:
         // ascent rows below the top of the cell.
         FT_Pos const ascender = m_face->size->metrics.ascender;
         FT_Pos const descender = m_face->size->metrics.descender;
-        if (ascender % 64 != 0 || descender % 64 != 0 || (ascender - descender) / 64 != CellHeightPx) {
-            fail("has ascent " + std::to_string(ascender) + "/64 and descent " + std::to_string(-descender) +
-                 "/64 px, which do not fill a " + std::to_string(CellHeightPx) + "-row cell");
+        if (ascender % 64 != 0 || descender % 64 != 0 ||
+            (ascender - descender) / 64 != CellHeightPx) {
+            fail("has ascent " + std::to_string(ascender) + "/64 and descent " +
+                 std::to_string(-descender) + "/64 px, which do not fill a " +
+                 std::to_string(CellHeightPx) + "-row cell");
         }
         m_ascent_px = static_cast<int>(ascender / 64);
     }
@@ -155,7 +159,8 @@ public:
         if (glyph_index == 0) {
             return std::nullopt;
         }
-        if (FT_Error const error = FT_Load_Glyph(m_face, glyph_index, FT_LOAD_DEFAULT); error != 0) {
+        if (FT_Error const error = FT_Load_Glyph(m_face, glyph_index, FT_LOAD_DEFAULT);
+            error != 0) {
             fail("cannot load code 0x" + hex_code(code, 4) + ": " + freetype_message(error));
         }
         FT_GlyphSlot const slot = m_face->glyph;
@@ -165,8 +170,8 @@ public:
         }
         int const width_px = m_width_cells * CellWidthPx;
         if (slot->advance.x != static_cast<FT_Pos>(width_px) * 64) {
-            fail("code 0x" + hex_code(code, 4) + " advances " + std::to_string(slot->advance.x) + "/64 px, not " +
-                 std::to_string(width_px));
+            fail("code 0x" + hex_code(code, 4) + " advances " + std::to_string(slot->advance.x) +
+                 "/64 px, not " + std::to_string(width_px));
         }
 
         CellBitmap cell;
@@ -176,7 +181,8 @@ public:
         int const rows = static_cast<int>(bitmap.rows);
         int const columns = static_cast<int>(bitmap.width);
         for (int row = 0; row < rows; ++row) {
-            unsigned char const* source = bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
+            unsigned char const* source =
+                bitmap.buffer + static_cast<std::ptrdiff_t>(row) * bitmap.pitch;
             for (int column = 0; column < columns; ++column) {
                 bool const lit = ((source[column / 8] >> (7 - column % 8)) & 1u) != 0;
                 if (!lit) {
@@ -185,8 +191,8 @@ public:
                 int const x = slot->bitmap_left + column;
                 int const y = top_row + row;
                 if (x < 0 || x >= width_px || y < 0 || y >= CellHeightPx) {
-                    fail("code 0x" + hex_code(code, 4) + " has a lit pixel at (" + std::to_string(x) + ", " +
-                         std::to_string(y) + "), outside its cell");
+                    fail("code 0x" + hex_code(code, 4) + " has a lit pixel at (" +
+                         std::to_string(x) + ", " + std::to_string(y) + "), outside its cell");
                 }
                 auto& byte = cell.rows[static_cast<std::size_t>(y * m_width_cells + x / 8)];
                 byte = static_cast<std::uint8_t>(byte | (0x80u >> (x % 8)));
@@ -229,16 +235,19 @@ public:
     // The one code point of a JIS X 0208 code, or nothing if the code is
     // unassigned or decodes to more than one code point.
     std::optional<char32_t> decode(unsigned jis_code) {
-        std::array<char, 2> input{static_cast<char>(static_cast<unsigned char>((jis_code >> 8) | 0x80u)),
-                                  static_cast<char>(static_cast<unsigned char>((jis_code & 0xFFu) | 0x80u))};
+        std::array<char, 2> input{
+            static_cast<char>(static_cast<unsigned char>((jis_code >> 8) | 0x80u)),
+            static_cast<char>(static_cast<unsigned char>((jis_code & 0xFFu) | 0x80u))};
         std::array<char, 16> output{};
         char* input_cursor = input.data();
         std::size_t input_left = input.size();
         char* output_cursor = output.data();
         std::size_t output_left = output.size();
         iconv(m_converter, nullptr, nullptr, nullptr, nullptr);
-        std::size_t const result = iconv(m_converter, &input_cursor, &input_left, &output_cursor, &output_left);
-        if (result == static_cast<std::size_t>(-1) || input_left != 0 || output.size() - output_left != 4) {
+        std::size_t const result =
+            iconv(m_converter, &input_cursor, &input_left, &output_cursor, &output_left);
+        if (result == static_cast<std::size_t>(-1) || input_left != 0 ||
+            output.size() - output_left != 4) {
             return std::nullopt;
         }
         char32_t code_point = 0;
@@ -300,7 +309,8 @@ void add_ascii(GlyphTable& table, BitmapFont const& jis_roman, BitmapFont const&
             }
             CellBitmap ascii = latin1.required_glyph(code);
             if (ascii != cell) {
-                table.map(difference.jis_meaning, table.add_glyph(std::move(cell)), "JIS X 0201 roman");
+                table.map(difference.jis_meaning, table.add_glyph(std::move(cell)),
+                          "JIS X 0201 roman");
                 cell = std::move(ascii);
             }
         }
@@ -312,7 +322,8 @@ void add_ascii(GlyphTable& table, BitmapFont const& jis_roman, BitmapFont const&
 void add_half_width_katakana(GlyphTable& table, BitmapFont const& jis_roman) {
     for (unsigned code = 0xA1; code <= 0xDF; ++code) {
         char32_t const code_point = U'\uFF61' + static_cast<char32_t>(code - 0xA1);
-        table.map(code_point, table.add_glyph(jis_roman.required_glyph(code)), "JIS X 0201 katakana");
+        table.map(code_point, table.add_glyph(jis_roman.required_glyph(code)),
+                  "JIS X 0201 katakana");
     }
 }
 
@@ -323,7 +334,8 @@ struct JisReport {
 
 // Adds every glyph of the JIS X 0208 font that iconv can name, and returns the
 // glyph number of each JIS code so aliases can reuse it.
-std::map<unsigned, std::size_t> add_jis_x0208(GlyphTable& table, BitmapFont const& kanji, JisReport& report) {
+std::map<unsigned, std::size_t> add_jis_x0208(GlyphTable& table, BitmapFont const& kanji,
+                                              JisReport& report) {
     JisDecoder decoder;
     std::map<unsigned, std::size_t> glyph_of_jis_code;
     for (unsigned row = 0x21; row <= 0x7E; ++row) {
@@ -375,9 +387,11 @@ void add_jis_variants(GlyphTable& table, std::map<unsigned, std::size_t> const& 
     for (auto const& variant : Variants) {
         auto const glyph = glyph_of_jis_code.find(variant.jis_code);
         if (glyph == glyph_of_jis_code.end()) {
-            throw GenerationError("JIS X 0208 0x" + hex_code(variant.jis_code, 4) + " is missing from the table");
+            throw GenerationError("JIS X 0208 0x" + hex_code(variant.jis_code, 4) +
+                                  " is missing from the table");
         }
-        table.map(variant.code_point, glyph->second, "the CP932 variant of 0x" + hex_code(variant.jis_code, 4));
+        table.map(variant.code_point, glyph->second,
+                  "the CP932 variant of 0x" + hex_code(variant.jis_code, 4));
     }
 }
 
@@ -441,7 +455,8 @@ std::string render_source(GlyphTable const& table) {
         << "GlyphIndexEntry const GlyphIndex[" << table.code_point_count() << "] = {\n";
     for (auto const& [code_point, glyph_number] : table.code_points()) {
         out << "{0x" << hex_code(static_cast<unsigned long>(code_point), 4) << ','
-            << offset_of_glyph[glyph_number] << ',' << table.glyphs()[glyph_number].width_cells << "},\n";
+            << offset_of_glyph[glyph_number] << ',' << table.glyphs()[glyph_number].width_cells
+            << "},\n";
     }
     out << "};\n\n}  // namespace runtime::glyph_data\n";
     return out.str();
@@ -486,10 +501,11 @@ int run(int argc, char** argv) {
 
     write_file(argv[4], render_source(table));
 
-    std::cerr << "glyph_table_gen: " << table.code_point_count() << " code points, " << report.characters
-              << " from JIS X 0208";
+    std::cerr << "glyph_table_gen: " << table.code_point_count() << " code points, "
+              << report.characters << " from JIS X 0208";
     if (!report.glyphs_without_unicode.empty()) {
-        std::cerr << "; skipped " << report.glyphs_without_unicode.size() << " glyphs iconv cannot name:";
+        std::cerr << "; skipped " << report.glyphs_without_unicode.size()
+                  << " glyphs iconv cannot name:";
         for (auto const code : report.glyphs_without_unicode) {
             std::cerr << " 0x" << hex_code(code, 4);
         }

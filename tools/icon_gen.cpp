@@ -28,8 +28,8 @@ bool write_icon(std::filesystem::path const& path, runtime::sdl2::IconImage cons
         samples.push_back(static_cast<std::uint8_t>((pixel >> 24) & 0xff));
     }
     std::string error;
-    return runtime::headless::write_png_samples(path.string(), icon.size_px, icon.size_px, 4, samples,
-                                                error);
+    return runtime::headless::write_png_samples(path.string(), icon.size_px, icon.size_px, 4,
+                                                samples, error);
 }
 
 }  // namespace
@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
     for (int i = 2; i < argc; ++i) {
         std::string_view const argument = argv[i];
         int size_px = 0;
-        auto const [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), size_px);
+        auto const [end, error] =
+            std::from_chars(argument.data(), argument.data() + argument.size(), size_px);
         if (error != std::errc{} || end != argument.data() + argument.size() || size_px < 1 ||
             size_px > LargestSizePx) {
             std::cerr << "icon_gen: invalid size " << argument << '\n';

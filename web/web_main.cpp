@@ -39,7 +39,8 @@ ParsedPageOptions parse_page_options(std::span<char const* const> arguments) {
     ParsedPageOptions parsed;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::string_view const argument = arguments[i] == nullptr ? "" : arguments[i];
-        auto const takes_value = argument == "--seed" || argument == "--speed" || argument == "--trace";
+        auto const takes_value =
+            argument == "--seed" || argument == "--speed" || argument == "--trace";
         if (takes_value && (i + 1 >= arguments.size() || arguments[i + 1] == nullptr)) {
             parsed.error = "option " + std::string(argument) + " needs a value";
             return parsed;

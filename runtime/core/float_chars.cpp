@@ -70,7 +70,8 @@ std::size_t decimal_length(std::string_view text) {
 // `value` as it was; a subnormal one is read as it is.
 template <typename Number>
 std::from_chars_result parse(char const* first, char const* last, Number& value) {
-    auto const length = decimal_length(std::string_view(first, static_cast<std::size_t>(last - first)));
+    auto const length =
+        decimal_length(std::string_view(first, static_cast<std::size_t>(last - first)));
     if (length == 0) {
         return {first, std::errc::invalid_argument};
     }

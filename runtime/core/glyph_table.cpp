@@ -45,10 +45,11 @@ std::span<glyph_data::GlyphIndexEntry const> glyph_index() {
 
 glyph_data::GlyphIndexEntry const* find_entry(char32_t c) {
     auto const index = glyph_index();
-    auto const entry = std::lower_bound(index.begin(), index.end(), c,
-                                        [](glyph_data::GlyphIndexEntry const& candidate, char32_t wanted) {
-                                            return candidate.code_point < wanted;
-                                        });
+    auto const entry =
+        std::lower_bound(index.begin(), index.end(), c,
+                         [](glyph_data::GlyphIndexEntry const& candidate, char32_t wanted) {
+                             return candidate.code_point < wanted;
+                         });
     if (entry == index.end() || entry->code_point != c) {
         return nullptr;
     }
@@ -60,9 +61,11 @@ glyph_data::GlyphIndexEntry const* find_entry(char32_t c) {
 Glyph glyph_for(char32_t c) {
     if (auto const* entry = find_entry(c); entry != nullptr) {
         int const width_cells = static_cast<int>(entry->width_cells);
-        std::span<std::uint8_t const> const bitmaps{glyph_data::GlyphBitmaps, glyph_data::GlyphBitmapsSize};
-        return Glyph{width_cells, bitmaps.subspan(entry->bitmap_offset,
-                                                  static_cast<std::size_t>(CellHeightRows * width_cells))};
+        std::span<std::uint8_t const> const bitmaps{glyph_data::GlyphBitmaps,
+                                                    glyph_data::GlyphBitmapsSize};
+        return Glyph{width_cells,
+                     bitmaps.subspan(entry->bitmap_offset,
+                                     static_cast<std::size_t>(CellHeightRows * width_cells))};
     }
     if (cell_width(c) >= 2) {
         return Glyph{2, WideReplacementBox};
@@ -70,8 +73,6 @@ Glyph glyph_for(char32_t c) {
     return Glyph{1, NarrowReplacementBox};
 }
 
-bool has_glyph(char32_t c) {
-    return find_entry(c) != nullptr;
-}
+bool has_glyph(char32_t c) { return find_entry(c) != nullptr; }
 
 }  // namespace runtime

@@ -30,8 +30,9 @@ std::string fixed_text(float value, std::size_t decimals) {
     std::array<char, ExpansionBufferSize> buffer{};
     auto const magnitude = static_cast<double>(std::fabs(value));
     auto const result = fixed_to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
-                                      static_cast<int>(ExactFractionDigits));
-    std::string_view const expansion(buffer.data(), static_cast<std::size_t>(result.ptr - buffer.data()));
+                                       static_cast<int>(ExactFractionDigits));
+    std::string_view const expansion(buffer.data(),
+                                     static_cast<std::size_t>(result.ptr - buffer.data()));
     std::size_t const point = expansion.find('.');
     std::string_view const whole = expansion.substr(0, point);
     std::string_view const fraction = expansion.substr(point + 1);
@@ -104,7 +105,8 @@ std::string format_using(std::string_view format_utf8, std::span<float const> va
             ++index;
         }
         Field field;
-        if (index + 1 < format_utf8.size() && format_utf8[index] == '.' && format_utf8[index + 1] == '#') {
+        if (index + 1 < format_utf8.size() && format_utf8[index] == '.' &&
+            format_utf8[index + 1] == '#') {
             std::size_t const point = index;
             ++index;
             while (index < format_utf8.size() && format_utf8[index] == '#') {

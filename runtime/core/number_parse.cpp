@@ -15,13 +15,9 @@ namespace {
 
 constexpr char32_t IdeographicSpace = U'\u3000';
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_sign(char c) {
-    return c == '+' || c == '-';
-}
+bool is_sign(char c) { return c == '+' || c == '-'; }
 
 // The length of the longest prefix of an ASCII text that is a number:
 // [sign] (digits [ "." [digits] ] | "." digits) [ ("e" | "E") [sign] digits ].
@@ -86,27 +82,19 @@ char half_width_form(char32_t c) {
     }
     switch (c) {
     case U'+':
-    case U'\uFF0B':
-        return '+';
+    case U'\uFF0B': return '+';
     case U'-':
     case U'\uFF0D':
-    case U'\u2212':
-        return '-';
+    case U'\u2212': return '-';
     case U'.':
-    case U'\uFF0E':
-        return '.';
-    case U'e':
-        return 'e';
-    case U'E':
-        return 'E';
-    default:
-        return 0;
+    case U'\uFF0E': return '.';
+    case U'e': return 'e';
+    case U'E': return 'E';
+    default: return 0;
     }
 }
 
-bool is_blank(char32_t c) {
-    return c == U' ' || c == IdeographicSpace;
-}
+bool is_blank(char32_t c) { return c == U' ' || c == IdeographicSpace; }
 
 // from_chars takes no leading '+'; a leading '-' it reads itself.
 std::string_view without_plus(std::string_view number) {

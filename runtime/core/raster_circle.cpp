@@ -14,8 +14,8 @@ __extension__ typedef unsigned __int128 UnsignedWide;
 // Centres are drawn exactly while their rounded coordinates stay within 2^60.
 // A framebuffer pixel is then less than 1.5 * 2^60 from the centre, which
 // bounds every radius that can matter: squares and sums stay below 2^125.
-constexpr double CentreLimit = 1152921504606846976.0;      // 2^60
-constexpr double RadiusLimit = 2305843009213693952.0;      // 2^61
+constexpr double CentreLimit = 1152921504606846976.0;                           // 2^60
+constexpr double RadiusLimit = 2305843009213693952.0;                           // 2^61
 constexpr double SquaredRadiusLimit = 5316911983139663491615228241121378304.0;  // 2^122
 
 double pixel_of(float v) { return std::floor(static_cast<double>(v) + 0.5); }
@@ -69,7 +69,7 @@ Wide midpoint_row(Wide radius, Wide x) {
 // The last column the loop plots: the largest x with x <= midpoint_row(x).
 // midpoint_row(x) - x strictly falls as x grows, so a bisection finds it.
 Wide last_octant_column(Wide radius) {
-    Wide low = 0;  // qualifies: midpoint_row(0) = R
+    Wide low = 0;        // qualifies: midpoint_row(0) = R
     Wide high = radius;  // does not: midpoint_row(R) = -1
     while (high - low > 1) {
         Wide const middle = low + (high - low) / 2;

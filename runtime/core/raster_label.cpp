@@ -10,8 +10,8 @@ void draw_label(Framebuffer& fb, Point top_left, std::u32string_view text, Color
     auto const top = std::floor(static_cast<double>(top_left.y) + 0.5);
     // A label wholly outside draws nothing; this bound also keeps the integer
     // arithmetic below far from overflow.
-    if (!std::isfinite(left) || !std::isfinite(top) || top <= -CellHeightPx ||
-        top >= fb.height() || left >= fb.width() || left < -1e6) {
+    if (!std::isfinite(left) || !std::isfinite(top) || top <= -CellHeightPx || top >= fb.height() ||
+        left >= fb.width() || left < -1e6) {
         return;
     }
     auto x0 = static_cast<long long>(left);

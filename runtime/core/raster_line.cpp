@@ -152,10 +152,10 @@ void trace(Framebuffer& fb, MajorMinorLine const& line, ColorIndex color) {
     } else {
         // offset(k) is non-decreasing, so the steps whose minor coordinate lies
         // inside form one range: offset(k) in [least, most].
-        Wide const least = line.minor_sign > 0 ? Wide{-line.minor0}
-                                               : Wide{line.minor0} - (line.minor_extent - 1);
-        Wide const most = line.minor_sign > 0 ? Wide{line.minor_extent - 1} - line.minor0
-                                              : Wide{line.minor0};
+        Wide const least =
+            line.minor_sign > 0 ? Wide{-line.minor0} : Wide{line.minor0} - (line.minor_extent - 1);
+        Wide const most =
+            line.minor_sign > 0 ? Wide{line.minor_extent - 1} - line.minor0 : Wide{line.minor0};
         if (most < 0) {
             return;
         }

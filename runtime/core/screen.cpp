@@ -94,11 +94,10 @@ struct Screen::State {
     std::uint64_t presented_generation = ~0ull;
 
     void compose_if_changed() {
-        auto const same_cursor =
-            cursor.has_value() == composed_cursor.has_value() &&
-            (!cursor || (cursor->column == composed_cursor->column &&
-                         cursor->row == composed_cursor->row &&
-                         cursor->color == composed_cursor->color));
+        auto const same_cursor = cursor.has_value() == composed_cursor.has_value() &&
+                                 (!cursor || (cursor->column == composed_cursor->column &&
+                                              cursor->row == composed_cursor->row &&
+                                              cursor->color == composed_cursor->color));
         if (drawing.generation() == composed_drawing && text.generation() == composed_text &&
             same_cursor) {
             return;
@@ -151,7 +150,8 @@ int Screen::run(std::function<void()> const& program) {
         m_trace.write(m_now_us, "fault",
                       {{"line", static_cast<std::int64_t>(m_line)}, {"detail", error.what()}});
         std::array<char, 512> message{};
-        std::snprintf(message.data(), message.size(), "続行不可能なエラーが発生しました %s [%u行]\n",
+        std::snprintf(message.data(), message.size(),
+                      "続行不可能なエラーが発生しました %s [%u行]\n",
                       m_options.program_name.c_str(), m_line);
         m_trace.write(m_now_us, "end", {{"reason", reason_name(reason)}});
         m_backend.report_fatal(message.data());
@@ -163,7 +163,9 @@ int Screen::run(std::function<void()> const& program) {
 
 void Screen::update_due() {
     auto const urgent = m_trap_pending || m_close_requested || m_stop_requested.has_value();
-    m_due_us = urgent ? m_now_us : m_frame_held ? frame_time_us(m_frame_index + 1) : m_next_frame_us;
+    m_due_us = urgent         ? m_now_us
+               : m_frame_held ? frame_time_us(m_frame_index + 1)
+                              : m_next_frame_us;
     if (m_options.max_virtual_us > 0) {
         m_due_us = std::min(m_due_us, m_options.max_virtual_us);
     }
@@ -184,8 +186,7 @@ void Screen::service() {
             m_next_frame_us = frame_time_us(m_frame_index);
         }
     }
-    if (m_options.max_virtual_us > 0 && m_now_us >= m_options.max_virtual_us &&
-        !m_stop_requested) {
+    if (m_options.max_virtual_us > 0 && m_now_us >= m_options.max_virtual_us && !m_stop_requested) {
         m_stop_requested = StopReason::MaxSeconds;
     }
     if (m_close_requested) {
@@ -223,8 +224,8 @@ bool Screen::frame() {
             m_frame_held = true;
             return false;
         }
-        auto const half_frame_us = static_cast<std::int64_t>(
-            static_cast<double>(frame_time_us(1)) / m_options.speed / 2);
+        auto const half_frame_us =
+            static_cast<std::int64_t>(static_cast<double>(frame_time_us(1)) / m_options.speed / 2);
         if (early_us > half_frame_us) {
             return false;
         }
@@ -309,7 +310,9 @@ void Screen::wait_for_keyboard() {
         // Nothing to read: idle to the next frame, which sleeps on the wall
         // clock. A fast paced run idles over as many frames as fit in one
         // frame of wall time, so a wait wakes no more often than at speed 1.
-        auto const frames = m_options.paced ? std::max<std::int64_t>(1, static_cast<std::int64_t>(m_options.speed)) : 1;
+        auto const frames =
+            m_options.paced ? std::max<std::int64_t>(1, static_cast<std::int64_t>(m_options.speed))
+                            : 1;
         m_now_us = std::max(m_now_us, frame_time_us(m_frame_index + frames - 1));
     }
     update_due();
@@ -541,7 +544,9 @@ void Screen::trace(std::string_view event, std::initializer_list<TraceField> fie
     m_trace.write(m_now_us, event, fields);
 }
 
-std::string spaces(int count) { return std::string(static_cast<std::size_t>(std::max(count, 0)), ' '); }
+std::string spaces(int count) {
+    return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
+}
 
 std::string right_text(std::string_view text, int count) {
     // Counts characters, not bytes, so a multibyte character is never split.

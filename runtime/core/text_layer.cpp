@@ -21,19 +21,13 @@ bool same_cell(Cell const& a, Cell const& b) {
     return a.ch == b.ch && a.color == b.color && a.part == b.part;
 }
 
-bool is_scalar_value(char32_t c) {
-    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
+bool is_scalar_value(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
-bool is_blank(char32_t c) {
-    return c == U' ' || c == IdeographicSpace;
-}
+bool is_blank(char32_t c) { return c == U' ' || c == IdeographicSpace; }
 
 // Control characters show as the replacement box; in text they appear as
 // U+FFFD, so a dump keeps one line per row.
-bool is_control(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
 }  // namespace
 
@@ -43,8 +37,9 @@ TextLayer::TextLayer(int columns, int rows)
       m_cells(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows)) {}
 
 void TextLayer::clear() {
-    bool const had_content =
-        std::any_of(m_cells.begin(), m_cells.end(), [](Cell const& entry) { return entry.part != CellPart::Empty; });
+    bool const had_content = std::any_of(m_cells.begin(), m_cells.end(), [](Cell const& entry) {
+        return entry.part != CellPart::Empty;
+    });
     std::fill(m_cells.begin(), m_cells.end(), Cell{});
     m_column = 0;
     m_row = 0;
@@ -58,9 +53,7 @@ void TextLayer::locate(int column, int row) {
     m_row = std::clamp(row, 0, m_rows - 1);
 }
 
-void TextLayer::set_color(ColorIndex color) {
-    m_color = static_cast<ColorIndex>(color & 0x0Fu);
-}
+void TextLayer::set_color(ColorIndex color) { m_color = static_cast<ColorIndex>(color & 0x0Fu); }
 
 void TextLayer::print(std::u32string_view text) {
     for (char32_t c : text) {
@@ -88,15 +81,12 @@ std::string TextLayer::row_text(int row) const {
     for (int column = 0; column < m_columns; ++column) {
         Cell const& current = cell(column, row);
         switch (current.part) {
-        case CellPart::Empty:
-            text.push_back(' ');
-            break;
+        case CellPart::Empty: text.push_back(' '); break;
         case CellPart::Single:
         case CellPart::WideLeft:
             text += encode_utf8(is_control(current.ch) ? ReplacementCharacter : current.ch);
             break;
-        case CellPart::WideRight:
-            break;
+        case CellPart::WideRight: break;
         }
     }
     return text;
@@ -163,8 +153,9 @@ void TextLayer::clear_cell(int column, int row) {
 }
 
 void TextLayer::scroll_up() {
-    bool const had_content =
-        std::any_of(m_cells.begin(), m_cells.end(), [](Cell const& entry) { return entry.part != CellPart::Empty; });
+    bool const had_content = std::any_of(m_cells.begin(), m_cells.end(), [](Cell const& entry) {
+        return entry.part != CellPart::Empty;
+    });
     auto const row_length = static_cast<std::ptrdiff_t>(m_columns);
     std::move(m_cells.begin() + row_length, m_cells.end(), m_cells.begin());
     std::fill(m_cells.end() - row_length, m_cells.end(), Cell{});

@@ -50,12 +50,12 @@ public:
     // changes and writes that leave every cell as it was do not count.
     std::uint64_t generation() const { return m_generation; }
 
-    void clear();                        // all cells empty, cursor home, colour kept
-    void locate(int column, int row);    // any int, clamped to the grid
-    void set_color(ColorIndex color);    // keeps the low four bits, a palette index
+    void clear();                      // all cells empty, cursor home, colour kept
+    void locate(int column, int row);  // any int, clamped to the grid
+    void set_color(ColorIndex color);  // keeps the low four bits, a palette index
     // Code units that are not Unicode scalar values print as U+FFFD.
     void print(std::u32string_view text);
-    void new_line();                     // column 0 of the next row, scrolling on the last
+    void new_line();  // column 0 of the next row, scrolling on the last
 
     // One row as UTF-8: a full-width character once, an empty cell as a space,
     // a control character as U+FFFD. A row outside the grid gives "".

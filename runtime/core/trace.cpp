@@ -38,7 +38,8 @@ void write_number(std::ostream& out, Number value) {
             return std::to_chars(digits.data(), digits.data() + digits.size(), value);
         }
     }();
-    std::string_view const text(digits.data(), static_cast<std::size_t>(result.ptr - digits.data()));
+    std::string_view const text(digits.data(),
+                                static_cast<std::size_t>(result.ptr - digits.data()));
     // JSON has no infinities or NaN; those are written as strings.
     if (text.find_first_of("in") != std::string_view::npos) {
         write_json_string(out, text);

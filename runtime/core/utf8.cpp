@@ -6,9 +6,7 @@ namespace {
 
 constexpr char32_t ReplacementCharacter = U'\uFFFD';
 
-bool is_scalar_value(char32_t c) {
-    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-}
+bool is_scalar_value(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
 // The well-formed byte sequences, as in the Unicode standard's table of them:
 // the lead byte fixes the length and the range the second byte must lie in
@@ -42,7 +40,9 @@ void append_encoded(std::string& out, char32_t c) {
     if (!is_scalar_value(c)) {
         c = ReplacementCharacter;
     }
-    auto const byte = [](char32_t bits) { return static_cast<char>(static_cast<unsigned char>(bits)); };
+    auto const byte = [](char32_t bits) {
+        return static_cast<char>(static_cast<unsigned char>(bits));
+    };
     if (c < 0x80) {
         out.push_back(byte(c));
     } else if (c < 0x800) {

@@ -122,8 +122,8 @@ TEST(WebPicture, gives_each_pixel_its_red_green_blue_and_an_opaque_alpha) {
     // A buffer left larger by an earlier frame is cut to size.
     std::vector<std::uint8_t> rgba(100, 7);
     runtime::web::to_rgba(frame, rgba);
-    EXPECT_EQ(rgba, (std::vector<std::uint8_t>{0xff, 0x80, 0x01, 0xff, 0x00, 0x00, 0xff, 0xff, 0xaa, 0x55,
-                                               0x00, 0xff}));
+    EXPECT_EQ(rgba, (std::vector<std::uint8_t>{0xff, 0x80, 0x01, 0xff, 0x00, 0x00, 0xff, 0xff, 0xaa,
+                                               0x55, 0x00, 0xff}));
 }
 
 }  // namespace

@@ -8,9 +8,7 @@ namespace runtime::headless {
 
 void HeadlessBackend::present(RgbFrame const&) { ++m_frames; }
 
-void HeadlessBackend::report_fatal(std::string_view message) {
-    std::cerr << message << std::flush;
-}
+void HeadlessBackend::report_fatal(std::string_view message) { std::cerr << message << std::flush; }
 
 bool HeadlessBackend::run_file_item(Host& host, ScriptItem const& item) {
     std::string error;

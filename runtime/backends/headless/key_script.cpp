@@ -33,13 +33,16 @@ std::string parse_item(std::string_view body, KeyScript& script) {
     }
     auto const space = body.find(' ');
     auto const verb = body.substr(0, space);
-    auto const argument = space == std::string_view::npos ? std::string_view{} : body.substr(space + 1);
+    auto const argument =
+        space == std::string_view::npos ? std::string_view{} : body.substr(space + 1);
     if (verb == "wait") {
         double seconds = -1;
-        auto const [end, error] = std::from_chars(argument.data(), argument.data() + argument.size(), seconds);
-        if (error != std::errc{} || end != argument.data() + argument.size() || !std::isfinite(seconds) ||
-            seconds < 0 || seconds > MaxWaitSeconds) {
-            return "{wait S} needs a number of seconds from 0 to 86400, not \"" + std::string(argument) + "\"";
+        auto const [end, error] =
+            std::from_chars(argument.data(), argument.data() + argument.size(), seconds);
+        if (error != std::errc{} || end != argument.data() + argument.size() ||
+            !std::isfinite(seconds) || seconds < 0 || seconds > MaxWaitSeconds) {
+            return "{wait S} needs a number of seconds from 0 to 86400, not \"" +
+                   std::string(argument) + "\"";
         }
         script.items.emplace_back(ScriptWait{std::llround(seconds * 1e6)});
         return {};
@@ -80,7 +83,8 @@ KeyScriptResult parse_key_script(std::string_view text) {
             continue;
         }
         auto const next_brace = text.find('{', at);
-        auto const plain = text.substr(at, next_brace == std::string_view::npos ? std::string_view::npos : next_brace - at);
+        auto const plain = text.substr(
+            at, next_brace == std::string_view::npos ? std::string_view::npos : next_brace - at);
         for (char32_t const c : decode_utf8(plain)) {
             result.script.items.emplace_back(ScriptKey{c});
         }

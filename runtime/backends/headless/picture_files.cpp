@@ -72,7 +72,8 @@ void quiet_png_warning(png_structp, png_const_charp) {}
 // libpng reports errors by longjmp; this function keeps no object with a
 // destructor alive across the jump.
 bool encode_png(std::FILE* out, int width, int height, int channels, png_byte const* samples) {
-    auto* png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_png_error, quiet_png_warning);
+    auto* png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quiet_png_error, quiet_png_warning);
     if (png == nullptr) {
         return false;
     }
@@ -113,7 +114,8 @@ bool write_png_samples(std::string const& path, int width, int height, int chann
     errno = 0;
     if (!encode_png(file.handle, width, height, channels, samples.data())) {
         // libpng gives up on the first short write, which sets errno.
-        error = "cannot write " + path + ": " + (errno != 0 ? std::strerror(errno) : "PNG encoding failed");
+        error = "cannot write " + path + ": " +
+                (errno != 0 ? std::strerror(errno) : "PNG encoding failed");
         discard(path, file);
         return false;
     }

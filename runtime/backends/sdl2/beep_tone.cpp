@@ -25,7 +25,8 @@ std::vector<std::int16_t> beep_samples(int rate_hz) {
         auto const envelope =
             from_edge >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * from_edge);
         auto const wave = std::sin(2.0 * std::numbers::pi * BeepFrequencyHz * index / rate);
-        samples[i] = static_cast<std::int16_t>(std::lround(32767.0 * BeepAmplitude * envelope * wave));
+        samples[i] =
+            static_cast<std::int16_t>(std::lround(32767.0 * BeepAmplitude * envelope * wave));
     }
     return samples;
 }

@@ -33,7 +33,8 @@ double length(Vector v) { return std::hypot(v.x, v.y); }
 double distance_to_segment(Vector p, Vector a, Vector b) {
     Vector const ab{b.x - a.x, b.y - a.y};
     Vector const ap{p.x - a.x, p.y - a.y};
-    auto const along = std::clamp((ap.x * ab.x + ap.y * ab.y) / (ab.x * ab.x + ab.y * ab.y), 0.0, 1.0);
+    auto const along =
+        std::clamp((ap.x * ab.x + ap.y * ab.y) / (ab.x * ab.x + ab.y * ab.y), 0.0, 1.0);
     return length({ap.x - along * ab.x, ap.y - along * ab.y});
 }
 

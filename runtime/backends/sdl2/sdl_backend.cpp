@@ -34,8 +34,8 @@ constexpr std::int64_t MaxWaitMs = 100;
 // Events the program has no use for are not queued at all, so they neither
 // wake a sleeping frame nor cost a pass through the pump.
 constexpr Uint32 IgnoredEvents[] = {
-    SDL_KEYUP,         SDL_TEXTEDITING,   SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
-    SDL_MOUSEWHEEL,    SDL_FINGERMOTION,  SDL_FINGERDOWN,  SDL_FINGERUP,        SDL_MULTIGESTURE,
+    SDL_KEYUP,      SDL_TEXTEDITING,  SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP,
+    SDL_MOUSEWHEEL, SDL_FINGERMOTION, SDL_FINGERDOWN,  SDL_FINGERUP,        SDL_MULTIGESTURE,
 };
 
 // Silences the standard error stream while SDL probes for drivers: the
@@ -212,9 +212,9 @@ bool SdlBackend::create_window(std::string& error) {
     if (m_settings.fullscreen) {
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     }
-    m_window = SDL_CreateWindow(m_settings.caption.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, ScreenWidthPx * scale, ScreenHeightPx * scale,
-                                flags);
+    m_window =
+        SDL_CreateWindow(m_settings.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         ScreenWidthPx * scale, ScreenHeightPx * scale, flags);
     if (m_window == nullptr) {
         error = SDL_GetError();
         return false;
@@ -223,9 +223,9 @@ bool SdlBackend::create_window(std::string& error) {
     SDL_SetWindowMinimumSize(m_window, MinimumWindowWidth, MinimumWindowHeight);
 
     auto icon = draw_program_icon(WindowIconSizePx);
-    if (auto* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.size_px,
-                                                           icon.size_px, 32, icon.size_px * 4,
-                                                           SDL_PIXELFORMAT_ARGB8888)) {
+    if (auto* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.size_px, icon.size_px, 32,
+                                               icon.size_px * 4, SDL_PIXELFORMAT_ARGB8888)) {
         SDL_SetWindowIcon(m_window, surface);
         SDL_FreeSurface(surface);
     }
@@ -268,15 +268,16 @@ void SdlBackend::open_audio() {
         return;
     }
     m_beep_samples = beep_samples(obtained.freq);
-    m_beep_bytes_per_second = static_cast<std::uint32_t>(obtained.freq) * std::uint32_t{sizeof(std::int16_t)};
+    m_beep_bytes_per_second =
+        static_cast<std::uint32_t>(obtained.freq) * std::uint32_t{sizeof(std::int16_t)};
     // The device plays silence while the queue is empty; a beep only queues.
     SDL_PauseAudioDevice(m_audio, 0);
 }
 
 bool SdlBackend::upload_frame() {
     if (m_texture == nullptr) {
-        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                      m_frame.width, m_frame.height);
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, m_frame.width, m_frame.height);
         if (m_texture == nullptr) {
             return false;
         }
@@ -319,8 +320,10 @@ void SdlBackend::redraw() {
             m_read_back.width = fit.width_px;
             m_read_back.height = fit.height_px;
             m_read_back.pixels.assign(
-                static_cast<std::size_t>(fit.width_px) * static_cast<std::size_t>(fit.height_px), 0);
-            SDL_RenderReadPixels(m_renderer, &target, SDL_PIXELFORMAT_RGB888, m_read_back.pixels.data(),
+                static_cast<std::size_t>(fit.width_px) * static_cast<std::size_t>(fit.height_px),
+                0);
+            SDL_RenderReadPixels(m_renderer, &target, SDL_PIXELFORMAT_RGB888,
+                                 m_read_back.pixels.data(),
                                  fit.width_px * static_cast<int>(sizeof(std::uint32_t)));
         }
     }
@@ -438,7 +441,8 @@ void SdlBackend::report_fatal(std::string_view message) {
     }
     // Where no box can be shown (a display without a window system, or the
     // test drivers), the log above has said it.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, m_settings.caption.c_str(), text.c_str(), m_window);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, m_settings.caption.c_str(), text.c_str(),
+                             m_window);
 }
 
 }  // namespace runtime::sdl2

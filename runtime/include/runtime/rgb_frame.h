@@ -11,8 +11,8 @@ namespace runtime {
 struct RgbFrame {
     int width = ScreenWidthPx;
     int height = ScreenHeightPx;
-    std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(
-        static_cast<std::size_t>(ScreenWidthPx) * ScreenHeightPx, 0);
+    std::vector<std::uint32_t> pixels =
+        std::vector<std::uint32_t>(static_cast<std::size_t>(ScreenWidthPx) * ScreenHeightPx, 0);
 
     std::uint32_t at(int x, int y) const {
         return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
