@@ -9,8 +9,8 @@
 #ifdef LOCUS_TEST_HOOKS
 #include <cstdlib>
 
-#include "core/utf8.h"
 #include "runtime/fault.h"
+#include "runtime/utf8.h"
 #endif
 
 namespace app {

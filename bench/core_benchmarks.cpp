@@ -13,11 +13,11 @@
 #include "core/framebuffer.h"
 #include "core/raster.h"
 #include "core/text_layer.h"
-#include "core/utf8.h"
 #include "lesson/counted_loop.h"
 #include "null_backend.h"
 #include "runtime/rgb_frame.h"
 #include "runtime/screen.h"
+#include "runtime/utf8.h"
 
 namespace {
 

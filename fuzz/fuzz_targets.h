@@ -25,11 +25,11 @@
 
 #include "core/number_format.h"
 #include "core/number_parse.h"
-#include "core/utf8.h"
 #include "headless/headless_backend.h"
 #include "headless/key_script.h"
 #include "lesson/lesson.h"
 #include "runtime/screen.h"
+#include "runtime/utf8.h"
 
 namespace fuzz {
 

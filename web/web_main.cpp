@@ -17,7 +17,7 @@
 #include "web/web_backend.h"
 
 #ifdef LOCUS_TEST_HOOKS
-#include "core/utf8.h"
+#include "runtime/utf8.h"
 #endif
 
 namespace {

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "core/float_chars.h"
-#include "core/utf8.h"
+#include "runtime/utf8.h"
 
 namespace runtime {
 

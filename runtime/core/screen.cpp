@@ -14,9 +14,9 @@
 #include "core/random.h"
 #include "core/raster.h"
 #include "core/text_layer.h"
-#include "core/utf8.h"
 #include "core/virtual_clock.h"
 #include "runtime/text_functions.h"
+#include "runtime/utf8.h"
 
 namespace runtime {
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "core/char_width.h"
-#include "core/utf8.h"
+#include "runtime/utf8.h"
 
 namespace runtime {
 

@@ -1,4 +1,4 @@
-#include "core/utf8.h"
+#include "runtime/utf8.h"
 
 namespace runtime {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/utf8.h"
 #include "runtime/geometry.h"
+#include "runtime/utf8.h"
 #include "sdl2/beep_tone.h"
 #include "sdl2/picture_fit.h"
 #include "sdl2/program_icon.h"
