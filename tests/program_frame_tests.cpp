@@ -12,6 +12,7 @@ namespace {
 using lesson::Stage;
 using test::run_program;
 using test::RunSettings;
+using test::stages;
 
 std::string const Row6 =
     std::string(20, ' ') + "１．２点から等しい距離にある点の集合" + std::string(24, ' ');
@@ -33,14 +34,6 @@ std::set<int> text_colors(test::RunResult const& run, int row, int first_column,
         }
     }
     return colors;
-}
-
-std::vector<std::string> stages(test::RunResult const& run) {
-    std::vector<std::string> found;
-    for (auto const& line : run.events("stage")) {
-        found.push_back(test::text_field(line, "stage"));
-    }
-    return found;
 }
 
 TEST(Menu, shows_both_lessons_and_the_request_in_colour_5) {

@@ -15,7 +15,9 @@
 
 namespace {
 
+using test::event_time;
 using test::RunResult;
+using test::stages;
 
 constexpr std::uint32_t Seed = 1;
 
@@ -25,16 +27,6 @@ constexpr std::uint32_t Seed = 1;
 // when the backend first sees the key before it read, a frame at most after
 // the key; and a few drawing primitives of a millisecond may come between.
 constexpr double PromptlyS = 2.0 / 60 + 0.005;
-
-double time_of(std::string const& line) { return test::number_field(line, "t"); }
-
-std::vector<std::string> stages(RunResult const& run) {
-    std::vector<std::string> found;
-    for (auto const& line : run.events("stage")) {
-        found.push_back(test::text_field(line, "stage"));
-    }
-    return found;
-}
 
 // A's and B's dots and labels lie within this distance of their centres;
 // the rings of the sweeps lie farther out.
@@ -151,9 +143,9 @@ TEST(CloseAnywhere, ends_the_run_with_status_0_right_when_asked) {
         EXPECT_EQ(test::text_field(end[0], "reason"), "close");
         auto const anchors = run.events(c.anchor_event);
         ASSERT_FALSE(anchors.empty());
-        auto const due_s = time_of(anchors.back()) + c.after_s;
-        EXPECT_GE(time_of(end[0]), due_s - 1e-6);
-        EXPECT_LE(time_of(end[0]), due_s + PromptlyS);
+        auto const due_s = event_time(anchors.back()) + c.after_s;
+        EXPECT_GE(event_time(end[0]), due_s - 1e-6);
+        EXPECT_LE(event_time(end[0]), due_s + PromptlyS);
         c.was_there(run);
     }
 }

@@ -37,13 +37,7 @@ struct Run {
     std::vector<double> tem;  // as far as TEM reaches
 
     std::vector<std::string> events(std::string const& event) const {
-        std::vector<std::string> found;
-        for (auto const& line : trace) {
-            if (line.find("\"event\":\"" + event + "\"") != std::string::npos) {
-                found.push_back(line);
-            }
-        }
-        return found;
+        return test::events(trace, event);
     }
     std::size_t beeps() const { return events("beep").size(); }
 };

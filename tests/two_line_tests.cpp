@@ -19,7 +19,9 @@ namespace {
 
 using lesson::Lesson;
 using runtime::Screen;
+using test::event_time;
 using test::RunResult;
+using test::stages;
 
 std::string const Prompt = "直線との距離を入力して下さい。（１～１３）　デモ＝０";
 // The text layer keeps the ideographic space as two empty cells, so a row
@@ -155,16 +157,6 @@ int missing_figure_pixels(RunResult const& run, float bx, float by) {
     }
     return missing;
 }
-
-std::vector<std::string> stages(RunResult const& run) {
-    std::vector<std::string> found;
-    for (auto const& line : run.events("stage")) {
-        found.push_back(test::text_field(line, "stage"));
-    }
-    return found;
-}
-
-double event_time(std::string const& line) { return test::number_field(line, "t"); }
 
 // The construction's values for a distance in lesson units, from the angle
 // the set-up left: what its step 7 and step 10 work out before the sweeps.

@@ -16,6 +16,8 @@
 namespace {
 
 using runtime::PrintEnd;
+using test::event_time;
+using test::run_keys;
 using test::RunResult;
 using test::RunSettings;
 
@@ -65,14 +67,6 @@ RunResult run_construction(Figure const& figure, std::string keys) {
     return test::run_program(settings);
 }
 
-// The whole program from start-up.
-RunResult run_keys(std::string keys, std::uint32_t seed) {
-    RunSettings settings;
-    settings.keys = std::move(keys);
-    settings.seed = seed;
-    return test::run_program(settings);
-}
-
 std::string trimmed(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
@@ -80,8 +74,6 @@ std::string trimmed(std::string text) {
 
 // The pixel that a logical coordinate names.
 int pixel(double value) { return static_cast<int>(std::floor(value + 0.5)); }
-
-double event_time(std::string const& line) { return test::number_field(line, "t"); }
 
 std::string first_event(RunResult const& result, std::string const& event) {
     auto const found = result.events(event);
@@ -505,11 +497,7 @@ TEST(TwoPointLesson, trap_is_armed_only_until_the_first_pause_after_start_up) {
 
 TEST(TwoPointLesson, each_pass_has_a_figure_of_its_own) {
     auto const result = run_keys("17{Enter}{Enter}0{Enter}91", Seed);
-    std::vector<std::string> stages;
-    for (auto const& line : result.events("stage")) {
-        stages.push_back(test::text_field(line, "stage"));
-    }
-    EXPECT_EQ(stages,
+    EXPECT_EQ(test::stages(result),
               (std::vector<std::string>{"menu", "two-point", "end-prompt", "menu", "two-point"}));
     // The second pass has a figure of its own and no point of the first.
     auto const passes = result.events("stage");
