@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "fake_backend.h"
+#include "harness.h"
 #include "headless/headless_backend.h"
 #include "headless/key_script.h"
 #include "runtime/screen.h"
@@ -98,12 +99,9 @@ TEST(KeyScript, a_key_after_a_wait_arrives_mid_animation) {
 }
 
 TEST(KeyScript, shot_and_text_items_write_the_current_screen) {
-    auto const folder = std::filesystem::temp_directory_path() / "locus_key_script_test";
-    std::filesystem::create_directories(folder);
+    test::TemporaryFolder const folder;
     auto const shot = (folder / "s.png").string();
     auto const text = (folder / "t.txt").string();
-    std::filesystem::remove(shot);
-    std::filesystem::remove(text);
     auto parsed = parse_key_script("{shot " + shot + "}{text " + text + "}");
     runtime::headless::HeadlessBackend backend(std::move(parsed.script));
     runtime::ScreenOptions options;

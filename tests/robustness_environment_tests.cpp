@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "harness.h"
 #include "runtime/backend.h"
 
 #ifdef LOCUS_HAVE_SDL2
@@ -35,13 +36,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path fresh_folder(std::string const& name) {
-    auto const folder = fs::path(testing::TempDir()) / ("locus_environment_" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
 
 std::string read_file(fs::path const& path) {
     std::ifstream in(path, std::ios::binary);
@@ -65,8 +59,8 @@ struct ChildSettings {
 // Runs the program as a process of its own, in a directory of the test's
 // choosing, and keeps its exit status and what it wrote to stderr.
 Child run_locus(ChildSettings const& settings) {
-    auto const errors_path =
-        fs::path(testing::TempDir()) / ("locus_environment_errors_" + std::to_string(getpid()));
+    test::TemporaryFolder const errors_folder("stderr");
+    auto const errors_path = errors_folder / "errors";
     std::vector<std::string> arguments = {LOCUS_EXECUTABLE};
     arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
     std::vector<char*> argv;
@@ -107,7 +101,6 @@ Child run_locus(ChildSettings const& settings) {
     }
     child.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
     child.errors = read_file(errors_path);
-    fs::remove(errors_path);
     return child;
 }
 
@@ -124,9 +117,8 @@ bool can_create_in(fs::path const& folder) {
 
 // A folder in which nothing can be created. A folder without write
 // permission is one, except for root, who may write anywhere; then sysfs,
-// where nobody can create a file, stands in.
-std::optional<fs::path> read_only_folder() {
-    auto const folder = fresh_folder("read_only");
+// where nobody can create a file, stands in. `folder` is the test's own.
+std::optional<fs::path> read_only_folder(fs::path const& folder) {
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
     for (auto const& candidate : {folder, fs::path("/sys")}) {
         if (fs::is_directory(candidate) && !can_create_in(candidate)) {
@@ -156,7 +148,8 @@ bool trace_is_whole(fs::path const& path) {
 }
 
 TEST(EnvironmentFaults, a_read_only_directory_is_no_trouble_when_no_file_is_asked_for) {
-    auto const folder = read_only_folder();
+    test::TemporaryFolder const own;
+    auto const folder = read_only_folder(own.path());
     if (!folder) {
         GTEST_SKIP() << "no folder here is read-only";
     }
@@ -169,7 +162,8 @@ TEST(EnvironmentFaults, a_read_only_directory_is_no_trouble_when_no_file_is_aske
 }
 
 TEST(EnvironmentFaults, files_a_read_only_directory_refuses_fail_clearly) {
-    auto const folder = read_only_folder();
+    test::TemporaryFolder const own;
+    auto const folder = read_only_folder(own.path());
     if (!folder) {
         GTEST_SKIP() << "no folder here is read-only";
     }
@@ -194,7 +188,8 @@ TEST(EnvironmentFaults, files_a_read_only_directory_refuses_fail_clearly) {
 // when it cannot be written, the others are still written whole, and of the
 // picture nothing is left behind, not even part of one.
 TEST(EnvironmentFaults, a_shot_that_cannot_be_written_fails_clearly_and_leaves_no_partial_file) {
-    auto const folder = fresh_folder("shot");
+    test::TemporaryFolder const own;
+    auto const& folder = own.path();
     auto const full_device = folder / "full";
     fs::create_symlink("/dev/full", full_device);
     struct Case {
@@ -239,7 +234,8 @@ TEST(EnvironmentFaults, a_shot_that_cannot_be_written_fails_clearly_and_leaves_n
 
 TEST(EnvironmentFaults,
      a_trace_that_cannot_be_written_fails_clearly_and_the_picture_is_still_written) {
-    auto const folder = fresh_folder("trace");
+    test::TemporaryFolder const own;
+    auto const& folder = own.path();
     auto const full_device = folder / "full";
     fs::create_symlink("/dev/full", full_device);
     auto const shot = folder / "s.png";
@@ -257,7 +253,8 @@ TEST(EnvironmentFaults,
 // A {shot} in the key script that fails ends the run there: the keys after
 // it are not typed.
 TEST(EnvironmentFaults, a_failed_shot_in_the_key_script_stops_the_run_before_the_next_key) {
-    auto const folder = fresh_folder("script_shot");
+    test::TemporaryFolder const own;
+    auto const& folder = own.path();
     auto const trace = folder / "t.jsonl";
     auto const missing = folder / "missing" / "k.png";
     ChildSettings settings;

@@ -393,7 +393,8 @@ TEST(TwoLineConstruction, a_rejected_value_is_asked_for_again_and_the_next_one_w
 }
 
 TEST(TwoLineConstruction, an_accepted_answer_is_blanked_while_the_prompt_stays) {
-    auto const file = testing::TempDir() + "two_line_during_sweep.txt";
+    test::TemporaryFolder const folder;
+    auto const file = (folder / "during_sweep.txt").string();
     auto const run = run_whole(Draw50, "212.5{Enter}{wait 1}{text " + file + "}");
     std::ifstream in(file);
     std::vector<std::string> rows;
