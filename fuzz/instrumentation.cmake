@@ -11,5 +11,5 @@ if(LOCUS_SANITIZE)
   message(FATAL_ERROR "LOCUS_FUZZ brings its own sanitizers; leave LOCUS_SANITIZE empty")
 endif()
 add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
-  -fno-omit-frame-pointer "SHELL:-include ${CMAKE_CURRENT_LIST_DIR}/source_location_compat.h")
+  -fno-omit-frame-pointer)
 add_link_options(-fsanitize=address,undefined)
