@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/char_width.h"
 #include "core/compositor.h"
+#include "core/frame_clock.h"
 #include "core/framebuffer.h"
 #include "core/input_queue.h"
+#include "core/number_field.h"
 #include "core/number_format.h"
-#include "core/number_parse.h"
+#include "core/picture_cache.h"
 #include "core/random.h"
 #include "core/raster.h"
 #include "core/text_layer.h"
@@ -20,14 +21,6 @@
 
 namespace runtime {
 namespace {
-
-// The number input's answer field: at most this many characters.
-constexpr int InputFieldCharacters = 10;
-// A full-width character fills two cells, so the field may need twice as many.
-constexpr int InputFieldColumns = 2 * InputFieldCharacters;
-// A wall clock this far behind virtual time is not caught up but re-based, so a
-// stall does not turn into a burst of fast frames.
-constexpr std::int64_t MaxPacingLagUs = 250'000;
 
 std::string system_time_of_day() {
     auto const now = std::time(nullptr);
@@ -80,48 +73,27 @@ std::string key_name(Key key) {
 }  // namespace
 
 struct Screen::State {
+    State(Backend& backend, ScreenOptions const& options)
+        : frames(backend, options.speed, options.paced) {}
+
     Framebuffer drawing;
     TextLayer text;
     InputQueue keys;
     Random random;
+    // Shown while the number input waits for a key.
     std::optional<CursorMark> cursor;
-    RgbFrame picture;
-    // What the picture was last composed from, and what was last presented.
-    std::uint64_t composed_drawing = ~0ull;
-    std::uint64_t composed_text = ~0ull;
-    std::optional<CursorMark> composed_cursor;
-    std::uint64_t picture_generation = 0;
-    std::uint64_t presented_generation = ~0ull;
-
-    void compose_if_changed() {
-        auto const same_cursor = cursor.has_value() == composed_cursor.has_value() &&
-                                 (!cursor || (cursor->column == composed_cursor->column &&
-                                              cursor->row == composed_cursor->row &&
-                                              cursor->color == composed_cursor->color));
-        if (drawing.generation() == composed_drawing && text.generation() == composed_text &&
-            same_cursor) {
-            return;
-        }
-        compose(drawing, text, cursor, picture);
-        composed_drawing = drawing.generation();
-        composed_text = text.generation();
-        composed_cursor = cursor;
-        ++picture_generation;
-    }
+    PictureCache pictures{drawing, text, cursor};
+    FrameClock frames;
 };
 
 Screen::Screen(Backend& backend, ScreenOptions options)
     : m_backend(backend),
       m_options(std::move(options)),
-      m_state(std::make_unique<State>()),
+      m_state(std::make_unique<State>(m_backend, m_options)),
       m_trace(m_options.trace) {
     if (!m_options.time_of_day) {
         m_options.time_of_day = system_time_of_day;
     }
-    if (!(m_options.speed > 0.0)) {
-        m_options.speed = 1.0;
-    }
-    m_wall_origin_us = m_backend.wall_now_us();
     // Frame 0 falls at time 0: the first poll presents the black picture.
     update_due();
 }
@@ -130,12 +102,8 @@ Screen::~Screen() = default;
 
 Framebuffer const& Screen::drawing() const { return m_state->drawing; }
 TextLayer const& Screen::text() const { return m_state->text; }
-Framebuffer& Screen::drawing_for_test() { return m_state->drawing; }
 
-RgbFrame const& Screen::picture() {
-    m_state->compose_if_changed();
-    return m_state->picture;
-}
+RgbFrame const& Screen::picture() { return m_state->pictures.picture(); }
 
 std::string Screen::text_dump() const { return m_state->text.dump(); }
 
@@ -163,9 +131,7 @@ int Screen::run(std::function<void()> const& program) {
 
 void Screen::update_due() {
     auto const urgent = m_trap_pending || m_close_requested || m_stop_requested.has_value();
-    m_due_us = urgent         ? m_now_us
-               : m_frame_held ? frame_time_us(m_frame_index + 1)
-                              : m_next_frame_us;
+    m_due_us = urgent ? m_now_us : m_state->frames.next_due_us();
     if (m_options.max_virtual_us > 0) {
         m_due_us = std::min(m_due_us, m_options.max_virtual_us);
     }
@@ -173,18 +139,11 @@ void Screen::update_due() {
 
 void Screen::service() {
     // A primitive or an idle wait moves time by less than a frame, but a long
-    // pause inside a trap handler may leave several behind: present once and
-    // skip the rest. A held frame (see frame()) waits for the program to wait
-    // for the keyboard, or for the time of the frame after it.
-    auto const frame_due =
-        m_now_us >= m_next_frame_us &&
-        (!m_frame_held || m_waiting_for_keyboard || m_now_us >= frame_time_us(m_frame_index + 1));
-    if (frame_due && frame()) {
-        m_frame_held = false;
-        while (m_next_frame_us <= m_now_us) {
-            ++m_frame_index;
-            m_next_frame_us = frame_time_us(m_frame_index);
-        }
+    // pause inside a trap handler may leave several behind: the clock has the
+    // frame shown once and skips the rest.
+    auto& frames = m_state->frames;
+    if (frames.frame_due(m_now_us, m_waiting_for_keyboard) && frame()) {
+        frames.frame_shown(m_now_us);
     }
     if (m_options.max_virtual_us > 0 && m_now_us >= m_options.max_virtual_us && !m_stop_requested) {
         m_stop_requested = StopReason::MaxSeconds;
@@ -205,7 +164,8 @@ void Screen::service() {
 }
 
 bool Screen::frame() {
-    if (auto const early_us = pace(); early_us > 0) {
+    auto& frames = m_state->frames;
+    if (auto const early_us = frames.pace(m_now_us); early_us > 0) {
         // Woken before the deadline. The events are taken now, with a second
         // look, since a key can surface only then (an input method hands it
         // back to be read again). When they were input, the frame is held:
@@ -221,43 +181,23 @@ bool Screen::frame() {
             m_backend.pump_events(*this);
         }
         if (m_inputs_taken != inputs_before) {
-            m_frame_held = true;
+            frames.hold();
             return false;
         }
-        auto const half_frame_us =
-            static_cast<std::int64_t>(static_cast<double>(frame_time_us(1)) / m_options.speed / 2);
-        if (early_us > half_frame_us) {
+        if (!frames.on_time(early_us)) {
             return false;
         }
     }
     if (m_backend.shows_frames()) {
-        m_state->compose_if_changed();
-        if (m_state->picture_generation != m_state->presented_generation) {
-            m_backend.present(m_state->picture);
-            m_state->presented_generation = m_state->picture_generation;
+        auto& pictures = m_state->pictures;
+        auto const& picture = pictures.picture();
+        if (!pictures.presented()) {
+            m_backend.present(picture);
+            pictures.mark_presented();
         }
     }
     m_backend.pump_events(*this);
     return true;
-}
-
-std::int64_t Screen::pace() {
-    if (!m_options.paced) {
-        return 0;
-    }
-    auto const deadline = wall_deadline_us(m_wall_origin_us, m_now_us, m_options.speed);
-    auto const wall = m_backend.wall_now_us();
-    if (wall < deadline) {
-        m_backend.sleep_until_us(deadline);
-        // A clock that did not move at all cannot be waited on: that counts
-        // as reaching the deadline.
-        auto const woken = m_backend.wall_now_us();
-        return woken == wall ? 0 : std::max<std::int64_t>(deadline - woken, 0);
-    }
-    if (wall - deadline > MaxPacingLagUs) {
-        m_wall_origin_us += wall - deadline;
-    }
-    return 0;
 }
 
 void Screen::run_trap() {
@@ -308,12 +248,8 @@ void Screen::wait_for_keyboard() {
     m_backend.pump_events(*this);
     if (m_state->keys.empty() && !m_trap_pending) {
         // Nothing to read: idle to the next frame, which sleeps on the wall
-        // clock. A fast paced run idles over as many frames as fit in one
-        // frame of wall time, so a wait wakes no more often than at speed 1.
-        auto const frames =
-            m_options.paced ? std::max<std::int64_t>(1, static_cast<std::int64_t>(m_options.speed))
-                            : 1;
-        m_now_us = std::max(m_now_us, frame_time_us(m_frame_index + frames - 1));
+        // clock.
+        m_now_us = std::max(m_now_us, m_state->frames.idle_until_us());
     }
     update_due();
     service();
@@ -433,23 +369,8 @@ float Screen::input_number(std::string_view prompt, Where where) {
     auto& text = m_state->text;
     text.print(decode_utf8(prompt));
     text.print(U"? ");
-    if (text.cursor_column() >= text.columns()) {
-        text.new_line();
-    }
-    auto const field_column = text.cursor_column();
-    auto const field_row = text.cursor_row();
-    auto const field_columns = std::min(InputFieldColumns, text.columns() - field_column);
+    NumberField field(text);
 
-    auto blank_field = [&] {
-        text.locate(field_column, field_row);
-        text.print(std::u32string(static_cast<std::size_t>(field_columns), U' '));
-        text.locate(field_column, field_row);
-    };
-    // What an earlier, longer answer left in the field is blanked first.
-    blank_field();
-
-    std::u32string typed;
-    std::vector<int> widths;
     auto& cursor = m_state->cursor;
     struct CursorScope {
         std::optional<CursorMark>& mark;
@@ -457,36 +378,10 @@ float Screen::input_number(std::string_view prompt, Where where) {
     } const hide_cursor_on_exit{cursor};
 
     for (;;) {
-        cursor = CursorMark{text.cursor_column(), text.cursor_row(), text.color()};
-        auto const key = next_key();
-        if (!key) {
-            continue;
-        }
-        if (*key == KeyEnter) {
-            if (auto const value = parse_number(encode_utf8(typed))) {
-                text.new_line();
+        cursor = field.cursor();
+        if (auto const key = next_key()) {
+            if (auto const value = field.take(*key)) {
                 return *value;
-            }
-            blank_field();
-            typed.clear();
-            widths.clear();
-        } else if (*key == KeyBackspace) {
-            if (!typed.empty()) {
-                auto const width = widths.back();
-                typed.pop_back();
-                widths.pop_back();
-                auto const column = text.cursor_column() - width;
-                text.locate(column, field_row);
-                text.print(std::u32string(static_cast<std::size_t>(width), U' '));
-                text.locate(column, field_row);
-            }
-        } else if (*key >= 0x20 && *key != 0x7f && !(*key >= 0x80 && *key < 0xa0)) {
-            auto const width = cell_width(*key);
-            if (static_cast<int>(typed.size()) < InputFieldCharacters &&
-                text.cursor_column() + width <= field_column + field_columns) {
-                text.print(std::u32string(1, *key));
-                typed.push_back(*key);
-                widths.push_back(width);
             }
         }
     }

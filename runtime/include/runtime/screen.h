@@ -39,7 +39,8 @@ struct RunStop {
 };
 
 struct ScreenOptions {
-    // Wall time runs at virtual time divided by this.
+    // Wall time runs at virtual time divided by this, brought into 0.001 to
+    // 1000000; a speed that is not a positive finite number runs at 1.
     double speed = 1.0;
     // Whether the runtime sleeps to keep virtual time on the wall clock.
     bool paced = true;
@@ -129,9 +130,6 @@ public:
     RgbFrame const& picture() override;
     std::string text_dump() const override;
 
-    // For tests: sets the drawing area directly, bypassing the program.
-    Framebuffer& drawing_for_test();
-
 private:
     // Host, for the backend.
     void press(Key key) override;
@@ -145,9 +143,6 @@ private:
     // Shows the picture at the frame's wall deadline; false, with the events
     // taken, when an event ended the sleep before the deadline.
     bool frame();
-    // Sleeps to the wall deadline of the current virtual time; returns how
-    // long before the deadline the backend returned, 0 when it did not.
-    std::int64_t pace();
     void wait_for_keyboard();
     void after_primitive();
     void update_due();
@@ -161,13 +156,10 @@ private:
     Trace m_trace;
 
     std::int64_t m_now_us = 0;
+    // The first virtual time at which the poll must service something: the
+    // frame clock's next due moment, the time limit, or now when a trap, a
+    // close or a stop is pending.
     std::int64_t m_due_us = 0;
-    std::int64_t m_next_frame_us = 0;
-    std::int64_t m_frame_index = 0;
-    std::int64_t m_wall_origin_us = 0;
-    // The frame at m_next_frame_us was cut short by input and is shown at the
-    // next wait for the keyboard or at the time of the frame after it.
-    bool m_frame_held = false;
     // Keys, close and stop requests taken from the backend so far.
     std::uint64_t m_inputs_taken = 0;
     unsigned m_line = 0;
