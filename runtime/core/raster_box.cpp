@@ -2,14 +2,9 @@
 #include <cmath>
 
 #include "core/raster.h"
+#include "core/raster_pixels.h"
 
 namespace runtime {
-
-namespace {
-
-double pixel_of(float v) { return std::floor(static_cast<double>(v) + 0.5); }
-
-}  // namespace
 
 void fill_box(Framebuffer& fb, Point a, Point b, ColorIndex color) {
     if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) {

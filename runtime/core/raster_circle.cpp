@@ -3,24 +3,18 @@
 #include <cstdint>
 
 #include "core/raster.h"
+#include "core/raster_pixels.h"
 
 namespace runtime {
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-__extension__ typedef unsigned __int128 UnsignedWide;
-
-// Centres are drawn exactly while their rounded coordinates stay within 2^60.
-// A framebuffer pixel is then less than 1.5 * 2^60 from the centre, which
-// bounds every radius that can matter: squares and sums stay below 2^125.
-constexpr double CentreLimit = 1152921504606846976.0;                           // 2^60
+// Centres are drawn exactly while their rounded coordinates lie in the exact
+// range, within 2^60. A framebuffer pixel is then less than 1.5 * 2^60 from
+// the centre, which bounds every radius that can matter: squares and sums
+// stay below 2^125.
 constexpr double RadiusLimit = 2305843009213693952.0;                           // 2^61
 constexpr double SquaredRadiusLimit = 5316911983139663491615228241121378304.0;  // 2^122
-
-double pixel_of(float v) { return std::floor(static_cast<double>(v) + 0.5); }
-
-bool within_limit(double v) { return v >= -CentreLimit && v <= CentreLimit; }
 
 // floor(sqrt(n)), exact for every n below 2^127.
 UnsignedWide integer_sqrt(UnsignedWide n) {
@@ -111,7 +105,7 @@ void draw_circle(Framebuffer& fb, Point centre, float radius, ColorIndex color) 
     double const centre_x = pixel_of(centre.x);
     double const centre_y = pixel_of(centre.y);
     double const rounded_radius = pixel_of(radius);
-    if (rounded_radius < 0.0 || !within_limit(centre_x) || !within_limit(centre_y)) {
+    if (rounded_radius < 0.0 || !within_exact_range(centre_x) || !within_exact_range(centre_y)) {
         return;
     }
     // Every point of the outline is more than R - 1 from the centre, and every
@@ -168,7 +162,7 @@ void fill_disc(Framebuffer& fb, Point centre, float radius, ColorIndex color) {
     }
     double const centre_x = pixel_of(centre.x);
     double const centre_y = pixel_of(centre.y);
-    if (!within_limit(centre_x) || !within_limit(centre_y)) {
+    if (!within_exact_range(centre_x) || !within_exact_range(centre_y)) {
         return;
     }
     // A float squared is exact in double (48 significant bits), and a pixel's

@@ -2,12 +2,13 @@
 
 #include "core/glyph_table.h"
 #include "core/raster.h"
+#include "core/raster_pixels.h"
 
 namespace runtime {
 
 void draw_label(Framebuffer& fb, Point top_left, std::u32string_view text, ColorIndex color) {
-    auto const left = std::floor(static_cast<double>(top_left.x) + 0.5);
-    auto const top = std::floor(static_cast<double>(top_left.y) + 0.5);
+    auto const left = pixel_of(top_left.x);
+    auto const top = pixel_of(top_left.y);
     // A label wholly outside draws nothing; this bound also keeps the integer
     // arithmetic below far from overflow.
     if (!std::isfinite(left) || !std::isfinite(top) || top <= -CellHeightPx || top >= fb.height() ||

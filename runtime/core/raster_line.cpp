@@ -3,28 +3,20 @@
 #include <cstdint>
 
 #include "core/raster.h"
+#include "core/raster_pixels.h"
 
 namespace runtime {
 
 namespace {
 
-__extension__ typedef __int128 Wide;
-
-// Rounded coordinates up to this magnitude are drawn exactly: the deltas stay
-// below 2^61, so every product below fits 128 bits with room to spare, and the
-// error term of the stepping loop stays below 2^63.
-constexpr double CoordinateLimit = 1152921504606846976.0;  // 2^60
-
-double pixel_of(float v) { return std::floor(static_cast<double>(v) + 0.5); }
-
-bool within_limit(double v) { return v >= -CoordinateLimit && v <= CoordinateLimit; }
-
-// A line with an end point beyond CoordinateLimit is first clipped to the
-// square |v| <= MovedEndLimit, and the moved end points are rounded to whole
-// pixels. In double precision a point found on that square lies within a
-// tenth of a pixel of the true line, so after rounding the line drawn is
-// within about a pixel of the exact one; an exact answer would need wider
-// arithmetic than is worth it that far out.
+// End points in the exact coordinate range keep the deltas below 2^61, so
+// every product below fits 128 bits with room to spare, and the error term of
+// the stepping loop stays below 2^63. A line with an end point beyond that
+// range is first clipped to the square |v| <= MovedEndLimit, and the moved
+// end points are rounded to whole pixels. In double precision a point found
+// on that square lies within a tenth of a pixel of the true line, so after
+// rounding the line drawn is within about a pixel of the exact one; an exact
+// answer would need wider arithmetic than is worth it that far out.
 constexpr double MovedEndLimit = 281474976710656.0;  // 2^48
 
 bool within_moved_limit(double x, double y) {
@@ -94,9 +86,7 @@ bool move_into_limit(double& ax, double& ay, double& bx, double& by) {
         bx = last_x;
         by = last_y;
     }
-    auto settle = [](double v) {
-        return std::clamp(std::floor(v + 0.5), -MovedEndLimit, MovedEndLimit);
-    };
+    auto settle = [](double v) { return std::clamp(pixel_of(v), -MovedEndLimit, MovedEndLimit); };
     ax = settle(ax);
     ay = settle(ay);
     bx = settle(bx);
@@ -208,7 +198,8 @@ void draw_line(Framebuffer& fb, Point a, Point b, ColorIndex color) {
     double ay = pixel_of(a.y);
     double bx = pixel_of(b.x);
     double by = pixel_of(b.y);
-    if (!within_limit(ax) || !within_limit(ay) || !within_limit(bx) || !within_limit(by)) {
+    if (!within_exact_range(ax) || !within_exact_range(ay) || !within_exact_range(bx) ||
+        !within_exact_range(by)) {
         if (!move_into_limit(ax, ay, bx, by)) {
             return;
         }
