@@ -1,4 +1,5 @@
 #include "lesson/lesson.h"
+#include "lesson/program_constants.h"
 
 namespace lesson {
 
@@ -9,7 +10,7 @@ using runtime::PrintEnd;
 Stage Lesson::end_prompt() {
     rt.trace("stage", {{"stage", "end-prompt"}});
     rt.key_off();
-    rt.locate(5, 22);
+    rt.locate(5, PromptRow);
     rt.print("終了しますか。（Ｙ＝１，Ｎ＝９）                    ", PrintEnd::Stay);
     for (;;) {
         do {

@@ -1,4 +1,5 @@
 #include "lesson/lesson.h"
+#include "lesson/program_constants.h"
 
 namespace lesson {
 
@@ -10,7 +11,7 @@ using runtime::PrintEnd;
 void Lesson::pause_handler() {
     rt.trace("pause");
     rt.key_off();
-    rt.locate(7, 22);
+    rt.locate(7, PromptRow);
     rt.print("エンターキーを押して下さい。                           ", PrintEnd::Stay);
     do {
         S.A = rt.inkey();

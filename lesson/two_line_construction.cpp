@@ -1,8 +1,10 @@
 #include <cmath>
 #include <cstdint>
+#include <string_view>
 
 #include "lesson/counted_loop.h"
 #include "lesson/lesson.h"
+#include "lesson/program_constants.h"
 
 namespace lesson {
 
@@ -14,6 +16,16 @@ namespace {
 // A right angle as the program writes it, a single-precision value.
 constexpr float RightAngle = 1.570795f;
 
+constexpr std::string_view DistancePrompt = "直線との距離を入力して下さい。（１～１３）　デモ＝０";
+// The answer follows the prompt from column 59: a rejected answer is blanked
+// from its first column, an accepted one from its second.
+constexpr int RejectedAnswerColumn = 59;
+constexpr std::string_view RejectedAnswerBlank = "      ";
+constexpr int AcceptedAnswerColumn = 60;
+constexpr std::string_view AcceptedAnswerBlank = "             ";
+// How long each step of a sweep holds its stroke.
+constexpr int SweepStepWaitPolls = 30000;
+
 // One typed unit of distance is 26 pixels.
 double distance_px(double typed_units) { return typed_units * 20 * 13 / 10; }
 
@@ -24,8 +36,9 @@ double distance_px(double typed_units) { return typed_units * 20 * 13 / 10; }
 // its first test, so without it an empty list would read entry 1.
 void Lesson::two_line_draw_stored_points() {
     if (S.II != 0) {
-        counted_loop(rt, S.MM, 1, S.II, 1,
-                     [this] { rt.disc(S.TEN.get(S.MM).value(), S.TEM.get(S.MM).value(), 3, 5); });
+        counted_loop(rt, S.MM, 1, S.II, 1, [this] {
+            rt.disc(S.TEN.get(S.MM).value(), S.TEM.get(S.MM).value(), PointRadius, LocusColour);
+        });
     }
 }
 
@@ -41,17 +54,17 @@ void Lesson::two_line_construction() {
         two_line_draw_stored_points();
 
         for (;;) {
-            rt.locate(7, 22);
-            S.XX = rt.input_number("直線との距離を入力して下さい。（１～１３）　デモ＝０");
+            rt.locate(TwoLinePromptColumn, PromptRow);
+            S.XX = rt.input_number(DistancePrompt);
             if (!(S.XX < 0 || S.XX > 13)) {
                 break;
             }
             // No message and no beep: only the answer field is blanked.
-            rt.locate(59, 22);
-            rt.print("      ", PrintEnd::Stay);
+            rt.locate(RejectedAnswerColumn, PromptRow);
+            rt.print(RejectedAnswerBlank, PrintEnd::Stay);
         }
-        rt.locate(60, 22);
-        rt.print("             ", PrintEnd::Stay);
+        rt.locate(AcceptedAnswerColumn, PromptRow);
+        rt.print(AcceptedAnswerBlank, PrintEnd::Stay);
         if (S.XX == 0) {
             return;
         }
@@ -78,10 +91,10 @@ void Lesson::two_line_construction() {
         rt.trace("point", {{"index", static_cast<std::int64_t>(S.II)},
                            {"x", S.TEN.get(S.II).value()},
                            {"y", S.TEM.get(S.II).value()}});
-        rt.disc(S.TEN.get(S.II).value(), S.TEM.get(S.II).value(), 3, 5);
+        rt.disc(S.TEN.get(S.II).value(), S.TEM.get(S.II).value(), PointRadius, LocusColour);
         // The sweeps' erasing strokes have cut into the lines and labels.
         DRAWLINES();
-        rt.disc(S.TEN.get(S.II).value(), S.TEM.get(S.II).value(), 3, 5);
+        rt.disc(S.TEN.get(S.II).value(), S.TEM.get(S.II).value(), PointRadius, LocusColour);
         pause_handler();
     }
 }
@@ -93,10 +106,10 @@ void Lesson::two_line_construction() {
 void Lesson::two_line_sweep_along_oa() {
     counted_loop(rt, S.JJ, S.BC, 630, S.ST, [this] {
         auto const top_y = static_cast<float>(350 - S.SS);
-        rt.line(S.JJ.value(), 349, S.JJ.value(), top_y, 15);
-        counted_wait(rt, S.KK, 1, 30000);
+        rt.line(S.JJ.value(), 349, S.JJ.value(), top_y, SweepStrokeColour);
+        counted_wait(rt, S.KK, 1, SweepStepWaitPolls);
         rt.disc(static_cast<float>(S.JJ + S.ST), top_y, S.HN.value(), S.IR1);
-        rt.line(S.JJ.value(), 349, S.JJ.value(), top_y, 15, DrawMode::Erase);
+        rt.line(S.JJ.value(), 349, S.JJ.value(), top_y, SweepStrokeColour, DrawMode::Erase);
     });
 }
 
@@ -112,9 +125,9 @@ void Lesson::two_line_sweep_along_ob() {
         auto const end_x = static_cast<float>(S.JJ - S.KK + 2);
         auto const end_y = static_cast<float>(S.JJJ - S.KKK);
         rt.disc(S.JJ.value(), S.JJJ.value(), S.HN.value(), S.IR2);
-        rt.line(S.JJ.value(), S.JJJ.value(), end_x, end_y, 15);
-        counted_wait(rt, S.NN, 1, 30000);
-        rt.line(S.JJ.value(), S.JJJ.value(), end_x, end_y, 15, DrawMode::Erase);
+        rt.line(S.JJ.value(), S.JJJ.value(), end_x, end_y, SweepStrokeColour);
+        counted_wait(rt, S.NN, 1, SweepStepWaitPolls);
+        rt.line(S.JJ.value(), S.JJJ.value(), end_x, end_y, SweepStrokeColour, DrawMode::Erase);
         rt.disc(S.JJ.value(), S.JJJ.value(), S.HN.value(), S.IR2);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "lesson/counted_loop.h"
 #include "lesson/lesson.h"
+#include "lesson/program_constants.h"
 
 namespace lesson {
 
@@ -20,8 +21,8 @@ void Lesson::two_line_demonstration() {
     two_line_draw_stored_points();
     S.CC = 30;
     counted_loop(rt, S.XX, 1, S.CC, 1, [this] {
-        rt.locate(7, 22);
-        rt.print("一時停止の時は、Ｆ１を押して下さい。                     ", PrintEnd::Stay);
+        rt.locate(TwoLinePromptColumn, PromptRow);
+        rt.print(DemonstrationHint, PrintEnd::Stay);
         rt.on_key_gosub([this] { pause_handler(); });
         rt.key_on();
         S.SS = S.XX * 10;
@@ -34,12 +35,12 @@ void Lesson::two_line_demonstration() {
         // The parallel to OA starts 4 pixels right of OB.
         auto const oa_left_x = static_cast<float>(S.BC + 4);
         auto const oa_y = static_cast<float>(350 - S.SS);
-        rt.line(oa_left_x, oa_y, 639, oa_y, S.IR1);
-        rt.line(50, 350, static_cast<float>(S.BC + S.SS / std::sin(S.RRD)), oa_y, 5);
+        rt.line(oa_left_x, oa_y, RightEdgePx, oa_y, S.IR1);
+        rt.line(50, 350, static_cast<float>(S.BC + S.SS / std::sin(S.RRD)), oa_y, LocusColour);
         DRAWLINES();
         counted_wait(rt, S.KK, 1, 1000000);
-        rt.line(ob_foot_x, 348, S.BBX.value(), S.BY.value(), 0);
-        rt.line(oa_left_x, oa_y, 639, oa_y, 0);
+        rt.line(ob_foot_x, 348, S.BBX.value(), S.BY.value(), BackgroundColour);
+        rt.line(oa_left_x, oa_y, RightEdgePx, oa_y, BackgroundColour);
     });
 }
 

@@ -2,15 +2,9 @@
 
 #include "lesson/counted_loop.h"
 #include "lesson/lesson.h"
+#include "lesson/program_constants.h"
 
 namespace lesson {
-
-namespace {
-
-// Pi as the program writes it, a single-precision value.
-constexpr float Pi = 3.14159f;
-
-}  // namespace
 
 // Forgets the points of an earlier pass, fixes the colours and step sizes,
 // and chooses the angle AOB at random, 50 up to (not including) 80 degrees.
@@ -19,10 +13,10 @@ constexpr float Pi = 3.14159f;
 void Lesson::two_line_set_up() {
     rt.cls();
     S.II = 0;
-    S.IR1 = 11;
-    S.IR2 = 13;
+    S.IR1 = ColourOfA;
+    S.IR2 = ColourOfB;
     S.ST = 7;
-    S.HN = 1.5f;
+    S.HN = SweepDotRadius;
     S.AX = 30 * static_cast<double>(rt.rnd()) + 50;
     // Multiplied first, divided last, each step in double and the result
     // rounded once where it is stored.
@@ -45,7 +39,7 @@ void Lesson::DRAWLINES() {
     if (S.BY <= 0) {
         S.BY = 0;
     }
-    rt.box(50, 350, 639, 351, S.IR1);
+    rt.box(50, 350, RightEdgePx, 351, S.IR1);
     rt.line(50, 350, S.BX.value(), S.BY.value(), S.IR2);
     rt.line(51, 350, static_cast<float>(S.BX + 1), S.BY.value(), S.IR2);
     rt.label(40, 352, "Ｏ", 9);

@@ -3,6 +3,7 @@
 
 #include "lesson/counted_loop.h"
 #include "lesson/lesson.h"
+#include "lesson/program_constants.h"
 #include "runtime/text_functions.h"
 
 namespace lesson {
@@ -16,11 +17,9 @@ namespace {
 // the upper limit of the distance.
 constexpr std::string_view DistancePromptFormat = "距離を入力して下さい。（ ##.# ～ ###）";
 constexpr std::string_view DemonstrationChoice = "デモ＝０";
-// A rejected value is blanked from column 5 over this many columns, which
-// takes in the prompt, the input prompt and the longest answer.
+// A rejected value is blanked from the prompt column over this many columns,
+// which takes in the prompt, the input prompt and the longest answer.
 constexpr int RejectedBlankColumns = 70;
-// The program writes its decimal constants as single-precision values.
-constexpr float Pi = 3.14159f;
 constexpr float LowerLimitMarginCm = 0.1f;
 
 }  // namespace
@@ -38,7 +37,7 @@ double Lesson::two_point_half_chord() const {
 // not touched here; the pause handler disarms it.
 void Lesson::two_point_construction() {
     for (;;) {
-        rt.locate(5, 22);
+        rt.locate(TwoPointPromptColumn, PromptRow);
         rt.print_using(DistancePromptFormat,
                        {static_cast<float>(two_point_lower_limit_cm()), S.CM.value()});
         S.XX = rt.input_number(DemonstrationChoice);
@@ -49,13 +48,13 @@ void Lesson::two_point_construction() {
         // a tenth, so a value shown as the limit may still be too small.
         auto const lower_limit_cm = two_point_lower_limit_cm();
         if (S.XX < lower_limit_cm || S.XX > S.CM) {
-            rt.locate(5, 22);
+            rt.locate(TwoPointPromptColumn, PromptRow);
             rt.print(runtime::spaces(RejectedBlankColumns), PrintEnd::LineEnd);
             continue;
         }
         DRAWAB();
         S.I = S.XX * 400 / 15;
-        S.HN = 1.5f;
+        S.HN = SweepDotRadius;
         S.ST = 3;
         two_point_sweep(S.AX, S.AY, 1, 360, S.IR1);
         two_point_sweep(S.BX, S.BY, 180, 538, S.IR2);
@@ -65,8 +64,8 @@ void Lesson::two_point_construction() {
         S.TEN.set(S.II, two_point_half_chord());
         rt.trace("point", {{"index", S.II.value()}, {"value", S.TEN.get(S.II).value()}});
         auto const bisector_x = static_cast<float>(S.AX + S.HANMIN + 1);
-        rt.disc(bisector_x, S.CYUSHIN1.value(), 3, 5);
-        rt.disc(bisector_x, S.CYUSHIN2.value(), 3, 5);
+        rt.disc(bisector_x, S.CYUSHIN1.value(), PointRadius, LocusColour);
+        rt.disc(bisector_x, S.CYUSHIN2.value(), PointRadius, LocusColour);
         pause_handler();
         // Clearing takes the circles, the sweep dots, the cuts of the erased
         // radius lines and the row 22 texts away in one go.
@@ -86,10 +85,11 @@ void Lesson::two_point_sweep(Single const& centre_x, Single const& centre_y, dou
         S.RD = S.JJ / 180 * Pi;
         S.XXX = std::cos(double{S.RD}) * S.I + centre_x;
         S.YYY = std::sin(double{S.RD}) * S.I + centre_y;
-        rt.line(centre_x.value(), centre_y.value(), S.XXX.value(), S.YYY.value(), 15);
+        rt.line(centre_x.value(), centre_y.value(), S.XXX.value(), S.YYY.value(),
+                SweepStrokeColour);
         rt.disc(S.XXX.value(), S.YYY.value(), S.HN.value(), colour);
         DRAWAB();
-        rt.line(centre_x.value(), centre_y.value(), S.XXX.value(), S.YYY.value(), 15,
+        rt.line(centre_x.value(), centre_y.value(), S.XXX.value(), S.YYY.value(), SweepStrokeColour,
                 DrawMode::Erase);
         rt.disc(S.XXX.value(), S.YYY.value(), S.HN.value(), colour);
     });
@@ -103,8 +103,8 @@ void Lesson::two_point_draw_stored_points() {
         S.CYUSHIN1 = S.AY - S.TEN.get(S.JJ);
         S.CYUSHIN2 = S.AY + S.TEN.get(S.JJ);
         auto const bisector_x = static_cast<float>(S.AX + S.HANMIN + 1);
-        rt.disc(bisector_x, S.CYUSHIN1.value(), 3, 5);
-        rt.disc(bisector_x, S.CYUSHIN2.value(), 3, 5);
+        rt.disc(bisector_x, S.CYUSHIN1.value(), PointRadius, LocusColour);
+        rt.disc(bisector_x, S.CYUSHIN2.value(), PointRadius, LocusColour);
     });
 }
 

@@ -1,7 +1,6 @@
-#include <string_view>
-
 #include "lesson/counted_loop.h"
 #include "lesson/lesson.h"
+#include "lesson/program_constants.h"
 
 namespace lesson {
 
@@ -9,8 +8,6 @@ using runtime::PrintEnd;
 
 namespace {
 
-constexpr std::string_view DemonstrationHint =
-    "一時停止の時は、Ｆ１を押して下さい。                     ";
 constexpr float CrossingMarkRadius = 1.11f;
 
 }  // namespace
@@ -24,7 +21,7 @@ constexpr float CrossingMarkRadius = 1.11f;
 void Lesson::two_point_demonstration() {
     rt.key_on();
     counted_loop(rt, S.I, S.HANMIN, S.HANMIN + 100, 2, [&] {
-        rt.locate(5, 22);
+        rt.locate(TwoPointPromptColumn, PromptRow);
         rt.print(DemonstrationHint, PrintEnd::Stay);
         rt.key_off();
         DRAWAB();
@@ -33,7 +30,7 @@ void Lesson::two_point_demonstration() {
         S.CYUSHIN1 = S.AY - two_point_half_chord();
         S.CYUSHIN2 = S.AY + two_point_half_chord();
         rt.box(static_cast<float>(S.AX + S.HANMIN - 1), S.CYUSHIN1.value(),
-               static_cast<float>(S.AX + S.HANMIN + 1), S.CYUSHIN2.value(), 5);
+               static_cast<float>(S.AX + S.HANMIN + 1), S.CYUSHIN2.value(), LocusColour);
         auto const bisector_x = static_cast<float>(S.AX + S.HANMIN + 1);
         rt.disc(bisector_x, S.CYUSHIN1.value(), CrossingMarkRadius, 3);
         rt.disc(bisector_x, S.CYUSHIN2.value(), CrossingMarkRadius, 3);
@@ -42,11 +39,11 @@ void Lesson::two_point_demonstration() {
         }
         rt.key_on();
         counted_wait(rt, S.MM, 1, 200000);
-        // Colour 0 also blanks what the circles pass over, such as the
-        // baseline bar and stored points; the next step's figure and points
-        // draw those again, but nothing follows the last step.
-        rt.circle(S.AX.value(), S.AY.value(), S.I.value(), 0);
-        rt.circle(S.BX.value(), S.BY.value(), S.I.value(), 0);
+        // The background colour also blanks what the circles pass over, such
+        // as the baseline bar and stored points; the next step's figure and
+        // points draw those again, but nothing follows the last step.
+        rt.circle(S.AX.value(), S.AY.value(), S.I.value(), BackgroundColour);
+        rt.circle(S.BX.value(), S.BY.value(), S.I.value(), BackgroundColour);
     });
 }
 

@@ -1,4 +1,5 @@
 #include "lesson/lesson.h"
+#include "lesson/program_constants.h"
 
 namespace lesson {
 
@@ -11,8 +12,8 @@ void Lesson::two_point_set_up() {
     S.II = 0;
     S.AY = 200;
     S.BY = 200;
-    S.IR1 = 11;
-    S.IR2 = 13;
+    S.IR1 = ColourOfA;
+    S.IR2 = ColourOfB;
     S.AX = 100 + 200 * double{rt.rnd()};
     S.BX = 400 + 100 * double{rt.rnd()};
     S.HANMIN = runtime::int_floor((S.BX - S.AX) / 2);
@@ -29,11 +30,11 @@ void Lesson::two_point_set_up() {
 // middle rows of both dots. It changes no variable, so any step that may
 // have damaged the figure can simply call it again.
 void Lesson::DRAWAB() {
-    rt.disc(S.AX.value(), S.AY.value(), 3, S.IR1);
+    rt.disc(S.AX.value(), S.AY.value(), PointRadius, S.IR1);
     rt.label(static_cast<float>(S.AX - 8), static_cast<float>(S.AY - 20), "Ａ", S.IR1);
-    rt.disc(S.BX.value(), S.BY.value(), 3, S.IR2);
+    rt.disc(S.BX.value(), S.BY.value(), PointRadius, S.IR2);
     rt.label(static_cast<float>(S.BX - 8), static_cast<float>(S.BY - 20), "Ｂ", S.IR2);
-    rt.box(0, static_cast<float>(S.AY - 1), 639, static_cast<float>(S.AY + 1), 15);
+    rt.box(0, static_cast<float>(S.AY - 1), RightEdgePx, static_cast<float>(S.AY + 1), 15);
 }
 
 }  // namespace lesson
