@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend.h"
+#include "harness.h"
 #include "lesson/counted_loop.h"
 #include "runtime/screen.h"
 
@@ -16,9 +17,7 @@ struct LoopRun {
 
 LoopRun count(double start, double limit, double step) {
     test::FakeBackend backend;
-    runtime::ScreenOptions options;
-    options.paced = false;
-    runtime::Screen screen(backend, options);
+    runtime::Screen screen(backend, test::unpaced());
     Single counter;
     LoopRun run;
     auto const before = screen.now_us();
@@ -67,9 +66,7 @@ TEST(CountedLoop, a_fractional_step_accumulates_in_single_precision) {
 
 TEST(CountedLoop, limit_and_step_are_copied_when_the_loop_starts) {
     test::FakeBackend backend;
-    runtime::ScreenOptions options;
-    options.paced = false;
-    runtime::Screen screen(backend, options);
+    runtime::Screen screen(backend, test::unpaced());
     Single counter;
     Single limit = 10;
     Single step = 1;

@@ -40,10 +40,11 @@ RunResult run_program(RunSettings const& settings) {
     if (!parsed.error.empty()) {
         throw std::invalid_argument(parsed.error);
     }
-    runtime::headless::HeadlessBackend backend(std::move(parsed.script));
+    runtime::headless::HeadlessBackend headless(std::move(parsed.script));
+    runtime::Backend& backend =
+        settings.backend != nullptr ? *settings.backend : static_cast<runtime::Backend&>(headless);
     std::ostringstream trace;
-    runtime::ScreenOptions options;
-    options.paced = false;
+    auto options = unpaced();
     options.max_virtual_us = static_cast<std::int64_t>(settings.max_seconds * 1e6);
     options.trace = &trace;
     options.seed = settings.seed;
@@ -62,16 +63,25 @@ RunResult run_program(RunSettings const& settings) {
         }
     });
     std::cerr.rdbuf(saved);
+    if (settings.inspect) {
+        settings.inspect(screen, program);
+    }
     result.error_output = errors.str();
     result.picture = screen.picture();
     result.text = screen.text_dump();
-    result.beeps = backend.beeps();
+    result.beeps = headless.beeps();
     result.end_us = screen.now_us();
     std::istringstream lines(trace.str());
     for (std::string line; std::getline(lines, line);) {
         result.trace.push_back(line);
     }
     return result;
+}
+
+runtime::ScreenOptions unpaced() {
+    runtime::ScreenOptions options;
+    options.paced = false;
+    return options;
 }
 
 RunResult run_keys(std::string keys, std::uint32_t seed) {

@@ -23,9 +23,9 @@ struct RunResult {
     runtime::RgbFrame picture;
     std::string text;                // 26 lines, each ended by "\n"
     std::vector<std::string> trace;  // one JSON object per line
-    int beeps = 0;
-    std::int64_t end_us = 0;   // virtual time when the run stopped
-    std::string error_output;  // what the fatal error report wrote
+    int beeps = 0;                   // with a backend of the test's own, that backend counts them
+    std::int64_t end_us = 0;         // virtual time when the run stopped
+    std::string error_output;        // what the fatal error report wrote
 
     // Row `row` of the text screen, without its line end.
     std::string row(int row) const;
@@ -42,9 +42,18 @@ struct RunSettings {
     // Runs instead of the whole program from start-up; it gets the screen
     // and the lesson, whose variables it may set first.
     std::function<void(runtime::Screen&, lesson::Lesson&)> program;
+    // A backend of the test's own that types the keys, instead of the
+    // headless backend typing the key script; it must outlive the run.
+    runtime::Backend* backend = nullptr;
+    // Runs once the program has stopped, to look at what the lesson holds.
+    std::function<void(runtime::Screen&, lesson::Lesson&)> inspect;
 };
 
 RunResult run_program(RunSettings const& settings);
+
+// Screen options for a test that builds its own screen: no pacing, so the
+// wall clock never matters.
+runtime::ScreenOptions unpaced();
 
 // The whole program from start-up, typing the keys.
 RunResult run_keys(std::string keys, std::uint32_t seed = 1);

@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "fake_backend.h"
+#include "harness.h"
 #include "runtime/screen.h"
 
 namespace {
 
 using runtime::KeyF1;
 using runtime::Screen;
-
-runtime::ScreenOptions unpaced() {
-    runtime::ScreenOptions options;
-    options.paced = false;
-    return options;
-}
+using test::unpaced;
 
 std::u32string f1() { return std::u32string(1, KeyF1); }
 

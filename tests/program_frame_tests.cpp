@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 
 #include "fake_backend.h"
 #include "harness.h"
@@ -92,15 +91,10 @@ TEST(Menu, a_pause_between_the_read_and_the_comparison_replaces_the_key) {
     // the menu then compares that key.
     test::FakeBackend backend;
     backend.bundles = {std::u32string{U'3', runtime::KeyF1}, U"1"};
-    std::ostringstream trace;
-    runtime::ScreenOptions options;
-    options.paced = false;
-    options.trace = &trace;
-    options.time_of_day = [] { return std::string("10:00:00"); };
-    runtime::Screen screen(backend, options);
-    lesson::Lesson program(screen);
-    screen.run([&] { program.run(); });
-    EXPECT_NE(trace.str().find("\"stage\":\"two-point\""), std::string::npos);
+    RunSettings settings;
+    settings.backend = &backend;
+    auto const run = run_program(settings);
+    EXPECT_EQ(stages(run), (std::vector<std::string>{"menu", "two-point"}));
     EXPECT_EQ(backend.beeps, 1);
 }
 

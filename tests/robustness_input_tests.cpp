@@ -15,11 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/text_layer.h"
 #include "fake_backend.h"
 #include "harness.h"
-#include "headless/headless_backend.h"
-#include "headless/key_script.h"
 #include "lesson/lesson.h"
 #include "runtime/palette.h"
 #include "runtime/screen.h"
@@ -42,41 +39,32 @@ struct Run {
     std::size_t beeps() const { return events("beep").size(); }
 };
 
-Run run_on(runtime::Backend& backend, std::uint32_t seed) {
-    std::ostringstream trace;
-    runtime::ScreenOptions options;
-    options.paced = false;
-    options.max_virtual_us = 3'600'000'000;
-    options.trace = &trace;
-    options.seed = seed;
-    options.time_of_day = [] { return std::string("12:34:56"); };
-    runtime::Screen screen(backend, options);
-    lesson::Lesson lesson(screen);
+Run run_with(test::RunSettings settings) {
     Run run;
-    run.status = screen.run([&lesson] { lesson.run(); });
-    run.row22 = screen.text().row_text(22);
-    run.picture = screen.picture();
-    auto& state = lesson.state();
-    run.stored = state.II;
-    for (int k = 1; k <= static_cast<int>(state.II); ++k) {
-        run.ten.push_back(state.TEN.get(k));
-        // The two-point lesson stores into TEN only.
-        if (k <= state.TEM.upper_bound()) {
-            run.tem.push_back(state.TEM.get(k));
+    settings.inspect = [&run](runtime::Screen&, lesson::Lesson& lesson) {
+        auto& state = lesson.state();
+        run.stored = state.II;
+        for (int k = 1; k <= static_cast<int>(state.II); ++k) {
+            run.ten.push_back(state.TEN.get(k));
+            // The two-point lesson stores into TEN only.
+            if (k <= state.TEM.upper_bound()) {
+                run.tem.push_back(state.TEM.get(k));
+            }
         }
-    }
-    std::istringstream lines(trace.str());
-    for (std::string line; std::getline(lines, line);) {
-        run.trace.push_back(line);
-    }
+    };
+    auto result = test::run_program(settings);
+    run.status = result.status;
+    run.trace = std::move(result.trace);
+    run.row22 = result.row(22);
+    run.picture = std::move(result.picture);
     return run;
 }
 
 Run run_script(std::string const& keys, std::uint32_t seed) {
-    auto parsed = runtime::headless::parse_key_script(keys);
-    EXPECT_EQ(parsed.error, "") << keys;
-    runtime::headless::HeadlessBackend backend(std::move(parsed.script));
-    return run_on(backend, seed);
+    test::RunSettings settings;
+    settings.keys = keys;
+    settings.seed = seed;
+    return run_with(std::move(settings));
 }
 
 // Each bundle arrives at once when the program next waits for the keyboard
@@ -84,7 +72,10 @@ Run run_script(std::string const& keys, std::uint32_t seed) {
 Run run_bundles(std::deque<std::u32string> bundles, std::uint32_t seed) {
     test::FakeBackend backend;
     backend.bundles = std::move(bundles);
-    return run_on(backend, seed);
+    test::RunSettings settings;
+    settings.backend = &backend;
+    settings.seed = seed;
+    return run_with(std::move(settings));
 }
 
 // One lesson's distance prompt: how to reach it, the values it takes, and
