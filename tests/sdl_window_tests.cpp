@@ -16,29 +16,14 @@
 #include "app/window_run.h"
 #include "harness.h"
 #include "sdl2/sdl_backend.h"
+#include "sdl_offscreen.h"
 
 namespace {
 
-SDL_Event text_event(char const* text) {
-    SDL_Event event{};
-    event.type = SDL_TEXTINPUT;
-    SDL_strlcpy(event.text.text, text, sizeof(event.text.text));
-    return event;
-}
+using test::quit_event;
+using test::text_event;
 
-SDL_Event enter_event() {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.sym = SDLK_RETURN;
-    return event;
-}
-
-SDL_Event quit_event() {
-    SDL_Event event{};
-    event.type = SDL_QUIT;
-    return event;
-}
+SDL_Event enter_event() { return test::key_event(SDLK_RETURN); }
 
 struct WindowRun {
     int status = -1;
@@ -128,15 +113,7 @@ private:
 
 class SdlWindowRun : public testing::Test {
 protected:
-    void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        // The software renderer, without a GL framebuffer under it, gives
-        // the same pixels on every machine, with or without a GL driver;
-        // the end-to-end test covers GL.
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    }
+    void SetUp() override { test::use_offscreen_sdl_drivers(); }
     void TearDown() override { unsetenv("LOCUS_TEST_FAULT_AT_KEY"); }
 
     static app::Options options(int scale = 1) {
