@@ -6,7 +6,7 @@
 
 #include "core/framebuffer.h"
 
-namespace locus_test {
+namespace test {
 
 // The framebuffer as text, one line per row, each ending in '\n': '.' for
 // colour 0 and the hex digit of any other colour, so a test can state every
@@ -49,4 +49,4 @@ inline std::string pixel_picture_window(runtime::Framebuffer const& fb, int left
     return pixel_picture(window);
 }
 
-}  // namespace locus_test
+}  // namespace test
