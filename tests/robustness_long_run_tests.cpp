@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "core/random.h"
 #include "core/text_layer.h"
 #include "harness.h"
 #include "lesson/lesson.h"
@@ -171,18 +170,6 @@ private:
     std::string m_fatal;
 };
 
-// The seed with which a fresh run's random numbers continue where a run
-// seeded with `seed` stands after `draws` draws: the generator's state is
-// mix(seed), stepped once per draw, so the seed wanted is the inverse mix of
-// the stepped state.
-std::uint32_t seed_after_draws(std::uint32_t seed, int draws) {
-    auto state = runtime::Random::mix(seed);
-    for (int i = 0; i < draws; ++i) {
-        state = state * 1664525u + 1013904223u;
-    }
-    return test::unmix(state);
-}
-
 TEST(LongRun, five_hundred_passes_keep_memory_flat_and_the_last_pass_looks_like_a_fresh_one) {
     TraceWatch watch;
     std::ostream trace(&watch);
@@ -235,15 +222,15 @@ TEST(LongRun, five_hundred_passes_keep_memory_flat_and_the_last_pass_looks_like_
     static_assert(!is_two_point_pass(Passes));
     auto const draws = 2 * (Passes / 2) + (Passes / 2 - 1);
     auto const fresh_stage =
-        test::run_keys("2", seed_after_draws(Seed, draws)).events("stage").at(1);
+        test::run_keys("2", test::seed_after_draws(Seed, draws)).events("stage").at(1);
     for (auto const* value : {"AX", "RRD", "BX", "BY"}) {
         ASSERT_EQ(test::number_field(fresh_stage, value),
                   test::number_field(watch.last_stage(), value))
             << value << ": the fresh run has the same figure";
     }
     std::u32string const keys = lesson_keys(false, fresh_stage);
-    auto const fresh =
-        test::run_keys("2" + std::string(keys.begin(), keys.end()), seed_after_draws(Seed, draws));
+    auto const fresh = test::run_keys("2" + std::string(keys.begin(), keys.end()),
+                                      test::seed_after_draws(Seed, draws));
     EXPECT_EQ(screen.picture().pixels, fresh.picture.pixels);
     EXPECT_EQ(screen.text_dump(), fresh.text);
 }

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/framebuffer.h"
-#include "core/random.h"
 #include "core/raster.h"
 #include "harness.h"
 #include "lesson/lesson.h"
@@ -21,6 +20,7 @@ using lesson::Lesson;
 using runtime::Screen;
 using test::event_time;
 using test::RunResult;
+using test::seed_for_first_draw;
 using test::stages;
 
 std::string const Prompt = "直線との距離を入力して下さい。（１～１３）　デモ＝０";
@@ -37,20 +37,6 @@ constexpr std::uint32_t Draw50 = 0;
 constexpr std::uint32_t Draw60 = 5592405;
 constexpr std::uint32_t Draw70 = 11184811;
 constexpr std::uint32_t DrawLargest = 16777215;
-
-// The seed whose first random draw is k / 2^24: the generator's step and its
-// seeding run backwards.
-std::uint32_t seed_for_first_draw(std::uint32_t k) {
-    constexpr std::uint32_t Multiplier = 1664525u;
-    constexpr std::uint32_t Increment = 1013904223u;
-    auto const state = ((k << 8) - Increment) * test::inverse_of(Multiplier);
-    auto const seed = test::unmix(state);
-    runtime::Random check;
-    check.seed(seed);
-    EXPECT_EQ(check.next(), static_cast<float>(k) / 16777216.0f)
-        << "the random generator is not the one these seeds were worked out for";
-    return seed;
-}
 
 using Part = std::function<void(Screen&, Lesson&)>;
 
