@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_targets.h"
+#include "fuzz_targets.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/window_run.h"
 #include "core/float_chars.h"
 #include "lesson/lesson.h"
+#include "lesson/program_identity.h"
 #include "runtime/screen.h"
 #include "web/web_backend.h"
 
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     auto const& options = parsed.options;
 
     runtime::web::WebSettings settings;
-    settings.caption = app::WindowCaption;
+    settings.caption = lesson::ProgramCaption;
     settings.mute = options.mute;
     settings.fault_key = fault_key();
     runtime::web::WebBackend backend(settings);

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "app/options.h"
+#include "lesson/program_identity.h"
 
 namespace runtime {
 class Backend;
@@ -16,7 +17,7 @@ class SdlBackend;
 namespace app {
 
 // The window's caption, which also titles the fatal error box.
-inline constexpr char const* WindowCaption = "軌跡 ― 等しい距離にある点の集合";
+inline constexpr char const* WindowCaption = lesson::ProgramCaption;
 
 // Runs the lesson in a window and returns the exit status: 0 when the program
 // ended or the window was closed, 1 for a fault (after the error box) or when

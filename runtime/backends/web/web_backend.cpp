@@ -19,37 +19,46 @@ enum class PageInput { None = 0, Key = 1, Wait = 2 };
 
 // The shims into web_backend.js. LocusWeb is its global object; HEAPU8 and
 // HEAPF64 are looked up at each call, since a growing memory replaces them.
-EM_JS(void, locus_web_present, (std::uint8_t const* rgba, int width, int height),
-      { LocusWeb.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height); });
+// The bodies are JavaScript, which clang-format would take for C++ and break
+// (=== into == =), so it leaves them alone.
+// clang-format off
+EM_JS(void, locus_web_present, (std::uint8_t const* rgba, int width, int height), {
+    LocusWeb.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
 
 EM_JS(int, locus_web_take_input, (double* value), {
     var item = LocusWeb.takeInput();
-    if (item == = null)
-        return 0;
+    if (item === null) return 0;
     HEAPF64[value >> 3] = item.value;
-    return item.kind == = 'key' ? 1 : 2;
+    return item.kind === 'key' ? 1 : 2;
 });
 
-EM_JS(void, locus_web_publish, (int ready, double virtual_us),
-      { LocusWeb.publish(ready != = 0, virtual_us); });
+EM_JS(void, locus_web_publish, (int ready, double virtual_us), {
+    LocusWeb.publish(ready !== 0, virtual_us);
+});
 
-EM_JS(void, locus_web_beep, (int mute), { LocusWeb.beep(mute != = 0); });
+EM_JS(void, locus_web_beep, (int mute), { LocusWeb.beep(mute !== 0); });
 
-EM_JS(void, locus_web_fatal, (char const* caption, char const* message),
-      { LocusWeb.fatal(UTF8ToString(caption), UTF8ToString(message)); });
+EM_JS(void, locus_web_fatal, (char const* caption, char const* message), {
+    LocusWeb.fatal(UTF8ToString(caption), UTF8ToString(message));
+});
 
 EM_JS(void, locus_web_finish, (int status), { LocusWeb.finish(status); });
 
-EM_JS(void, locus_web_start_error, (char const* message),
-      { LocusWeb.startError(UTF8ToString(message)); });
+EM_JS(void, locus_web_start_error, (char const* message), {
+    LocusWeb.startError(UTF8ToString(message));
+});
 
 EM_JS(void, locus_web_trace, (char const* line), { LocusWeb.trace(UTF8ToString(line)); });
 
 // The browser's turns. Each resolves a promise, and Asyncify unwinds the
 // program's stack while it is pending.
-EM_ASYNC_JS(void, locus_web_sleep, (double milliseconds), { await LocusWeb.sleep(milliseconds); });
+EM_ASYNC_JS(void, locus_web_sleep, (double milliseconds), {
+    await LocusWeb.sleep(milliseconds);
+});
 
 EM_ASYNC_JS(void, locus_web_yield, (), { await LocusWeb.yieldToBrowser(); });
+// clang-format on
 
 }  // namespace
 
