@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/number_field.h"
 #include "core/text_layer.h"
 #include "fake_backend.h"
 #include "runtime/screen.h"
@@ -126,6 +132,143 @@ TEST(NumberInput, blanks_what_an_earlier_longer_answer_left_in_the_field) {
         screen.input_number("P");
     });
     EXPECT_EQ(screen.text().row_text(22).substr(0, 14), "P? 5          ");
+}
+
+// ---- The field alone, on a small text layer ----
+
+using runtime::NumberField;
+using runtime::TextLayer;
+
+// The row as text, without its trailing blanks.
+std::string row_of(TextLayer const& text, int row) {
+    auto const full = text.row_text(row);
+    auto const last = full.find_last_not_of(' ');
+    return last == std::string::npos ? "" : full.substr(0, last + 1);
+}
+
+// Takes each key in turn; the value is the one Enter handed back, if any.
+std::optional<float> take_all(NumberField& field, std::u32string_view keys) {
+    std::optional<float> value;
+    for (auto const key : keys) {
+        if (auto const taken = field.take(key)) {
+            value = taken;
+        }
+    }
+    return value;
+}
+
+TEST(NumberField, opens_at_the_cursor_and_runs_to_twenty_columns_or_the_row_end) {
+    struct Case {
+        int text_columns;
+        int cursor_column;
+        int field_columns;
+    };
+    for (auto const c :
+         {Case{80, 0, 20}, Case{80, 60, 20}, Case{80, 70, 10}, Case{80, 79, 1}, Case{8, 3, 5}}) {
+        TextLayer text(c.text_columns, 2);
+        text.locate(c.cursor_column, 1);
+        NumberField const field(text);
+        EXPECT_EQ(field.column(), c.cursor_column);
+        EXPECT_EQ(field.row(), 1);
+        EXPECT_EQ(field.columns(), c.field_columns) << c.text_columns << " at " << c.cursor_column;
+    }
+}
+
+TEST(NumberField, a_prompt_that_fills_the_row_puts_the_field_on_the_next) {
+    TextLayer text(4, 3);
+    text.print(U"AB? ");
+    ASSERT_EQ(text.cursor_column(), 4);
+    NumberField field(text);
+    EXPECT_EQ(field.row(), 1);
+    EXPECT_EQ(field.column(), 0);
+    EXPECT_EQ(field.columns(), 4);
+    EXPECT_EQ(take_all(field, U"12\r"), 12.0f);
+    EXPECT_EQ(row_of(text, 0), "AB?");
+    EXPECT_EQ(row_of(text, 1), "12");
+}
+
+TEST(NumberField, blanks_only_its_own_columns_when_it_opens) {
+    TextLayer text(8, 1);
+    text.print(U"ABCDEFGH");
+    text.locate(2, 0);
+    TextLayer wide(30, 1);
+    wide.print(std::u32string(30, U'x'));
+    wide.locate(5, 0);
+    NumberField const narrow_field(text);
+    NumberField const wide_field(wide);
+    EXPECT_EQ(text.row_text(0), "AB      ");
+    EXPECT_EQ(wide.row_text(0), "xxxxx" + std::string(20, ' ') + "xxxxx");
+    EXPECT_EQ(text.cursor_column(), 2);
+}
+
+// The last column of a field fits a single-width character but not a
+// full-width one; a refused character does not count towards the ten.
+TEST(NumberField, a_full_width_character_that_does_not_fit_is_refused) {
+    TextLayer text(5, 1);
+    text.locate(2, 0);
+    NumberField field(text);
+    take_all(field, U"１２3");
+    EXPECT_EQ(field.typed(), U"１3");
+    EXPECT_EQ(text.row_text(0), "  １3");
+    EXPECT_EQ(take_all(field, U"\r"), 13.0f);
+}
+
+TEST(NumberField, backspace_takes_back_a_whole_full_width_character) {
+    TextLayer text(10, 1);
+    NumberField field(text);
+    take_all(field, U"1２");
+    EXPECT_EQ(text.cursor_column(), 3);
+    take_all(field, U"\b");
+    EXPECT_EQ(field.typed(), U"1");
+    EXPECT_EQ(text.row_text(0), "1         ");
+    EXPECT_EQ(text.cursor_column(), 1);
+    take_all(field, U"\b\b\b");
+    EXPECT_EQ(field.typed(), U"");
+    EXPECT_EQ(text.cursor_column(), 0);
+}
+
+TEST(NumberField, ignores_control_characters_delete_and_c1_controls) {
+    TextLayer text(20, 1);
+    NumberField field(text);
+    take_all(field, U"\x1b\t\x01\x1f\x7f\u0080\u009f4\u00a0");
+    EXPECT_EQ(field.typed(), U"4\u00a0");
+}
+
+TEST(NumberField, enter_on_no_number_blanks_the_field_and_starts_again) {
+    TextLayer text(20, 2);
+    text.print(U"P? ");
+    NumberField field(text);
+    EXPECT_EQ(take_all(field, U"1x\r"), std::nullopt);
+    EXPECT_EQ(field.typed(), U"");
+    EXPECT_EQ(row_of(text, 0), "P?");
+    EXPECT_EQ(text.cursor_column(), 3);
+    EXPECT_EQ(text.cursor_row(), 0);
+    EXPECT_EQ(take_all(field, U"-2\r"), -2.0f);
+    EXPECT_EQ(row_of(text, 0), "P? -2");
+    EXPECT_EQ(text.cursor_row(), 1) << "an accepted answer ends the line";
+    EXPECT_EQ(text.cursor_column(), 0);
+}
+
+// The cursor mark and the echo go where the text cursor is at each key, so a
+// trap handler that printed between two keys moves them with it.
+TEST(NumberField, cursor_and_echo_follow_the_text_cursor_and_colour) {
+    TextLayer text(20, 2);
+    text.set_color(4);
+    NumberField field(text);
+    take_all(field, U"12");
+    auto cursor = field.cursor();
+    EXPECT_EQ(cursor.column, 2);
+    EXPECT_EQ(cursor.row, 0);
+    EXPECT_EQ(cursor.color, 4);
+    text.locate(5, 1);
+    text.set_color(2);
+    cursor = field.cursor();
+    EXPECT_EQ(cursor.column, 5);
+    EXPECT_EQ(cursor.row, 1);
+    EXPECT_EQ(cursor.color, 2);
+    take_all(field, U"3");
+    EXPECT_EQ(row_of(text, 1), "     3");
+    EXPECT_EQ(take_all(field, U"\r"), 123.0f);
 }
 
 }  // namespace

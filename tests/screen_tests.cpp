@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/compositor.h"
 #include "core/framebuffer.h"
+#include "core/picture_cache.h"
 #include "core/text_layer.h"
 #include "core/virtual_clock.h"
 #include "fake_backend.h"
+#include "runtime/geometry.h"
 #include "runtime/palette.h"
 #include "runtime/screen.h"
 
@@ -17,16 +25,6 @@ ScreenOptions unpaced() {
     ScreenOptions options;
     options.paced = false;
     return options;
-}
-
-TEST(VirtualClock, frames_fall_on_sixtieths_of_a_second) {
-    EXPECT_EQ(runtime::frame_time_us(0), 0);
-    EXPECT_EQ(runtime::frame_time_us(1), 16'666);
-    EXPECT_EQ(runtime::frame_time_us(60), 1'000'000);
-    EXPECT_EQ(runtime::frame_time_us(61), 1'016'666);
-    EXPECT_EQ(runtime::wall_deadline_us(100, 1'000'000, 1.0), 1'000'100);
-    EXPECT_EQ(runtime::wall_deadline_us(100, 1'000'000, 2.0), 500'100);
-    EXPECT_EQ(runtime::wall_deadline_us(0, 1'000'000, 0.5), 2'000'000);
 }
 
 TEST(Screen, a_poll_costs_a_microsecond_and_a_primitive_a_millisecond_more) {
@@ -292,6 +290,92 @@ TEST(Screen, forced_seed_replaces_the_programs_own) {
         EXPECT_GE(value, 0.0f);
         EXPECT_LT(value, 1.0f);
     }
+}
+
+// ---- The picture cache, on a drawing of one cell ----
+
+// One text cell over a drawing of the same size.
+struct OneCell {
+    runtime::Framebuffer drawing{runtime::CellWidthPx, runtime::CellHeightPx};
+    runtime::TextLayer text{2, 1};
+    std::optional<runtime::CursorMark> cursor;
+    runtime::PictureCache cache{drawing, text, cursor};
+
+    runtime::RgbFrame composed() const {
+        runtime::RgbFrame frame;
+        runtime::compose(drawing, text, cursor, frame);
+        return frame;
+    }
+};
+
+// Each change to a layer or to the cursor gives a new picture, the same one
+// composing afresh gives; what leaves every layer and the cursor as they were
+// keeps the old one.
+TEST(PictureCache, composes_again_exactly_when_a_layer_or_the_cursor_changed) {
+    struct Case {
+        char const* change;
+        std::function<void(OneCell&)> apply;
+        bool new_picture;
+    };
+    Case const cases[] = {
+        {"nothing", [](OneCell&) {}, false},
+        {"a pixel", [](OneCell& c) { c.drawing.plot(1, 1, 4); }, true},
+        {"a character", [](OneCell& c) { c.text.print(U"A"); }, true},
+        {"a cleared drawing", [](OneCell& c) { c.drawing.clear(); }, true},
+        {"the cursor shown",
+         [](OneCell& c) {
+             c.cursor = runtime::CursorMark{0, 0, 7};
+         },
+         true},
+        {"the text cursor moved", [](OneCell& c) { c.text.locate(1, 0); }, false},
+        {"the text colour", [](OneCell& c) { c.text.set_color(2); }, false},
+    };
+    for (auto const& c : cases) {
+        OneCell cell;
+        cell.cache.picture();
+        auto const first_generation = cell.cache.generation();
+        c.apply(cell);
+        auto const& picture = cell.cache.picture();
+        EXPECT_EQ(cell.cache.generation() != first_generation, c.new_picture) << c.change;
+        EXPECT_EQ(picture.pixels, cell.composed().pixels) << c.change;
+    }
+}
+
+TEST(PictureCache, a_moved_recoloured_or_hidden_cursor_gives_a_new_picture) {
+    struct Case {
+        char const* change;
+        std::optional<runtime::CursorMark> cursor;
+        bool new_picture;
+    };
+    Case const cases[] = {
+        {"the same", runtime::CursorMark{0, 0, 7}, false},
+        {"another column", runtime::CursorMark{1, 0, 7}, true},
+        {"another colour", runtime::CursorMark{0, 0, 4}, true},
+        {"hidden", std::nullopt, true},
+    };
+    for (auto const& c : cases) {
+        OneCell cell;
+        cell.cursor = runtime::CursorMark{0, 0, 7};
+        cell.cache.picture();
+        auto const first_generation = cell.cache.generation();
+        cell.cursor = c.cursor;
+        auto const& picture = cell.cache.picture();
+        EXPECT_EQ(cell.cache.generation() != first_generation, c.new_picture) << c.change;
+        EXPECT_EQ(picture.pixels, cell.composed().pixels) << c.change;
+    }
+}
+
+TEST(PictureCache, a_picture_counts_as_presented_until_the_next_change) {
+    OneCell cell;
+    cell.cache.picture();
+    EXPECT_FALSE(cell.cache.presented()) << "the first picture is new";
+    cell.cache.mark_presented();
+    cell.cache.picture();
+    EXPECT_TRUE(cell.cache.presented());
+    cell.drawing.plot(0, 0, 15);
+    EXPECT_TRUE(cell.cache.presented()) << "the change is seen when the picture is asked for";
+    EXPECT_EQ(cell.cache.picture().at(0, 0), runtime::rgb_of(15));
+    EXPECT_FALSE(cell.cache.presented());
 }
 
 }  // namespace

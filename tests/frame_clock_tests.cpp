@@ -1,18 +1,200 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/frame_clock.h"
 #include "core/virtual_clock.h"
+#include "fake_backend.h"
 #include "runtime/backend.h"
 #include "runtime/screen.h"
 
 namespace {
 
+using runtime::frame_time_us;
+using runtime::FrameClock;
 using runtime::Key;
 using runtime::Screen;
+
+TEST(VirtualClock, frames_fall_on_sixtieths_of_a_second) {
+    EXPECT_EQ(runtime::frame_time_us(0), 0);
+    EXPECT_EQ(runtime::frame_time_us(1), 16'666);
+    EXPECT_EQ(runtime::frame_time_us(60), 1'000'000);
+    EXPECT_EQ(runtime::frame_time_us(61), 1'016'666);
+    EXPECT_EQ(runtime::wall_deadline_us(100, 1'000'000, 1.0), 1'000'100);
+    EXPECT_EQ(runtime::wall_deadline_us(100, 1'000'000, 2.0), 500'100);
+    EXPECT_EQ(runtime::wall_deadline_us(0, 1'000'000, 0.5), 2'000'000);
+}
+
+// ---- The frame clock alone ----
+
+TEST(FrameClock, first_frame_is_due_at_time_zero) {
+    test::FakeBackend backend;
+    FrameClock const clock(backend, 1.0, true);
+    EXPECT_EQ(clock.next_frame(), 0);
+    EXPECT_EQ(clock.next_due_us(), 0);
+    EXPECT_TRUE(clock.frame_due(0, false));
+}
+
+// A frame shown late (a long pause inside a trap handler) is shown once; the
+// frames it passed are skipped, not shown in a burst.
+TEST(FrameClock, a_frame_shown_late_skips_to_the_first_frame_after_it) {
+    struct Case {
+        std::int64_t shown_us;
+        std::int64_t next_frame;
+    };
+    for (auto const c : {Case{0, 1}, Case{16'665, 1}, Case{16'666, 2}, Case{50'000, 4},
+                         Case{1'000'000, 61}, Case{3'600'000'000, 216'001}}) {
+        test::FakeBackend backend;
+        FrameClock clock(backend, 1.0, true);
+        clock.frame_shown(c.shown_us);
+        EXPECT_EQ(clock.next_frame(), c.next_frame) << c.shown_us;
+        EXPECT_EQ(clock.next_due_us(), frame_time_us(c.next_frame)) << c.shown_us;
+        EXPECT_FALSE(clock.frame_due(c.shown_us, true)) << c.shown_us;
+        EXPECT_TRUE(clock.frame_due(frame_time_us(c.next_frame), false)) << c.shown_us;
+    }
+}
+
+TEST(FrameClock, a_held_frame_waits_for_the_keyboard_or_the_frame_after_it) {
+    test::FakeBackend backend;
+    FrameClock clock(backend, 1.0, true);
+    clock.frame_shown(0);
+    clock.hold();
+    EXPECT_TRUE(clock.held());
+    EXPECT_EQ(clock.next_due_us(), frame_time_us(2));
+    struct Case {
+        std::int64_t now_us;
+        bool waiting_for_keyboard;
+        bool due;
+    };
+    for (auto const c :
+         {Case{16'000, true, false}, Case{frame_time_us(1), false, false},
+          Case{frame_time_us(1), true, true}, Case{frame_time_us(2) - 1, false, false},
+          Case{frame_time_us(2), false, true}}) {
+        EXPECT_EQ(clock.frame_due(c.now_us, c.waiting_for_keyboard), c.due)
+            << c.now_us << (c.waiting_for_keyboard ? " waiting" : "");
+    }
+    clock.frame_shown(20'000);
+    EXPECT_FALSE(clock.held());
+    EXPECT_EQ(clock.next_frame(), 2);
+    EXPECT_EQ(clock.next_due_us(), frame_time_us(2));
+}
+
+TEST(FrameClock, pace_sleeps_to_the_wall_deadline_of_virtual_time) {
+    struct Case {
+        double speed;
+        bool paced;
+        std::optional<std::int64_t> sleep_us;
+    };
+    // The fake's wall clock reads 5 s at virtual time 0.
+    for (auto const c : {Case{1.0, true, 5'100'000}, Case{2.0, true, 5'050'000},
+                         Case{0.5, true, 5'200'000}, Case{1.0, false, std::nullopt}}) {
+        test::FakeBackend backend;
+        FrameClock clock(backend, c.speed, c.paced);
+        EXPECT_EQ(clock.pace(100'000), 0);
+        if (c.sleep_us) {
+            ASSERT_EQ(backend.sleeps.size(), 1u) << c.speed;
+            EXPECT_EQ(backend.sleeps[0], *c.sleep_us) << c.speed;
+        } else {
+            EXPECT_TRUE(backend.sleeps.empty());
+        }
+    }
+}
+
+// A wall clock up to a quarter second behind is caught up: the next deadline
+// stays where it was. Further behind, the clock is re-based, so the program
+// does not rush through the lost time.
+TEST(FrameClock, a_late_wall_clock_is_caught_up_up_to_a_quarter_second_then_rebased) {
+    struct Case {
+        std::int64_t late_us;
+        std::int64_t next_sleep_us;
+    };
+    for (auto const c : {Case{200'000, 5'600'000}, Case{250'000, 5'600'000},
+                         Case{250'001, 5'850'001}, Case{10'000'000, 15'600'000}}) {
+        test::FakeBackend backend;
+        FrameClock clock(backend, 1.0, true);
+        backend.wall_us = 5'000'000 + 100'000 + c.late_us;
+        EXPECT_EQ(clock.pace(100'000), 0) << c.late_us;
+        EXPECT_TRUE(backend.sleeps.empty()) << c.late_us;
+        clock.pace(600'000);
+        ASSERT_EQ(backend.sleeps.size(), 1u) << c.late_us;
+        EXPECT_EQ(backend.sleeps[0], c.next_sleep_us) << c.late_us;
+    }
+}
+
+TEST(FrameClock, a_wake_in_the_last_half_frame_of_wall_time_is_on_time) {
+    struct Case {
+        double speed;
+        std::int64_t latest_on_time_us;
+    };
+    for (auto const c : {Case{1.0, 8'333}, Case{2.0, 4'166}, Case{0.5, 16'666}}) {
+        test::FakeBackend backend;
+        FrameClock const clock(backend, c.speed, true);
+        EXPECT_TRUE(clock.on_time(0)) << c.speed;
+        EXPECT_TRUE(clock.on_time(c.latest_on_time_us)) << c.speed;
+        EXPECT_FALSE(clock.on_time(c.latest_on_time_us + 1)) << c.speed;
+    }
+}
+
+TEST(FrameClock, a_keyboard_wait_idles_over_one_wall_frame_of_frames) {
+    struct Case {
+        double speed;
+        bool paced;
+        std::int64_t idle_frame;
+    };
+    // After the first frame, the next is frame 1.
+    for (auto const c : {Case{1.0, true, 1}, Case{0.5, true, 1}, Case{2.5, true, 2},
+                         Case{20.0, true, 20}, Case{20.0, false, 1}}) {
+        test::FakeBackend backend;
+        FrameClock clock(backend, c.speed, c.paced);
+        clock.frame_shown(0);
+        EXPECT_EQ(clock.idle_until_us(), frame_time_us(c.idle_frame))
+            << c.speed << (c.paced ? " paced" : "");
+    }
+}
+
+TEST(FrameClock, speeds_are_brought_into_range) {
+    auto constexpr Infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        double given;
+        double used;
+    };
+    for (auto const c :
+         {Case{1.0, 1.0}, Case{0.01, 0.01}, Case{1000.0, 1000.0}, Case{0.0, 1.0}, Case{-3.0, 1.0},
+          Case{std::nan(""), 1.0}, Case{Infinity, 1.0}, Case{-Infinity, 1.0},
+          Case{1e-9, FrameClock::MinSpeed}, Case{1e300, FrameClock::MaxSpeed}}) {
+        test::FakeBackend backend;
+        FrameClock clock(backend, c.given, true);
+        EXPECT_EQ(clock.speed(), c.used) << c.given;
+        clock.frame_shown(0);
+        EXPECT_EQ(clock.idle_until_us(),
+                  frame_time_us(std::max<std::int64_t>(1, static_cast<std::int64_t>(c.used))))
+            << c.given;
+    }
+}
+
+// A speed far past any the program offers once made a keyboard wait idle
+// over more frames than 64 bits of microseconds hold.
+TEST(FramePacing, a_paced_run_at_a_huge_speed_still_waits_for_a_key_and_ends) {
+    for (auto const speed : {1e15, 1e300, std::numeric_limits<double>::infinity()}) {
+        test::FakeBackend backend;
+        backend.bundles = {U"", U"", U"a"};
+        runtime::ScreenOptions options;
+        options.speed = speed;
+        Screen screen(backend, options);
+        std::string read;
+        EXPECT_EQ(screen.run([&] { read = screen.input_chars(1); }), 0) << speed;
+        EXPECT_EQ(read, "a") << speed;
+        EXPECT_GE(screen.now_us(), frame_time_us(1)) << speed;
+        EXPECT_LE(screen.now_us(), frame_time_us(3 * 1'000'000)) << speed;
+    }
+}
+
+// ---- Pacing through the Screen ----
 
 // A window-like backend on a simulated wall clock that moves only when the
 // core sleeps. One event arrives at a chosen wall time; a sleep that would pass
