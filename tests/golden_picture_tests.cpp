@@ -7,7 +7,6 @@
 // tests/golden/README.md).
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,10 +19,12 @@
 
 #include "harness.h"
 #include "headless/picture_files.h"
+#include "png_reader.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_png;
 
 fs::path const GoldenDir = fs::path(LOCUS_TEST_DATA_DIR).parent_path() / "golden";
 
@@ -56,30 +57,6 @@ bool updating() {
 std::string read_bytes(fs::path const& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The pixels of a PNG file as 0xRRGGBB values, or nothing if it cannot be read.
-std::optional<runtime::RgbFrame> read_png(fs::path const& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return std::nullopt;
-    }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> samples(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr) == 0) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    runtime::RgbFrame frame;
-    frame.width = static_cast<int>(image.width);
-    frame.height = static_cast<int>(image.height);
-    frame.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
-    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
-        frame.pixels[i] = std::uint32_t{samples[i * 3]} << 16 |
-                          std::uint32_t{samples[i * 3 + 1]} << 8 | samples[i * 3 + 2];
-    }
-    return frame;
 }
 
 // How the pictures differ, in words: their sizes, or how many pixels differ.
