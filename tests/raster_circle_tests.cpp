@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/framebuffer.h"
+#include "core/raster.h"
+#include "pixel_picture.h"
+#include "raster_test_support.h"
+
+namespace {
+
+using runtime::ColorIndex;
+using runtime::Framebuffer;
+using runtime::Point;
+using test::Empty8x6;
+using test::Ink;
+using test::picture_rows;
+using test::pixel_of;
+using test::pixel_picture;
+using test::plot_if_inside;
+using test::random_quarter;
+
+// The textbook midpoint loop, every point of every octant, no clipping.
+void reference_circle(Framebuffer& fb, Point centre, float radius) {
+    std::int64_t const cx = pixel_of(centre.x);
+    std::int64_t const cy = pixel_of(centre.y);
+    std::int64_t const r = pixel_of(radius);
+    if (r < 0) {
+        return;
+    }
+    std::int64_t x = 0;
+    std::int64_t y = r;
+    std::int64_t d = 1 - r;
+    while (x <= y) {
+        plot_if_inside(fb, cx + x, cy + y);
+        plot_if_inside(fb, cx - x, cy + y);
+        plot_if_inside(fb, cx + x, cy - y);
+        plot_if_inside(fb, cx - x, cy - y);
+        plot_if_inside(fb, cx + y, cy + x);
+        plot_if_inside(fb, cx - y, cy + x);
+        plot_if_inside(fb, cx + y, cy - x);
+        plot_if_inside(fb, cx - y, cy - x);
+        if (d < 0) {
+            d += 2 * x + 3;
+        } else {
+            d += 2 * (x - y) + 5;
+            --y;
+        }
+        ++x;
+    }
+    if (r == 0) {
+        plot_if_inside(fb, cx, cy);
+    }
+}
+
+// The disc's definition pixel by pixel; the squared distances here are small
+// integers and r * r of a float is exact in double.
+void reference_disc(Framebuffer& fb, Point centre, float radius) {
+    if (radius < 0) {
+        return;
+    }
+    std::int64_t const cx = pixel_of(centre.x);
+    std::int64_t const cy = pixel_of(centre.y);
+    double const squared_radius = static_cast<double>(radius) * static_cast<double>(radius);
+    for (int y = 0; y < fb.height(); ++y) {
+        for (int x = 0; x < fb.width(); ++x) {
+            std::int64_t const dx = x - cx;
+            std::int64_t const dy = y - cy;
+            if (static_cast<double>(dx * dx + dy * dy) <= squared_radius) {
+                fb.plot(x, y, Ink);
+            }
+        }
+    }
+}
+
+int lit_count(Framebuffer const& fb) {
+    int count = 0;
+    for (ColorIndex const pixel : fb.pixels()) {
+        count += pixel != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+TEST(RasterCircle, outlines_of_small_radii) {
+    struct CircleCase {
+        char const* name;
+        float radius;
+        std::string picture;
+    };
+    std::vector<CircleCase> const cases = {
+        {"radius 5", 5,
+         picture_rows({
+             "...11111...",
+             "..1.....1..",
+             ".1.......1.",
+             "1.........1",
+             "1.........1",
+             "1.........1",
+             "1.........1",
+             "1.........1",
+             ".1.......1.",
+             "..1.....1..",
+             "...11111...",
+         })},
+        {"radius 3, through the diagonal", 3,
+         picture_rows({
+             "...........",
+             "...........",
+             "....111....",
+             "...1...1...",
+             "..1.....1..",
+             "..1.....1..",
+             "..1.....1..",
+             "...1...1...",
+             "....111....",
+             "...........",
+             "...........",
+         })},
+        {"radius 2", 2.2F,
+         picture_rows({
+             "...........",
+             "...........",
+             "...........",
+             "....111....",
+             "...1...1...",
+             "...1...1...",
+             "...1...1...",
+             "....111....",
+             "...........",
+             "...........",
+             "...........",
+         })},
+        {"radius 1 from 0.5", 0.5F,
+         picture_rows({
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             ".....1.....",
+             "....1.1....",
+             ".....1.....",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+         })},
+        {"radius 0 from 0.49", 0.49F,
+         picture_rows({
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             ".....1.....",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+         })},
+        {"radius 0 from -0.5", -0.5F,
+         picture_rows({
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             ".....1.....",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+         })},
+        {"negative radius", -0.51F,
+         picture_rows({
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+             "...........",
+         })},
+    };
+    for (CircleCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framebuffer fb(11, 11);
+        runtime::draw_circle(fb, {5, 5}, c.radius, Ink);
+        EXPECT_EQ(pixel_picture(fb), c.picture);
+    }
+}
+
+TEST(RasterCircle, clipped_outline_is_the_visible_part_of_the_midpoint_loop) {
+    std::mt19937 rng(99);
+    for (int round = 0; round < 2000; ++round) {
+        Point const centre{random_quarter(rng, -40, 48), random_quarter(rng, -40, 46)};
+        float const radius = random_quarter(rng, -1, 60);
+        SCOPED_TRACE(testing::Message() << "(" << centre.x << "," << centre.y << ") r " << radius);
+        Framebuffer fb(8, 6);
+        runtime::draw_circle(fb, centre, radius, Ink);
+        Framebuffer expected(8, 6);
+        reference_circle(expected, centre, radius);
+        ASSERT_EQ(pixel_picture(fb), pixel_picture(expected));
+    }
+}
+
+TEST(RasterCircle, large_radii_show_the_exact_arc) {
+    struct LargeCase {
+        Point centre;
+        float radius;
+    };
+    // Centres placed so that an arc a million or more pixels long crosses
+    // the small area from every side and diagonal.
+    std::vector<LargeCase> const cases = {
+        {{-999997, 3}, 1e6F},      {{1000004, 2}, 1e6F},       {{4, -999998}, 1e6F},
+        {{3, 1000003}, 1e6F},      {{-707100, -707103}, 1e6F}, {{707110, 707105}, 1e6F},
+        {{-707105, 707109}, 1e6F}, {{-7999996, 1.5F}, 8e6F},   {{707108, -707104}, 1e6F},
+    };
+    for (LargeCase const& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "(" << c.centre.x << "," << c.centre.y << ") r " << c.radius);
+        Framebuffer fb(8, 6);
+        runtime::draw_circle(fb, c.centre, c.radius, Ink);
+        Framebuffer expected(8, 6);
+        reference_circle(expected, c.centre, c.radius);
+        EXPECT_EQ(pixel_picture(fb), pixel_picture(expected));
+        EXPECT_NE(pixel_picture(expected), Empty8x6);
+    }
+}
+
+TEST(RasterCircle, huge_radii_and_far_centres_draw_nothing_and_return) {
+    std::vector<std::pair<Point, float>> const cases = {
+        {{4, 3}, 1e30F},           {{4, 3}, FLT_MAX}, {{FLT_MAX, 3}, 5},
+        {{-1e30F, -1e30F}, 1e30F}, {{4, 3}, 3e18F},
+    };
+    for (auto const& [centre, radius] : cases) {
+        SCOPED_TRACE(testing::Message() << "(" << centre.x << "," << centre.y << ") r " << radius);
+        Framebuffer fb(8, 6);
+        runtime::draw_circle(fb, centre, radius, Ink);
+        EXPECT_EQ(pixel_picture(fb), Empty8x6);
+    }
+}
+
+TEST(RasterDisc, discs_of_small_radii) {
+    struct DiscCase {
+        char const* name;
+        float radius;
+        int pixels;
+        std::string picture;
+    };
+    std::vector<DiscCase> const cases = {
+        {"plus at 1.11", 1.11F, 5,
+         picture_rows({
+             ".......",
+             ".......",
+             "...1...",
+             "..111..",
+             "...1...",
+             ".......",
+             ".......",
+         })},
+        {"square at 1.5", 1.5F, 9,
+         picture_rows({
+             ".......",
+             ".......",
+             "..111..",
+             "..111..",
+             "..111..",
+             ".......",
+             ".......",
+         })},
+        {"disc at 3", 3, 29,
+         picture_rows({
+             "...1...",
+             ".11111.",
+             ".11111.",
+             "1111111",
+             ".11111.",
+             ".11111.",
+             "...1...",
+         })},
+        {"centre at 0", 0, 1,
+         picture_rows({
+             ".......",
+             ".......",
+             ".......",
+             "...1...",
+             ".......",
+             ".......",
+             ".......",
+         })},
+        {"centre at 0.99", 0.99F, 1,
+         picture_rows({
+             ".......",
+             ".......",
+             ".......",
+             "...1...",
+             ".......",
+             ".......",
+             ".......",
+         })},
+        {"negative", -1, 0,
+         picture_rows({
+             ".......",
+             ".......",
+             ".......",
+             ".......",
+             ".......",
+             ".......",
+             ".......",
+         })},
+    };
+    for (DiscCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Framebuffer fb(7, 7);
+        runtime::fill_disc(fb, {3, 3}, c.radius, Ink);
+        EXPECT_EQ(pixel_picture(fb), c.picture);
+        EXPECT_EQ(lit_count(fb), c.pixels);
+    }
+}
+
+TEST(RasterDisc, boundary_is_compared_exactly) {
+    // For each pixel, the float radii on either side of its distance: the
+    // one just short leaves it dark, the one that reaches lights it. A
+    // squared radius rounded to float would get these wrong.
+    struct BoundaryCase {
+        Point centre;
+        int x;
+        int y;
+    };
+    std::vector<BoundaryCase> const cases = {
+        {{1, 1}, 3, 2},            // distance^2 5
+        {{-996, 2}, 4, 3},         // 1000^2 + 1
+        {{-99995, -29997}, 5, 3},  // 100000^2 + 30000^2
+        {{-4000000, 1}, 3, 5},     // 4000003^2 + 16
+    };
+    for (BoundaryCase const& c : cases) {
+        double const dx = c.x - static_cast<double>(c.centre.x);
+        double const dy = c.y - static_cast<double>(c.centre.y);
+        double const squared_distance = dx * dx + dy * dy;
+        float reaching = static_cast<float>(std::sqrt(squared_distance));
+        while (static_cast<double>(reaching) * reaching < squared_distance) {
+            reaching = std::nextafter(reaching, FLT_MAX);
+        }
+        float short_of = std::nextafter(reaching, 0.0F);
+        while (static_cast<double>(short_of) * short_of >= squared_distance) {
+            short_of = std::nextafter(short_of, 0.0F);
+        }
+        SCOPED_TRACE(testing::Message()
+                     << "pixel " << c.x << "," << c.y << " distance^2 " << squared_distance);
+        Framebuffer reached(8, 6);
+        runtime::fill_disc(reached, c.centre, reaching, Ink);
+        EXPECT_EQ(reached.at(c.x, c.y), Ink);
+        Framebuffer short_fb(8, 6);
+        runtime::fill_disc(short_fb, c.centre, short_of, Ink);
+        EXPECT_EQ(short_fb.at(c.x, c.y), 0);
+    }
+}
+
+TEST(RasterDisc, clipped_disc_is_the_visible_part_of_its_definition) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 2000; ++round) {
+        Point const centre{random_quarter(rng, -30, 38), random_quarter(rng, -30, 36)};
+        // Radii with arbitrary fractions, not just quarters.
+        float const radius = static_cast<float>(rng() % 3000000) / 100000.0F - 1.0F;
+        SCOPED_TRACE(testing::Message() << "(" << centre.x << "," << centre.y << ") r " << radius);
+        Framebuffer fb(8, 6);
+        runtime::fill_disc(fb, centre, radius, Ink);
+        Framebuffer expected(8, 6);
+        reference_disc(expected, centre, radius);
+        ASSERT_EQ(pixel_picture(fb), pixel_picture(expected));
+    }
+}
+
+TEST(RasterDisc, huge_radius_covers_the_area) {
+    for (float const radius : {1e19F, 1e30F, FLT_MAX}) {
+        SCOPED_TRACE(radius);
+        Framebuffer fb(8, 6);
+        runtime::fill_disc(fb, {-1e6F, 3e6F}, radius, Ink);
+        EXPECT_EQ(lit_count(fb), 48);
+    }
+    Framebuffer far(8, 6);
+    runtime::fill_disc(far, {FLT_MAX, 0}, 10, Ink);
+    EXPECT_EQ(pixel_picture(far), Empty8x6);
+}
+
+}  // namespace
