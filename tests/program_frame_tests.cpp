@@ -116,8 +116,7 @@ TEST(StartUp, arms_the_trap_draws_nothing_and_goes_to_the_menu) {
 TEST(StartUp, seeds_from_the_seconds_of_the_clock) {
     auto first_draws = [](std::string const& time) {
         test::FakeBackend backend;
-        runtime::ScreenOptions options;
-        options.paced = false;
+        auto options = test::unpaced();
         options.time_of_day = [time] { return time; };
         runtime::Screen screen(backend, options);
         lesson::Lesson program(screen);

@@ -173,8 +173,7 @@ private:
 TEST(LongRun, five_hundred_passes_keep_memory_flat_and_the_last_pass_looks_like_a_fresh_one) {
     TraceWatch watch;
     std::ostream trace(&watch);
-    runtime::ScreenOptions options;
-    options.paced = false;
+    auto options = test::unpaced();
     options.trace = &trace;
     options.seed = Seed;
     options.time_of_day = [] { return std::string("12:34:56"); };
