@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "runtime/fault.h"
+#include "runtime/forwarding_backend.h"
 #include "runtime/utf8.h"
 #endif
 
@@ -20,19 +21,15 @@ namespace {
 // Test builds only: with LOCUS_TEST_FAULT_AT_KEY set to one character, typing
 // that character raises a fault that nothing handles, so the fatal error
 // report can be seen as a user would see it. Everything else passes through.
-class FaultAtKey final : public runtime::Backend, private runtime::Host {
+class FaultAtKey final : public runtime::ForwardingBackend, private runtime::Host {
 public:
-    FaultAtKey(runtime::Backend& inner, runtime::Key key) : m_inner(inner), m_key(key) {}
+    FaultAtKey(runtime::Backend& inner, runtime::Key key)
+        : runtime::ForwardingBackend(inner), m_key(key) {}
 
-    void present(runtime::RgbFrame const& frame) override { m_inner.present(frame); }
     void pump_events(runtime::Host& host) override {
         m_host = &host;
-        m_inner.pump_events(*this);
+        ForwardingBackend::pump_events(*this);
     }
-    void beep() override { m_inner.beep(); }
-    std::int64_t wall_now_us() override { return m_inner.wall_now_us(); }
-    void sleep_until_us(std::int64_t deadline_us) override { m_inner.sleep_until_us(deadline_us); }
-    void report_fatal(std::string_view message) override { m_inner.report_fatal(message); }
 
 private:
     void press(runtime::Key key) override {
@@ -49,7 +46,6 @@ private:
     runtime::RgbFrame const& picture() override { return m_host->picture(); }
     std::string text_dump() const override { return m_host->text_dump(); }
 
-    runtime::Backend& m_inner;
     runtime::Key m_key;
     runtime::Host* m_host = nullptr;
 };

@@ -27,6 +27,7 @@
 #include "app/options.h"
 #include "harness.h"
 #include "runtime/backend.h"
+#include "runtime/forwarding_backend.h"
 
 #ifdef LOCUS_HAVE_SDL2
 #include "app/window_run.h"
@@ -284,14 +285,13 @@ TEST(EnvironmentFaults, no_display_is_a_clear_error_with_status_1) {
 #ifdef LOCUS_HAVE_SDL2
 // Forwards to the window and types like a pupil: one bundle of keys each
 // time the program waits for the keyboard, then closes the window.
-class TypingWindow final : public runtime::Backend {
+class TypingWindow final : public runtime::ForwardingBackend {
 public:
     TypingWindow(runtime::Backend& window, std::deque<std::u32string> bundles, int& beeps)
-        : m_window(window), m_bundles(std::move(bundles)), m_beeps(beeps) {}
+        : runtime::ForwardingBackend(window), m_bundles(std::move(bundles)), m_beeps(beeps) {}
 
-    void present(runtime::RgbFrame const& frame) override { m_window.present(frame); }
     void pump_events(runtime::Host& host) override {
-        m_window.pump_events(host);
+        ForwardingBackend::pump_events(host);
         if (host.waiting_for_keyboard() && host.key_queue_empty()) {
             if (m_bundles.empty()) {
                 host.request_close();
@@ -305,14 +305,10 @@ public:
     }
     void beep() override {
         ++m_beeps;
-        m_window.beep();
+        ForwardingBackend::beep();
     }
-    std::int64_t wall_now_us() override { return m_window.wall_now_us(); }
-    void sleep_until_us(std::int64_t deadline_us) override { m_window.sleep_until_us(deadline_us); }
-    void report_fatal(std::string_view message) override { m_window.report_fatal(message); }
 
 private:
-    runtime::Backend& m_window;
     std::deque<std::u32string> m_bundles;
     int& m_beeps;
 };

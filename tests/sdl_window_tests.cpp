@@ -15,6 +15,7 @@
 #include "app/options.h"
 #include "app/window_run.h"
 #include "harness.h"
+#include "runtime/forwarding_backend.h"
 #include "sdl2/sdl_backend.h"
 #include "sdl_offscreen.h"
 
@@ -41,11 +42,12 @@ struct WindowRun {
 // the window. Optionally it closes the window in the middle of an
 // animation instead, after a number of frames presented without a wait.
 // What it saw goes into the run's result as the run ends.
-class PlayedWindow final : public runtime::Backend {
+class PlayedWindow final : public runtime::ForwardingBackend {
 public:
     PlayedWindow(runtime::sdl2::SdlBackend& window, std::deque<std::vector<SDL_Event>> bundles,
                  int close_after_animation_frames, WindowRun& result)
-        : m_window(window),
+        : runtime::ForwardingBackend(window),
+          m_window(window),
           m_bundles(std::move(bundles)),
           m_close_after_animation_frames(close_after_animation_frames),
           m_result(result) {
@@ -58,7 +60,7 @@ public:
     PlayedWindow& operator=(PlayedWindow const&) = delete;
 
     void present(runtime::RgbFrame const& frame) override {
-        m_window.present(frame);
+        ForwardingBackend::present(frame);
         ++m_result.presents;
         ++m_presents_without_wait;
         if (m_result.closed) {
@@ -88,12 +90,8 @@ public:
                 }
             }
         }
-        m_window.pump_events(host);
+        ForwardingBackend::pump_events(host);
     }
-    void beep() override { m_window.beep(); }
-    std::int64_t wall_now_us() override { return m_window.wall_now_us(); }
-    void sleep_until_us(std::int64_t deadline_us) override { m_window.sleep_until_us(deadline_us); }
-    void report_fatal(std::string_view message) override { m_window.report_fatal(message); }
 
 private:
     void push(SDL_Event event) {
