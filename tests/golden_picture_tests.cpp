@@ -15,6 +15,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "harness.h"
@@ -101,7 +102,10 @@ std::string compare_with_golden(fs::path const& golden_dir, std::string const& n
         return "";
     }
     if (fs::exists(golden) && read_bytes(made) == read_bytes(golden)) {
-        fs::remove(actual);
+        // A picture left by an earlier mismatch is stale now; a source tree
+        // that cannot be written to is no failure while nothing differs.
+        std::error_code ignored;
+        fs::remove(actual, ignored);
         return "";
     }
     fs::copy_file(made, actual, fs::copy_options::overwrite_existing);
