@@ -20,7 +20,7 @@
 set -eu
 cd "$(dirname "$0")"
 
-BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome googletest libgtest-dev libbenchmark-dev"
+BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome googletest libgtest-dev libbenchmark-dev libfast-float-dev libfmt-dev"
 TEST_PACKAGES="xvfb xdotool imagemagick x11-apps x11-utils clang libclang-rt-14-dev openbox desktop-file-utils"
 
 WEB_PACKAGES="emscripten"
