@@ -23,6 +23,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/decimal_chars.h"
 #include "core/number_format.h"
 #include "core/number_parse.h"
 #include "headless/headless_backend.h"
@@ -74,12 +75,22 @@ inline std::string check_number_input(std::span<std::uint8_t const> bytes) {
         if (*value == 0.0f ? std::signbit(*value) : std::fabs(*value) < FLT_MIN) {
             return "parse_number gave -0 or a subnormal";
         }
-        // The shortest text of the value reads back as the same value.
+        // The shortest text of the value is the standard library's, and it
+        // reads back as the same value.
         std::array<char, 64> shortest{};
         auto const written =
-            std::to_chars(shortest.data(), shortest.data() + shortest.size(), *value);
-        auto const again = runtime::parse_number(std::string_view(
-            shortest.data(), static_cast<std::size_t>(written.ptr - shortest.data())));
+            runtime::shortest_to_chars(shortest.data(), shortest.data() + shortest.size(), *value);
+        std::string_view const shortest_text(
+            shortest.data(), static_cast<std::size_t>(written.ptr - shortest.data()));
+        std::array<char, 64> standard{};
+        auto const standard_written =
+            std::to_chars(standard.data(), standard.data() + standard.size(), *value);
+        if (shortest_text !=
+            std::string_view(standard.data(),
+                             static_cast<std::size_t>(standard_written.ptr - standard.data()))) {
+            return "the shortest text of a parsed value is not the standard library's";
+        }
+        auto const again = runtime::parse_number(shortest_text);
         if (!again || *again != *value) {
             return "the shortest text of a parsed value does not parse back to it";
         }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/float_chars.h"
+#include "core/decimal_chars.h"
 #include "lesson/lesson.h"
 #include "lesson/program_identity.h"
 #include "runtime/screen.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "core/float_chars.h"
+#include "core/decimal_chars.h"
 
 namespace runtime {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/float_chars.h"
+#include "core/decimal_chars.h"
 
 namespace runtime {
 namespace {
