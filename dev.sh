@@ -1,30 +1,44 @@
 #!/bin/sh
-# Installs what is missing, builds, and starts the lesson or runs the tests.
-#   ./dev.sh start [OPTION]...   build and start the lesson in a window
-#   ./dev.sh test                build and run the whole test suite, then the
-#                                sanitizer suite and a short fuzz run (CI)
-#   ./dev.sh sanitize            build with AddressSanitizer and
-#                                UndefinedBehaviorSanitizer in ./build-sanitize
-#                                and run the test suite there
+# Installs what is missing, then builds and runs through the CMake presets
+# of CMakePresets.json, each in build/PRESET:
+#   ./dev.sh start [OPTION]...   build the program alone (release) and start
+#                                the lesson in a window
+#   ./dev.sh test [CTEST OPTION]...
+#                                the whole test suite, as CI runs it: short
+#                                fuzz runs (fuzz), the sanitizer suite
+#                                (sanitize), the web build (release, web) for
+#                                its end-to-end test, then the main suite (ci)
+#   ./dev.sh sanitize [CTEST OPTION]...
+#                                the test suite under AddressSanitizer and
+#                                UndefinedBehaviorSanitizer (sanitize)
 #   ./dev.sh fuzz [SECONDS [TARGET]...]
-#                                fuzz each target for SECONDS (default 20)
-#   ./dev.sh build               build only
-#   ./dev.sh web [serve [PORT]]  build the web version into ./build-web/site;
+#                                fuzz each target for SECONDS, 20 by default
+#                                (fuzz/run.sh, fuzz)
+#   ./dev.sh build               build the program and the test suite (dev)
+#   ./dev.sh web [serve [PORT]]  build the web version into build/web/site;
 #                                serve shows it on http://127.0.0.1:PORT/
-#   ./dev.sh bench [--quick]     build in ./build-bench with the benchmarks and
-#                                print every performance figure: the benchmark
+#   ./dev.sh bench [--quick]     build with the benchmarks (bench) and print
+#                                every performance figure: the benchmark
 #                                suite, then the window under Xvfb
 # All are quick when nothing changed: packages are installed only when
-# missing, and the builds are incremental (in ./build, ./build-sanitize and
-# ./build-fuzz).
+# missing, and the builds are incremental. A build prints a line; its whole
+# output goes to build/PRESET.log, and is shown only when it fails.
 set -eu
 cd "$(dirname "$0")"
 
-BUILD_PACKAGES="build-essential cmake pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome googletest libgtest-dev libbenchmark-dev libfast-float-dev libfmt-dev"
-TEST_PACKAGES="xvfb xdotool imagemagick x11-apps x11-utils clang libclang-rt-14-dev openbox desktop-file-utils"
-
+# What building the program needs, and no more: ./dev.sh start installs these.
+BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome libfast-float-dev libfmt-dev"
+# The test suite: GoogleTest to build it (./dev.sh build); to run it all,
+# the X server, the X server driver's Xlib and XTest, a window manager and the
+# tools of the window's and the install's tests, and clang with its
+# libFuzzer runtime for the fuzz targets.
+SUITE_PACKAGES="googletest libgtest-dev"
+TEST_PACKAGES="$SUITE_PACKAGES xvfb libx11-dev libxtst-dev xdotool imagemagick x11-apps x11-utils clang libclang-rt-14-dev openbox desktop-file-utils"
+BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
 WEB_PACKAGES="emscripten"
 WEB_TEST_PACKAGES="chromium"
+
+jobs="$(nproc)"
 
 install_missing() {
     missing=""
@@ -40,27 +54,32 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
 }
 
+# build PRESET [TARGET]...: configures and builds the preset (only TARGETs,
+# when given) into build/PRESET, with one line on the terminal and the
+# whole output in build/PRESET.log, which is shown when a step fails.
 build() {
-    if [ ! -f build/CMakeCache.txt ]; then
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    preset="$1"
+    shift
+    mkdir -p build
+    log="build/$preset.log"
+    echo "Building build/$preset (cmake --preset $preset; output in $log)"
+    if [ $# -gt 0 ]; then
+        set -- --target "$@"
     fi
-    cmake --build build --parallel "$(nproc)"
+    if ! { cmake --preset "$preset" && cmake --build --preset "$preset" "$@"; } >"$log" 2>&1; then
+        tail -n 60 "$log" >&2
+        echo "dev.sh: building build/$preset failed; the whole output is in $log" >&2
+        exit 1
+    fi
 }
 
-# The web version in ./build-web/site. The glyph table's generator has to run
-# on this machine, so the native build in ./build makes the table for it;
-# emscripten's optimiser finds Debian's acorn through NODE_PATH.
+# The web version in build/web/site. The glyph table's generator has to run
+# on this machine, so the release build makes the table, which the web
+# preset names (LOCUS_GLYPH_DATA_CPP); the web preset also sets the
+# NODE_PATH by which emscripten's optimiser finds Debian's acorn.
 web_build() {
-    if [ ! -f build/CMakeCache.txt ]; then
-        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    fi
-    cmake --build build --parallel "$(nproc)" --target locus_glyph_data
-    export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
-    if [ ! -f build-web/CMakeCache.txt ]; then
-        emcmake cmake -S web -B build-web \
-            -DLOCUS_GLYPH_DATA_CPP="$PWD/build/generated/glyph_data.cpp" >/dev/null
-    fi
-    cmake --build build-web --parallel "$(nproc)"
+    build release locus_glyph_data
+    build web
 }
 
 # playwright-core, which the web version's end-to-end test points at
@@ -77,17 +96,13 @@ web_test_setup() {
 
 # The test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Any report ends the test that caused it, with a stack and the status 86,
-# which no run of the program gives by itself. The long runs are left out:
-# under the sanitizers they take many minutes, and the normal suite has them.
+# which no run of the program gives by itself (the sanitize test preset sets
+# ASAN_OPTIONS and UBSAN_OPTIONS; options of your own are added after ours).
+# The long runs are left out: under the sanitizers they take many minutes,
+# and the normal suite has them.
 sanitize() {
-    if [ ! -f build-sanitize/CMakeCache.txt ]; then
-        cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-            -DLOCUS_SANITIZE=address,undefined >/dev/null
-    fi
-    cmake --build build-sanitize --parallel "$(nproc)"
-    ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:exitcode=86}" \
-    UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:exitcode=86}" \
-        ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" -LE long "$@"
+    build sanitize
+    ctest --preset sanitize --parallel "$jobs" "$@"
 }
 
 command="${1:-start}"
@@ -95,20 +110,19 @@ command="${1:-start}"
 case "$command" in
     start)
         install_missing $BUILD_PACKAGES
-        build
-        exec ./build/app/locus "$@"
+        build release locus
+        exec ./build/release/app/locus "$@"
         ;;
     test)
-        install_missing $BUILD_PACKAGES $TEST_PACKAGES
-        build
-        install_missing $WEB_PACKAGES $WEB_TEST_PACKAGES
+        install_missing $BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES
+        build ci
         web_build
         web_test_setup
         # The short fuzz runs and the sanitizer suite first, so the run ends
         # with the main suite's summary.
         fuzz/run.sh 20
         sanitize
-        ctest --test-dir build --output-on-failure --parallel "$(nproc)" "$@"
+        ctest --preset ci --parallel "$jobs" "$@"
         ;;
     sanitize)
         install_missing $BUILD_PACKAGES $TEST_PACKAGES
@@ -119,26 +133,24 @@ case "$command" in
         fuzz/run.sh "$@"
         ;;
     build)
-        install_missing $BUILD_PACKAGES
-        build
+        install_missing $BUILD_PACKAGES $SUITE_PACKAGES
+        build dev
         ;;
     bench)
-        install_missing $BUILD_PACKAGES xvfb libx11-dev libxtst-dev
-        cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOCUS_BUILD_BENCHMARKS=ON >/dev/null
-        cmake --build build-bench --parallel "$(nproc)" --target locus locus_benchmarks \
-            locus_window_probe locus_sdl_present_probe
-        ./build-bench/bench/locus_benchmarks --benchmark_repetitions=5 \
+        install_missing $BUILD_PACKAGES $BENCH_PACKAGES
+        build bench locus locus_benchmarks locus_window_probe locus_sdl_present_probe
+        ./build/bench/bench/locus_benchmarks --benchmark_repetitions=5 \
             --benchmark_report_aggregates_only=true
-        exec python3 bench/measure.py build-bench "$@"
+        exec python3 bench/measure.py build/bench "$@"
         ;;
     web)
         install_missing $BUILD_PACKAGES $WEB_PACKAGES
         web_build
         if [ "${1:-}" = serve ]; then
             echo "The lesson is on http://127.0.0.1:${2:-8000}/ (Ctrl+C stops)"
-            exec python3 -m http.server --bind 127.0.0.1 --directory build-web/site "${2:-8000}"
+            exec python3 -m http.server --bind 127.0.0.1 --directory build/web/site "${2:-8000}"
         fi
-        echo "Built ./build-web/site; ./dev.sh web serve shows it on http://127.0.0.1:8000/"
+        echo "Built build/web/site; ./dev.sh web serve shows it on http://127.0.0.1:8000/"
         ;;
     *)
         echo "usage: ./dev.sh start|test|sanitize|fuzz|build|bench|web" >&2

@@ -1,12 +1,13 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang in ./build-fuzz and fuzzes each one.
+# Builds the libFuzzer targets with clang (the fuzz preset, in build/fuzz) and
+# fuzzes each one.
 #   fuzz/run.sh [SECONDS [TARGET]...]
 # SECONDS per target, 20 by default; TARGET is number_input, key_script or
 # program (all three by default). Extra libFuzzer options come from
 # FUZZ_OPTIONS, e.g. FUZZ_OPTIONS=-fork=4 for four processes per target.
 #
 # Each target starts from the committed seeds in fuzz/corpus/TARGET/ and
-# keeps what it learns in build-fuzz/corpus/TARGET/, so the seeds stay small.
+# keeps what it learns in build/fuzz/corpus/TARGET/, so the seeds stay small.
 # A run shorter than a minute (as in CI) starts afresh from the seeds alone:
 # libFuzzer first replays every input it has, and a large learned corpus of
 # whole-program inputs would take longer than the run itself.
@@ -19,15 +20,22 @@ cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 [ $# -gt 0 ] && shift
 targets="${*:-number_input key_script program}"
-build=build-fuzz
+build=build/fuzz
 
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-        -DLOCUS_FUZZ=ON -DLOCUS_BUILD_TESTS=OFF -DLOCUS_WITH_SDL2=OFF >/dev/null
-fi
+# One line here; the whole output in build/fuzz.log, shown when it fails.
+mkdir -p build
+log=build/fuzz.log
+echo "Building $build (cmake --preset fuzz; output in $log)"
+fuzz_targets=""
 for target in $targets; do
-    cmake --build "$build" --parallel "$(nproc)" --target "fuzz_$target"
+    fuzz_targets="$fuzz_targets fuzz_$target"
 done
+# shellcheck disable=SC2086
+if ! { cmake --preset fuzz && cmake --build --preset fuzz --target $fuzz_targets; } >"$log" 2>&1; then
+    tail -n 60 "$log" >&2
+    echo "fuzz/run.sh: building $build failed; the whole output is in $log" >&2
+    exit 1
+fi
 
 # The whole program runs up to 120 virtual seconds an input; under the
 # sanitizers that is a few wall seconds, so its inputs are kept short.

@@ -6,7 +6,7 @@
 //
 //   node web_e2e.mjs SITE_DIR LOCUS WORK_DIR [CHROMIUM]
 //
-// SITE_DIR is the built site (build-web/site), LOCUS the native executable,
+// SITE_DIR is the built site (build/web/site), LOCUS the native executable,
 // WORK_DIR receives the pictures of any mismatch. Exits with 77, which CTest
 // counts as skipped, when the site or playwright-core is missing.
 
