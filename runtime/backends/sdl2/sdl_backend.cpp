@@ -15,6 +15,7 @@
 #include "sdl2/beep_tone.h"
 #include "sdl2/picture_fit.h"
 #include "sdl2/program_icon.h"
+#include "sdl2/x11_errors.h"
 
 namespace runtime::sdl2 {
 namespace {
@@ -185,6 +186,7 @@ bool SdlBackend::create_window(std::string& error) {
     // point, a minus, Enter and F1, which need none; an input method server
     // is not affected, and a user's own setting is kept.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+    let_messages_to_closed_windows_pass();
     auto const started = [] {
         QuietStandardError const quiet;
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
