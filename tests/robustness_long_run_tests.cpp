@@ -32,7 +32,8 @@ namespace {
 
 constexpr int Passes = 500;
 constexpr std::uint32_t Seed = 1;
-constexpr long long AllowedGrowthKiB = 1024;
+// Unused where the address sanitizer holds freed memory back (see below).
+[[maybe_unused]] constexpr long long AllowedGrowthKiB = 1024;
 
 // The resident memory of this process, from /proc/self/status.
 long long resident_kib() {
