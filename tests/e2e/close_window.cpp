@@ -1,15 +1,15 @@
 // Asks an X11 window to close, as a window manager's close button does: sends
-// it the WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol. The
-// end-to-end test runs in an X server without a window manager, where no
-// other tool at hand sends that message.
+// it the WM_DELETE_WINDOW message of the WM_PROTOCOLS protocol. For trying
+// the window by hand in an X server without a window manager, where no other
+// tool at hand sends that message.
 //   close_window WINDOW_ID
 // Exits 0 once the message was sent, 1 when it could not be.
 
-#include <X11/Xlib.h>
-
 #include <cstdlib>
+#include <exception>
 #include <iostream>
-#include <string>
+
+#include "x11_driver.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -22,20 +22,15 @@ int main(int argc, char** argv) {
         std::cerr << "close_window: invalid window id " << argv[1] << '\n';
         return 2;
     }
-    auto* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
-        std::cerr << "close_window: cannot open the display\n";
+    try {
+        x11_driver::Session x;
+        if (!x.request_close(window)) {
+            std::cerr << "close_window: cannot send the message to " << argv[1] << '\n';
+            return 1;
+        }
+        return 0;
+    } catch (std::exception const& error) {
+        std::cerr << "close_window: " << error.what() << '\n';
         return 1;
     }
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    auto const sent = XSendEvent(display, window, False, NoEventMask, &event) != 0;
-    XSync(display, False);
-    XCloseDisplay(display);
-    return sent ? 0 : 1;
 }

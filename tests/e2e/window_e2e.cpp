@@ -1,0 +1,560 @@
+// The lesson in a real window, tested as a person would use it: in an X server
+// of its own (Xvfb, 1600x1200, no window manager unless a test starts one),
+// typing with XTest and comparing the window's pixels with the headless run's
+// pictures for the same seed and keys, pixel for pixel.
+//
+// Every picture looked at is left in the work folder (LOCUS_E2E_WORK_DIR) as
+// NAME.png beside NAME.expected.png, with the program's output and traces;
+// window-menu.png, window-two-point.png and window-fault-box.png are the
+// screenshots of docs/window.md.
+//
+// Needs the Debian packages xvfb and openbox.
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "headless/picture_files.h"
+#include "process.h"
+#include "runtime/rgb_frame.h"
+#include "trace_watch.h"
+#include "x11_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using x11_driver::ChildProcess;
+using x11_driver::Clock;
+using x11_driver::RgbImage;
+using x11_driver::TraceWatch;
+using x11_driver::WindowId;
+
+constexpr char const* Seed = "5";
+// The first accepted distance for this seed: the lesson offers 6.2 to 12.
+constexpr char const* Distance = "8";
+// CPU time the process may use while it waits at the menu for 5 seconds.
+constexpr double IdleCpuLimitS = 0.2;
+constexpr auto IdleTime = 5s;
+constexpr int ScreenWidthPx = 1600;
+constexpr int ScreenHeightPx = 1200;
+constexpr int PictureWidthPx = 640;
+constexpr int PictureHeightPx = 430;
+constexpr char const* Caption = "軌跡 ― 等しい距離にある点の集合";
+// How long anything the program does may take to show: a window, a picture,
+// a trace line, the end of the process.
+constexpr auto ShowTimeout = 10s;
+
+fs::path const Work = LOCUS_E2E_WORK_DIR;
+
+double milliseconds_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void note(std::string const& text) { std::cout << "     " << text << std::endl; }
+
+std::string read_text(fs::path const& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool on_path(std::string const& program) {
+    auto const* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        if (!folder.empty() && access((fs::path(folder) / program).c_str(), X_OK) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<RgbImage> read_png(fs::path const& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return std::nullopt;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> samples(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr) == 0) {
+        png_image_free(&image);
+        return std::nullopt;
+    }
+    RgbImage picture(static_cast<int>(image.width), static_cast<int>(image.height));
+    for (std::size_t index = 0; index < picture.pixels.size(); ++index) {
+        picture.pixels[index] = std::uint32_t{samples[index * 3]} << 16 |
+                                std::uint32_t{samples[index * 3 + 1]} << 8 | samples[index * 3 + 2];
+    }
+    return picture;
+}
+
+void write_png(fs::path const& path, RgbImage const& picture) {
+    runtime::RgbFrame frame;
+    frame.width = picture.width_px;
+    frame.height = picture.height_px;
+    frame.pixels = picture.pixels;
+    std::string error;
+    if (!runtime::headless::write_png(path.string(), frame, error)) {
+        ADD_FAILURE() << error;
+    }
+}
+
+// The picture at a whole factor, nearest neighbour, in the middle of a black
+// area of the given size.
+RgbImage centred(RgbImage const& picture, int factor, int width_px, int height_px) {
+    RgbImage area(width_px, height_px);
+    auto const left = (width_px - picture.width_px * factor) / 2;
+    auto const top = (height_px - picture.height_px * factor) / 2;
+    for (int y = 0; y < picture.height_px * factor; ++y) {
+        for (int x = 0; x < picture.width_px * factor; ++x) {
+            area.at(left + x, top + y) = picture.at(x / factor, y / factor);
+        }
+    }
+    return area;
+}
+
+// The middle of the image, of the given size, or the whole of a smaller one.
+RgbImage middle(RgbImage const& image, int width_px, int height_px) {
+    if (image.width_px <= width_px || image.height_px <= height_px) {
+        return image;
+    }
+    RgbImage part(width_px, height_px);
+    auto const left = (image.width_px - width_px) / 2;
+    auto const top = (image.height_px - height_px) / 2;
+    for (int y = 0; y < height_px; ++y) {
+        for (int x = 0; x < width_px; ++x) {
+            part.at(x, y) = image.at(left + x, top + y);
+        }
+    }
+    return part;
+}
+
+// How the actual picture differs from the expected one, for a failure
+// message; empty when they are the same.
+std::string difference(RgbImage const& actual, RgbImage const& expected) {
+    if (actual.width_px != expected.width_px || actual.height_px != expected.height_px) {
+        return "the window is " + std::to_string(actual.width_px) + "x" +
+               std::to_string(actual.height_px) + ", the picture " +
+               std::to_string(expected.width_px) + "x" + std::to_string(expected.height_px);
+    }
+    std::size_t count = 0;
+    std::optional<std::pair<int, int>> first;
+    for (int y = 0; y < actual.height_px; ++y) {
+        for (int x = 0; x < actual.width_px; ++x) {
+            if (actual.at(x, y) != expected.at(x, y)) {
+                ++count;
+                if (!first) {
+                    first = {x, y};
+                }
+            }
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    std::ostringstream text;
+    text << count << " pixels differ, the first at (" << first->first << ", " << first->second
+         << ")";
+    return text.str();
+}
+
+// In a sanitizer build, the leak check stays off for the window's runs: the
+// X, GL and D-Bus libraries behind SDL leave allocations at exit that are not
+// the program's (the in-process tests check the program's own).
+std::string window_asan_options() {
+    auto const* asan = std::getenv("ASAN_OPTIONS");
+    return (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "detect_leaks=0";
+}
+
+class WindowE2e : public testing::Test {
+protected:
+    // One X server for all the tests; each test's programs end with it.
+    static void SetUpTestSuite() {
+        s_setup_error.clear();
+        for (auto const* tool : {"Xvfb", "openbox"}) {
+            if (!on_path(tool)) {
+                s_setup_error =
+                    std::string(tool) + " is missing; install the Debian packages xvfb and openbox";
+                return;
+            }
+        }
+        std::error_code ignored;
+        fs::remove_all(Work, ignored);
+        fs::create_directories(Work);
+        try {
+            s_server = std::make_unique<x11_driver::VirtualServer>(ScreenWidthPx, ScreenHeightPx,
+                                                                   Work / "xvfb.log");
+            s_x = std::make_unique<x11_driver::Session>(s_server->display_name());
+            note("X server on " + s_server->display_name() + "; pictures and logs in " +
+                 Work.string());
+        } catch (std::exception const& error) {
+            s_setup_error = error.what();
+        }
+    }
+    static void TearDownTestSuite() {
+        s_x.reset();
+        s_server.reset();
+    }
+
+    void SetUp() override {
+        if (!s_setup_error.empty()) {
+            GTEST_FAIL() << s_setup_error;
+        }
+    }
+
+    x11_driver::Session& x() { return *s_x; }
+
+    static x11_driver::ChildOptions window_options(std::string const& name) {
+        x11_driver::ChildOptions options;
+        options.set_environment = {{"DISPLAY", s_server->display_name()},
+                                   {"ASAN_OPTIONS", window_asan_options()}};
+        // Only this X server, whatever desktop the test runs from.
+        options.unset_environment = {"WAYLAND_DISPLAY"};
+        options.stdout_path = Work / (name + ".out");
+        options.stderr_path = Work / (name + ".err");
+        return options;
+    }
+
+    // Starts locus in a window with its output in NAME.out and NAME.err.
+    static std::unique_ptr<ChildProcess> start_locus(std::vector<std::string> arguments,
+                                                     x11_driver::ChildOptions const& options) {
+        arguments.insert(arguments.begin(), LOCUS_EXECUTABLE);
+        return std::make_unique<ChildProcess>(arguments, options);
+    }
+    static std::unique_ptr<ChildProcess> start_locus(std::string const& name,
+                                                     std::vector<std::string> arguments) {
+        return start_locus(std::move(arguments), window_options(name));
+    }
+
+    // The headless run's picture for the keys, kept as NAME.expected.png.
+    static RgbImage expected_picture(std::string const& name, std::string const& keys) {
+        auto const path = Work / (name + ".expected.png");
+        ChildProcess headless({LOCUS_EXECUTABLE, "--headless", "--seed", Seed, "--keys", keys,
+                               "--shot", path.string()},
+                              {{}, {}, "/dev/null", (Work / (name + ".expected.err")).string()});
+        auto const status = headless.wait_exit(30s);
+        auto picture = read_png(path);
+        if (status != 0 || !picture) {
+            ADD_FAILURE() << "the headless run for \"" << keys << "\" made no picture";
+            return RgbImage(PictureWidthPx, PictureHeightPx);
+        }
+        return *picture;
+    }
+
+    // Looks at the window until it shows the picture or the time is up: the
+    // whole window, or (cropped) its middle of the picture's size. The last
+    // look is left as NAME.png, and on a mismatch the picture expected as
+    // NAME.expected.png.
+    testing::AssertionResult shows(WindowId window, std::string const& name,
+                                   RgbImage const& expected, bool cropped = false) {
+        auto const deadline = Clock::now() + ShowTimeout;
+        std::optional<RgbImage> seen;
+        std::string differs = "the window could not be read";
+        for (;;) {
+            if (auto const image = x().capture(window)) {
+                seen = cropped ? middle(*image, expected.width_px, expected.height_px) : *image;
+                differs = difference(*seen, expected);
+                if (differs.empty()) {
+                    break;
+                }
+            }
+            if (Clock::now() >= deadline) {
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        if (seen) {
+            write_png(Work / (name + ".png"), *seen);
+        }
+        if (differs.empty()) {
+            return testing::AssertionSuccess();
+        }
+        write_png(Work / (name + ".expected.png"), expected);
+        return testing::AssertionFailure() << differs << " (see " << (Work / (name + ".png"))
+                                           << " and " << name << ".expected.png)";
+    }
+
+    // Focuses the window and types the text there.
+    void type_text(WindowId window, std::string const& text) {
+        ASSERT_TRUE(x().focus(window)) << "the window did not get the focus";
+        x().type_text(text);
+    }
+    void tap_key(WindowId window, std::string const& keys) {
+        ASSERT_TRUE(x().focus(window)) << "the window did not get the focus";
+        x().tap_key(keys);
+    }
+
+    static std::unique_ptr<x11_driver::VirtualServer> s_server;
+    static std::unique_ptr<x11_driver::Session> s_x;
+    static std::string s_setup_error;
+};
+
+std::unique_ptr<x11_driver::VirtualServer> WindowE2e::s_server;
+std::unique_ptr<x11_driver::Session> WindowE2e::s_x;
+std::string WindowE2e::s_setup_error;
+
+// The menu, a key it ignores, one accepted distance, resizing, closing.
+TEST_F(WindowE2e, window_shows_the_headless_pictures_and_closes_with_status_0) {
+    auto const menu = expected_picture("menu", "");
+    auto const ignored = expected_picture("ignored", "x");
+    auto const distance = expected_picture("distance", std::string("x1") + Distance + "{Enter}");
+
+    TraceWatch trace(Work / "lesson.trace");
+    auto const program = start_locus(
+        "lesson", {"--scale", "1", "--seed", Seed, "--trace", (Work / "lesson.trace").string()});
+    auto const found = x().find_window(program->pid(), ShowTimeout);
+    ASSERT_TRUE(found) << "no window appeared: " << read_text(Work / "lesson.err");
+    auto const window = *found;
+    note("time from start to the window on screen: " +
+         std::to_string(static_cast<int>(milliseconds_since(program->started()))) + " ms");
+    // Without a window manager the window stays where it is put, so the
+    // larger size below fits on the screen.
+    x().move(window, 0, 0);
+
+    EXPECT_EQ(x().title(window), Caption);
+    auto const icons = x().icon_sizes(window);
+    EXPECT_NE(std::find(icons.begin(), icons.end(), x11_driver::IconSize{64, 64}), icons.end())
+        << "the window has no icon of 64x64";
+    // The desktop entry's StartupWMClass names this class.
+    auto const window_class = x().window_class(window);
+    EXPECT_EQ(window_class.instance, "locus");
+    EXPECT_EQ(window_class.name, "locus");
+    auto const size = x().geometry(window);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width_px, PictureWidthPx) << "--scale 1 opens a window of 640x430";
+    EXPECT_EQ(size->height_px, PictureHeightPx) << "--scale 1 opens a window of 640x430";
+
+    EXPECT_TRUE(shows(window, "menu", menu, true)) << "the menu";
+    note("time from start to the menu on screen: " +
+         std::to_string(static_cast<int>(milliseconds_since(program->started()))) + " ms");
+    fs::copy_file(Work / "menu.png", Work / "window-menu.png",
+                  fs::copy_options::overwrite_existing);
+
+    auto const cpu_before = x11_driver::cpu_seconds(program->pid());
+    ASSERT_FALSE(program->wait_exit(IdleTime)) << "the program ended while it waited at the menu";
+    auto const cpu_after = x11_driver::cpu_seconds(program->pid());
+    ASSERT_TRUE(cpu_before && cpu_after);
+    EXPECT_LT(*cpu_after - *cpu_before, IdleCpuLimitS)
+        << "CPU time while waiting at the menu for 5 s";
+    note("CPU time while waiting at the menu for 5 s: " +
+         std::to_string(static_cast<int>((*cpu_after - *cpu_before) * 1000)) + " ms");
+
+    type_text(window, "x");
+    ASSERT_TRUE(trace.wait_for({"\"event\":\"key\",\"key\":\"x\""}, ShowTimeout))
+        << "the typed x never reached the program";
+    EXPECT_TRUE(shows(window, "ignored", ignored, true)) << "a key the menu ignores (x)";
+
+    type_text(window, "1");
+    ASSERT_TRUE(trace.wait_for({"\"stage\":\"two-point\""}, ShowTimeout))
+        << "the menu did not start the two-point lesson on 1";
+    type_text(window, Distance);
+    tap_key(window, "Return");
+    ASSERT_TRUE(trace.wait_for({"\"event\":\"pause\""}, 30s))
+        << "the construction of the distance " << Distance << " never reached the pause";
+    EXPECT_TRUE(shows(window, "distance", distance, true))
+        << "the distance " << Distance << " accepted, at the pause";
+    fs::copy_file(Work / "distance.png", Work / "window-two-point.png",
+                  fs::copy_options::overwrite_existing);
+
+    // A larger window shows the picture at 2x, centred between black bars.
+    auto const resized = centred(distance, 2, 1400, 1000);
+    write_png(Work / "resized.expected.png", resized);
+    x().resize(window, 1400, 1000);
+    EXPECT_TRUE(shows(window, "resized", resized))
+        << "resized to 1400x1000: the picture at 2x, nearest-neighbour, centred between black bars";
+
+    auto const closed = Clock::now();
+    ASSERT_TRUE(x().request_close(window));
+    auto const status = program->wait_exit(ShowTimeout);
+    ASSERT_TRUE(status) << "the process still runs 10 s after its window was closed";
+    EXPECT_EQ(*status, 0) << read_text(Work / "lesson.err");
+    note("closing the window ended the process in " +
+         std::to_string(static_cast<int>(milliseconds_since(closed))) + " ms");
+}
+
+TEST_F(WindowE2e, closing_during_the_construction_ends_with_status_0) {
+    TraceWatch trace(Work / "sweep.trace");
+    auto const program =
+        start_locus("sweep", {"--scale", "1", "--seed", Seed, "--speed", "0.5", "--mute", "--trace",
+                              (Work / "sweep.trace").string()});
+    auto const window = x().find_window(program->pid(), ShowTimeout);
+    ASSERT_TRUE(window) << "no window appeared: " << read_text(Work / "sweep.err");
+    type_text(*window, "1");
+    ASSERT_TRUE(trace.wait_for({"\"stage\":\"two-point\""}, ShowTimeout));
+    type_text(*window, Distance);
+    tap_key(*window, "Return");
+    ASSERT_TRUE(trace.wait_for({"\"key\":\"Enter\""}, ShowTimeout));
+    // The construction is under way once the picture moves on from the one
+    // the Enter left.
+    auto const at_enter = x().capture(*window);
+    ASSERT_TRUE(at_enter);
+    auto const deadline = Clock::now() + ShowTimeout;
+    auto drawing = false;
+    while (!drawing && Clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+        auto const now = x().capture(*window);
+        drawing = now && *now != *at_enter;
+    }
+    ASSERT_TRUE(drawing) << "the construction never drew";
+
+    auto const closed = Clock::now();
+    ASSERT_TRUE(x().request_close(*window));
+    auto const status = program->wait_exit(ShowTimeout);
+    ASSERT_TRUE(status) << "the process still runs 10 s after its window was closed";
+    EXPECT_EQ(*status, 0) << read_text(Work / "sweep.err");
+    EXPECT_FALSE(trace.contains({"\"event\":\"pause\""}))
+        << "the construction had already ended when the window was closed";
+    note("closing the window during the construction ended the process in " +
+         std::to_string(static_cast<int>(milliseconds_since(closed))) + " ms");
+}
+
+TEST_F(WindowE2e, fault_shows_a_modal_error_box_and_ends_with_status_1) {
+    if (!LOCUS_E2E_FAULT_HOOK) {
+        GTEST_SKIP() << "this build has no test hooks";
+    }
+    TraceWatch trace(Work / "fault.trace");
+    auto options = window_options("fault");
+    options.set_environment.emplace_back("LOCUS_TEST_FAULT_AT_KEY", "z");
+    auto const program = start_locus(
+        {"--scale", "1", "--seed", Seed, "--mute", "--trace", (Work / "fault.trace").string()},
+        options);
+    auto const main_window = x().find_window(program->pid(), ShowTimeout);
+    ASSERT_TRUE(main_window) << "no window appeared: " << read_text(Work / "fault.err");
+    type_text(*main_window, "z");
+
+    // The box is the other window with the caption as its title.
+    auto const box = x().find_window(Caption, {*main_window}, ShowTimeout);
+    ASSERT_TRUE(box) << "no error box appeared after the fault";
+    EXPECT_EQ(x().transient_for(*box), main_window) << "the error box is modal to the main window";
+    auto const states = x().states(*box);
+    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MODAL"), states.end())
+        << "the error box is modal to the main window";
+
+    // The screenshot of the box once its text is drawn (more than one colour).
+    auto const painted_by = Clock::now() + ShowTimeout;
+    std::optional<RgbImage> picture;
+    do {
+        picture = x().capture(*box);
+        if (picture &&
+            std::set<std::uint32_t>(picture->pixels.begin(), picture->pixels.end()).size() > 1) {
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    } while (Clock::now() < painted_by);
+    if (picture) {
+        write_png(Work / "window-fault-box.png", *picture);
+    }
+
+    auto const fault = trace.wait_for({"\"event\":\"fault\""}, ShowTimeout);
+    ASSERT_TRUE(fault) << "the trace has no fault";
+    std::smatch line;
+    ASSERT_TRUE(std::regex_search(fault->text, line, std::regex("\"line\":([0-9]+)")))
+        << fault->text;
+    auto const expected_text = "続行不可能なエラーが発生しました locus [" + line[1].str() + "行]\n";
+    auto const by = Clock::now() + ShowTimeout;
+    while (read_text(Work / "fault.err").size() < expected_text.size() && Clock::now() < by) {
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(read_text(Work / "fault.err"), expected_text);
+
+    tap_key(*box, "Return");
+    auto const status = program->wait_exit(ShowTimeout);
+    ASSERT_TRUE(status) << "the process still runs 10 s after the error box was answered";
+    EXPECT_EQ(*status, 1) << "after the error box the process ends with status 1";
+}
+
+// Full screen is the window manager's to grant, so this test runs under one.
+TEST_F(WindowE2e, full_screen_by_option_alt_enter_and_f11) {
+    x11_driver::ChildOptions manager_options;
+    manager_options.set_environment = {{"DISPLAY", s_server->display_name()}};
+    manager_options.stdout_path = Work / "openbox.log";
+    manager_options.stderr_path = Work / "openbox.log";
+    ChildProcess manager({"openbox", "--sm-disable"}, manager_options);
+    ASSERT_TRUE(x().wait_for_window_manager(ShowTimeout))
+        << "openbox did not start: " << read_text(Work / "openbox.log");
+
+    auto const menu = expected_picture("menu", "");
+    // The whole screen: the picture at the largest whole factor, centred.
+    auto const factor = std::min(ScreenWidthPx / PictureWidthPx, ScreenHeightPx / PictureHeightPx);
+    auto const fullscreen = centred(menu, factor, ScreenWidthPx, ScreenHeightPx);
+    write_png(Work / "fullscreen.expected.png", fullscreen);
+
+    auto const program =
+        start_locus("fullscreen", {"--scale", "1", "--seed", Seed, "--mute", "--fullscreen"});
+    auto const window = x().find_window(program->pid(), ShowTimeout);
+    ASSERT_TRUE(window) << "no window appeared: " << read_text(Work / "fullscreen.err");
+    EXPECT_TRUE(shows(*window, "fullscreen", fullscreen))
+        << "--fullscreen fills the screen with the picture at " << factor << "x, centred";
+    tap_key(*window, "alt+Return");
+    EXPECT_TRUE(shows(*window, "windowed", menu))
+        << "Alt+Enter leaves full screen for the 1x window";
+    tap_key(*window, "F11");
+    EXPECT_TRUE(shows(*window, "fullscreen-f11", fullscreen)) << "F11 returns to full screen";
+
+    ASSERT_TRUE(x().request_close(*window));
+    auto const status = program->wait_exit(ShowTimeout);
+    ASSERT_TRUE(status) << "the process still runs 10 s after its window was closed";
+    EXPECT_EQ(*status, 0) << read_text(Work / "fullscreen.err");
+}
+
+// SDL wakes its wait for events with a message to its own window over a
+// second connection; when the window closes first, the server answers that
+// message with BadWindow, which must not turn a close (status 0) into
+// Xlib's exit with status 1. Any other X error still ends the process as
+// Xlib would.
+TEST_F(WindowE2e, message_to_a_closed_window_leaves_the_program_running) {
+    struct Case {
+        char const* mode;
+        int status;
+        char const* output;
+        char const* error;
+    };
+    for (auto const& c : {
+             Case{"message-to-closed-window", 0, "still running\n", ""},
+             Case{"map-closed-window", 1, "", "X_MapWindow"},
+         }) {
+        SCOPED_TRACE(c.mode);
+        auto const name = std::string("x11-error-") + c.mode;
+        ChildProcess helper({LOCUS_X11_ERROR_HELPER, c.mode}, window_options(name));
+        EXPECT_EQ(helper.wait_exit(ShowTimeout), c.status);
+        EXPECT_EQ(read_text(Work / (name + ".out")), c.output);
+        EXPECT_NE(read_text(Work / (name + ".err")).find(c.error), std::string::npos)
+            << read_text(Work / (name + ".err"));
+    }
+}
+
+TEST(WindowWithoutDisplay, says_so_in_one_line_and_ends_with_status_1) {
+    fs::create_directories(Work);
+    x11_driver::ChildOptions options;
+    options.set_environment = {{"ASAN_OPTIONS", window_asan_options()}};
+    options.unset_environment = {"DISPLAY", "WAYLAND_DISPLAY"};
+    options.stdout_path = Work / "no-display.out";
+    options.stderr_path = Work / "no-display.err";
+    ChildProcess program({LOCUS_EXECUTABLE, "--mute"}, options);
+    auto const status = program.wait_exit(ShowTimeout);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 1);
+    auto const error = read_text(Work / "no-display.err");
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_EQ(error.rfind("locus: cannot open a window: ", 0), 0u) << error;
+}
+
+}  // namespace
