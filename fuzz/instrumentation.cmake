@@ -5,7 +5,8 @@
 # target is defined.
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "LOCUS_FUZZ needs clang and its libFuzzer runtime "
-    "(Debian: clang, libclang-rt-14-dev); configure with -DCMAKE_CXX_COMPILER=clang++")
+    "(Debian: clang, libclang-rt-14-dev); configure with the fuzz preset "
+    "(cmake --preset fuzz) or -DCMAKE_CXX_COMPILER=clang++")
 endif()
 if(LOCUS_SANITIZE)
   message(FATAL_ERROR "LOCUS_FUZZ brings its own sanitizers; leave LOCUS_SANITIZE empty")
