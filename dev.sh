@@ -29,11 +29,11 @@ cd "$(dirname "$0")"
 # What building the program needs, and no more: ./dev.sh start installs these.
 BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome libfast-float-dev libfmt-dev"
 # The test suite: GoogleTest to build it (./dev.sh build); to run it all,
-# the X server, the X server driver's Xlib and XTest, a window manager and the
-# tools of the window's and the install's tests, and clang with its
-# libFuzzer runtime for the fuzz targets.
+# the X server, the Xlib and XTest of the X server driver and a window
+# manager for the window's tests, ImageMagick and desktop-file-utils for the
+# install check, and clang with its libFuzzer runtime for the fuzz targets.
 SUITE_PACKAGES="googletest libgtest-dev"
-TEST_PACKAGES="$SUITE_PACKAGES xvfb libx11-dev libxtst-dev xdotool imagemagick x11-apps x11-utils clang libclang-rt-14-dev openbox desktop-file-utils"
+TEST_PACKAGES="$SUITE_PACKAGES xvfb libx11-dev libxtst-dev openbox imagemagick desktop-file-utils clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
 WEB_PACKAGES="emscripten"
 WEB_TEST_PACKAGES="chromium"
