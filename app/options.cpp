@@ -4,11 +4,15 @@
 #include <cmath>
 #include <string_view>
 
+#include "runtime/decimal_chars.h"
+
 namespace app {
 namespace {
 
+// Read as the page reads its query, so both builds take the same numbers.
 bool parse_double(std::string_view text, double& value) {
-    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    auto const [end, error] =
+        runtime::decimal_from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value);
 }
 

@@ -23,12 +23,12 @@
 #include <variant>
 #include <vector>
 
-#include "core/decimal_chars.h"
 #include "core/number_format.h"
 #include "core/number_parse.h"
 #include "headless/headless_backend.h"
 #include "headless/key_script.h"
 #include "lesson/lesson.h"
+#include "runtime/decimal_chars.h"
 #include "runtime/screen.h"
 #include "runtime/utf8.h"
 

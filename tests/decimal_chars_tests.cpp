@@ -1,4 +1,4 @@
-#include "core/decimal_chars.h"
+#include "runtime/decimal_chars.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/decimal_chars.h"
 #include "lesson/lesson.h"
 #include "lesson/program_identity.h"
+#include "runtime/decimal_chars.h"
 #include "runtime/screen.h"
 #include "web/web_backend.h"
 

@@ -1,4 +1,4 @@
-#include "core/decimal_chars.h"
+#include "runtime/decimal_chars.h"
 
 #include <fast_float/fast_float.h>
 #include <fmt/format.h>

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "core/decimal_chars.h"
+#include "runtime/decimal_chars.h"
 
 namespace runtime {
 

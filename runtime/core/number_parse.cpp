@@ -6,7 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/decimal_chars.h"
+#include "runtime/decimal_chars.h"
 #include "runtime/utf8.h"
 
 namespace runtime {

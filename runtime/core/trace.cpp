@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-#include "core/decimal_chars.h"
+#include "runtime/decimal_chars.h"
 
 namespace runtime {
 namespace {
