@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -25,6 +23,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test::read_file;
 using test::read_png;
 
 fs::path const GoldenDir = fs::path(LOCUS_TEST_DATA_DIR).parent_path() / "golden";
@@ -53,11 +52,6 @@ Screen const Screens[] = {
 bool updating() {
     auto const* value = std::getenv("LOCUS_UPDATE_GOLDEN");
     return value != nullptr && std::string(value) == "1";
-}
-
-std::string read_bytes(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // How the pictures differ, in words: their sizes, or how many pixels differ.
@@ -101,7 +95,7 @@ std::string compare_with_golden(fs::path const& golden_dir, std::string const& n
         fs::remove(actual);
         return "";
     }
-    if (fs::exists(golden) && read_bytes(made) == read_bytes(golden)) {
+    if (fs::exists(golden) && read_file(made) == read_file(golden)) {
         // A picture left by an earlier mismatch is stale now; a source tree
         // that cannot be written to is no failure while nothing differs.
         std::error_code ignored;

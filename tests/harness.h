@@ -3,18 +3,18 @@
 // Runs the lesson program headless in-process, the way the runner does, and
 // keeps what a test wants to look at: the picture, the text screen, the trace,
 // the beeps and the exit status. Also the helpers that many test files share:
-// reading trace lines, and a folder of a test's own for the files it writes.
+// reading trace lines, and (from test_files.h) a folder of a test's own for
+// the files it writes.
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "lesson/lesson.h"
 #include "runtime/rgb_frame.h"
 #include "runtime/screen.h"
+#include "test_files.h"
 
 namespace test {
 
@@ -70,26 +70,5 @@ double event_time(std::string const& line);
 std::vector<std::string> events(std::vector<std::string> const& trace, std::string const& event);
 // The names of the stages a run went through, in order.
 std::vector<std::string> stages(RunResult const& run);
-
-// A folder of the running test's own, <tmp>/locus-test-<pid>-<suite>.<test>
-// (with "-<purpose>" after it when one is given), empty when made and removed
-// with all it holds when the object goes. CTest runs every test as a process
-// of its own and many at once, so a test that writes files must never share
-// a fixed name under the temporary directory with another.
-class TemporaryFolder {
-public:
-    explicit TemporaryFolder(std::string_view purpose = {});
-    ~TemporaryFolder();
-    TemporaryFolder(TemporaryFolder const&) = delete;
-    TemporaryFolder& operator=(TemporaryFolder const&) = delete;
-
-    std::filesystem::path const& path() const { return m_path; }
-    std::filesystem::path operator/(std::filesystem::path const& name) const {
-        return m_path / name;
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 }  // namespace test

@@ -11,7 +11,6 @@
 // Needs the Debian packages xvfb and openbox.
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <unistd.h>
 #include <algorithm>
@@ -19,9 +18,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -29,11 +26,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "headless/picture_files.h"
+#include "png_reader.h"
 #include "process.h"
 #include "runtime/rgb_frame.h"
+#include "test_files.h"
 #include "trace_watch.h"
 #include "x11_driver.h"
 
@@ -41,6 +41,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::read_file;
 using x11_driver::ChildProcess;
 using x11_driver::Clock;
 using x11_driver::RgbImage;
@@ -70,11 +71,6 @@ double milliseconds_since(Clock::time_point start) {
 
 void note(std::string const& text) { std::cout << "     " << text << std::endl; }
 
-std::string read_text(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 bool on_path(std::string const& program) {
     auto const* path = std::getenv("PATH");
     std::istringstream folders(path != nullptr ? path : "");
@@ -87,22 +83,12 @@ bool on_path(std::string const& program) {
 }
 
 std::optional<RgbImage> read_png(fs::path const& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+    auto frame = test::read_png(path);
+    if (!frame) {
         return std::nullopt;
     }
-    image.format = PNG_FORMAT_RGB;
-    std::vector<png_byte> samples(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, samples.data(), 0, nullptr) == 0) {
-        png_image_free(&image);
-        return std::nullopt;
-    }
-    RgbImage picture(static_cast<int>(image.width), static_cast<int>(image.height));
-    for (std::size_t index = 0; index < picture.pixels.size(); ++index) {
-        picture.pixels[index] = std::uint32_t{samples[index * 3]} << 16 |
-                                std::uint32_t{samples[index * 3 + 1]} << 8 | samples[index * 3 + 2];
-    }
+    RgbImage picture(frame->width, frame->height);
+    picture.pixels = std::move(frame->pixels);
     return picture;
 }
 
@@ -321,7 +307,7 @@ TEST_F(WindowE2e, window_shows_the_headless_pictures_and_closes_with_status_0) {
     auto const program = start_locus(
         "lesson", {"--scale", "1", "--seed", Seed, "--trace", (Work / "lesson.trace").string()});
     auto const found = x().find_window(program->pid(), ShowTimeout);
-    ASSERT_TRUE(found) << "no window appeared: " << read_text(Work / "lesson.err");
+    ASSERT_TRUE(found) << "no window appeared: " << read_file(Work / "lesson.err");
     auto const window = *found;
     note("time from start to the window on screen: " +
          std::to_string(static_cast<int>(milliseconds_since(program->started()))) + " ms");
@@ -385,7 +371,7 @@ TEST_F(WindowE2e, window_shows_the_headless_pictures_and_closes_with_status_0) {
     ASSERT_TRUE(x().request_close(window));
     auto const status = program->wait_exit(ShowTimeout);
     ASSERT_TRUE(status) << "the process still runs 10 s after its window was closed";
-    EXPECT_EQ(*status, 0) << read_text(Work / "lesson.err");
+    EXPECT_EQ(*status, 0) << read_file(Work / "lesson.err");
     note("closing the window ended the process in " +
          std::to_string(static_cast<int>(milliseconds_since(closed))) + " ms");
 }
@@ -396,7 +382,7 @@ TEST_F(WindowE2e, closing_during_the_construction_ends_with_status_0) {
         start_locus("sweep", {"--scale", "1", "--seed", Seed, "--speed", "0.5", "--mute", "--trace",
                               (Work / "sweep.trace").string()});
     auto const window = x().find_window(program->pid(), ShowTimeout);
-    ASSERT_TRUE(window) << "no window appeared: " << read_text(Work / "sweep.err");
+    ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / "sweep.err");
     type_text(*window, "1");
     ASSERT_TRUE(trace.wait_for({"\"stage\":\"two-point\""}, ShowTimeout));
     type_text(*window, Distance);
@@ -419,7 +405,7 @@ TEST_F(WindowE2e, closing_during_the_construction_ends_with_status_0) {
     ASSERT_TRUE(x().request_close(*window));
     auto const status = program->wait_exit(ShowTimeout);
     ASSERT_TRUE(status) << "the process still runs 10 s after its window was closed";
-    EXPECT_EQ(*status, 0) << read_text(Work / "sweep.err");
+    EXPECT_EQ(*status, 0) << read_file(Work / "sweep.err");
     EXPECT_FALSE(trace.contains({"\"event\":\"pause\""}))
         << "the construction had already ended when the window was closed";
     note("closing the window during the construction ended the process in " +
@@ -437,7 +423,7 @@ TEST_F(WindowE2e, fault_shows_a_modal_error_box_and_ends_with_status_1) {
         {"--scale", "1", "--seed", Seed, "--mute", "--trace", (Work / "fault.trace").string()},
         options);
     auto const main_window = x().find_window(program->pid(), ShowTimeout);
-    ASSERT_TRUE(main_window) << "no window appeared: " << read_text(Work / "fault.err");
+    ASSERT_TRUE(main_window) << "no window appeared: " << read_file(Work / "fault.err");
     type_text(*main_window, "z");
 
     // The box is the other window with the caption as its title.
@@ -470,10 +456,10 @@ TEST_F(WindowE2e, fault_shows_a_modal_error_box_and_ends_with_status_1) {
         << fault->text;
     auto const expected_text = "続行不可能なエラーが発生しました locus [" + line[1].str() + "行]\n";
     auto const by = Clock::now() + ShowTimeout;
-    while (read_text(Work / "fault.err").size() < expected_text.size() && Clock::now() < by) {
+    while (read_file(Work / "fault.err").size() < expected_text.size() && Clock::now() < by) {
         std::this_thread::sleep_for(5ms);
     }
-    EXPECT_EQ(read_text(Work / "fault.err"), expected_text);
+    EXPECT_EQ(read_file(Work / "fault.err"), expected_text);
 
     tap_key(*box, "Return");
     auto const status = program->wait_exit(ShowTimeout);
@@ -489,7 +475,7 @@ TEST_F(WindowE2e, full_screen_by_option_alt_enter_and_f11) {
     manager_options.stderr_path = Work / "openbox.log";
     ChildProcess manager({"openbox", "--sm-disable"}, manager_options);
     ASSERT_TRUE(x().wait_for_window_manager(ShowTimeout))
-        << "openbox did not start: " << read_text(Work / "openbox.log");
+        << "openbox did not start: " << read_file(Work / "openbox.log");
 
     auto const menu = expected_picture("menu", "");
     // The whole screen: the picture at the largest whole factor, centred.
@@ -500,7 +486,7 @@ TEST_F(WindowE2e, full_screen_by_option_alt_enter_and_f11) {
     auto const program =
         start_locus("fullscreen", {"--scale", "1", "--seed", Seed, "--mute", "--fullscreen"});
     auto const window = x().find_window(program->pid(), ShowTimeout);
-    ASSERT_TRUE(window) << "no window appeared: " << read_text(Work / "fullscreen.err");
+    ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / "fullscreen.err");
     EXPECT_TRUE(shows(*window, "fullscreen", fullscreen))
         << "--fullscreen fills the screen with the picture at " << factor << "x, centred";
     tap_key(*window, "alt+Return");
@@ -512,7 +498,7 @@ TEST_F(WindowE2e, full_screen_by_option_alt_enter_and_f11) {
     ASSERT_TRUE(x().request_close(*window));
     auto const status = program->wait_exit(ShowTimeout);
     ASSERT_TRUE(status) << "the process still runs 10 s after its window was closed";
-    EXPECT_EQ(*status, 0) << read_text(Work / "fullscreen.err");
+    EXPECT_EQ(*status, 0) << read_file(Work / "fullscreen.err");
 }
 
 // SDL wakes its wait for events with a message to its own window over a
@@ -535,9 +521,9 @@ TEST_F(WindowE2e, message_to_a_closed_window_leaves_the_program_running) {
         auto const name = std::string("x11-error-") + c.mode;
         ChildProcess helper({LOCUS_X11_ERROR_HELPER, c.mode}, window_options(name));
         EXPECT_EQ(helper.wait_exit(ShowTimeout), c.status);
-        EXPECT_EQ(read_text(Work / (name + ".out")), c.output);
-        EXPECT_NE(read_text(Work / (name + ".err")).find(c.error), std::string::npos)
-            << read_text(Work / (name + ".err"));
+        EXPECT_EQ(read_file(Work / (name + ".out")), c.output);
+        EXPECT_NE(read_file(Work / (name + ".err")).find(c.error), std::string::npos)
+            << read_file(Work / (name + ".err"));
     }
 }
 
@@ -552,7 +538,7 @@ TEST(WindowWithoutDisplay, says_so_in_one_line_and_ends_with_status_1) {
     auto const status = program.wait_exit(ShowTimeout);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 1);
-    auto const error = read_text(Work / "no-display.err");
+    auto const error = read_file(Work / "no-display.err");
     EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
     EXPECT_EQ(error.rfind("locus: cannot open a window: ", 0), 0u) << error;
 }

@@ -11,13 +11,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "process.h"
+#include "test_files.h"
 #include "trace_watch.h"
 #include "x11_driver.h"
 
@@ -25,34 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::read_file;
 using x11_driver::ChildProcess;
-
-// A folder of the test's own, removed after it.
-class Folder {
-public:
-    Folder() {
-        auto const* test = testing::UnitTest::GetInstance()->current_test_info();
-        m_path = fs::temp_directory_path() /
-                 ("locus-x11-driver-" + std::to_string(getpid()) + "-" + test->name());
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    Folder(Folder const&) = delete;
-    Folder& operator=(Folder const&) = delete;
-    fs::path const& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-std::string read_text(fs::path const& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(ChildProcess, reports_the_exit_status_a_death_by_signal_and_a_program_not_found) {
     struct Case {
@@ -83,12 +57,12 @@ TEST(ChildProcess, wait_is_bounded_and_terminate_ends_a_running_child) {
 }
 
 TEST(ChildProcess, terminate_kills_a_child_that_ignores_sigterm_after_the_grace_time) {
-    Folder folder;
+    test::TemporaryFolder const folder;
     x11_driver::ChildOptions options;
     options.stdout_path = folder.path() / "out";
     ChildProcess child({"sh", "-c", "trap '' TERM; echo ready; while :; do :; done"}, options);
     auto const deadline = x11_driver::Clock::now() + 10s;
-    while (read_text(folder.path() / "out") != "ready\n" && x11_driver::Clock::now() < deadline) {
+    while (read_file(folder.path() / "out") != "ready\n" && x11_driver::Clock::now() < deadline) {
         std::this_thread::yield();
     }
     EXPECT_EQ(child.terminate(10ms), 128 + SIGKILL);
@@ -96,7 +70,7 @@ TEST(ChildProcess, terminate_kills_a_child_that_ignores_sigterm_after_the_grace_
 }
 
 TEST(ChildProcess, sets_and_unsets_variables_and_writes_output_to_files) {
-    Folder folder;
+    test::TemporaryFolder const folder;
     setenv("LOCUS_DRIVER_KEPT", "kept", 1);
     setenv("LOCUS_DRIVER_GONE", "gone", 1);
     setenv("LOCUS_DRIVER_REPLACED", "old", 1);
@@ -111,8 +85,8 @@ TEST(ChildProcess, sets_and_unsets_variables_and_writes_output_to_files) {
                         "env | grep -c '^LOCUS_DRIVER_REPLACED='; echo oops >&2"},
                        options);
     EXPECT_EQ(child.wait_exit(10s), 0);
-    EXPECT_EQ(read_text(folder.path() / "out"), "kept unset new a=b\n1\n");
-    EXPECT_EQ(read_text(folder.path() / "err"), "oops\n");
+    EXPECT_EQ(read_file(folder.path() / "out"), "kept unset new a=b\n1\n");
+    EXPECT_EQ(read_file(folder.path() / "err"), "oops\n");
     unsetenv("LOCUS_DRIVER_KEPT");
     unsetenv("LOCUS_DRIVER_GONE");
     unsetenv("LOCUS_DRIVER_REPLACED");
@@ -127,17 +101,17 @@ TEST(ChildProcess, refuses_an_output_file_it_cannot_write) {
 // The command name in /proc/PID/stat may hold spaces and parentheses; the
 // figures after it are still found.
 TEST(ProcFigures, read_a_process_whose_name_holds_spaces_and_parentheses) {
-    Folder folder;
+    test::TemporaryFolder const folder;
     auto const strange = folder.path() / "a) (b c";
     fs::create_symlink("/bin/sleep", strange);
     ChildProcess child({strange.string(), "1000"});
     // The name is the program's once exec is done; until then it is ours.
     auto const comm = "/proc/" + std::to_string(child.pid()) + "/comm";
     auto const deadline = x11_driver::Clock::now() + 10s;
-    while (read_text(comm) != "a) (b c\n" && x11_driver::Clock::now() < deadline) {
+    while (read_file(comm) != "a) (b c\n" && x11_driver::Clock::now() < deadline) {
         std::this_thread::yield();
     }
-    ASSERT_EQ(read_text(comm), "a) (b c\n");
+    ASSERT_EQ(read_file(comm), "a) (b c\n");
     auto const cpu = x11_driver::cpu_seconds(child.pid());
     ASSERT_TRUE(cpu);
     EXPECT_GE(*cpu, 0.0);
@@ -162,7 +136,7 @@ TEST(ProcFigures, say_nothing_for_a_missing_process_or_field) {
 }
 
 TEST(TraceWatch, keeps_a_line_back_until_its_newline_and_returns_each_line_once) {
-    Folder folder;
+    test::TemporaryFolder const folder;
     auto const path = folder.path() / "trace";
     x11_driver::TraceWatch trace(path.string());
     EXPECT_EQ(trace.wait_for({"menu"}, 0ms), std::nullopt) << "no file yet";
@@ -265,7 +239,7 @@ TEST_F(SessionInXvfb, refuses_keys_that_x_does_not_know) {
 }
 
 TEST(VirtualServer, each_server_gets_a_display_of_its_own_and_a_session_reaches_it) {
-    Folder folder;
+    test::TemporaryFolder const folder;
     x11_driver::VirtualServer first(32, 32, (folder.path() / "first.log").string());
     x11_driver::VirtualServer second(32, 32, (folder.path() / "second.log").string());
     EXPECT_NE(first.display_name(), second.display_name());

@@ -1,21 +1,13 @@
-#pragma once
-
-// Reads a PNG file back into pixels, for tests that compare pictures the
-// program wrote (link libpng).
+#include "png_reader.h"
 
 #include <png.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
 #include <vector>
-
-#include "runtime/rgb_frame.h"
 
 namespace test {
 
-// The pixels of a PNG file as 0xRRGGBB values, or nothing if it cannot be read.
-inline std::optional<runtime::RgbFrame> read_png(std::filesystem::path const& path) {
+std::optional<runtime::RgbFrame> read_png(std::filesystem::path const& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
