@@ -8,6 +8,7 @@
 #include "core/number_field.h"
 #include "core/text_layer.h"
 #include "fake_backend.h"
+#include "harness.h"
 #include "runtime/screen.h"
 
 namespace {
@@ -15,12 +16,7 @@ namespace {
 using runtime::KeyBackspace;
 using runtime::KeyEnter;
 using runtime::Screen;
-
-runtime::ScreenOptions unpaced() {
-    runtime::ScreenOptions options;
-    options.paced = false;
-    return options;
-}
+using test::unpaced;
 
 // Types each text as keys, one bundle per keyboard wait, and reads one number
 // at column 0 of row 22 with the prompt "P".

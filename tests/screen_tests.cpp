@@ -11,6 +11,7 @@
 #include "core/text_layer.h"
 #include "core/virtual_clock.h"
 #include "fake_backend.h"
+#include "harness.h"
 #include "runtime/geometry.h"
 #include "runtime/palette.h"
 #include "runtime/screen.h"
@@ -20,12 +21,7 @@ namespace {
 using runtime::Screen;
 using runtime::ScreenOptions;
 using runtime::StopReason;
-
-ScreenOptions unpaced() {
-    ScreenOptions options;
-    options.paced = false;
-    return options;
-}
+using test::unpaced;
 
 TEST(Screen, a_poll_costs_a_microsecond_and_a_primitive_a_millisecond_more) {
     test::FakeBackend backend;
