@@ -1,7 +1,8 @@
 #pragma once
 
 // A backend for tests of the core: it records what the core asks of it, keeps
-// a wall clock that only moves when the core sleeps, and feeds keys in bundles,
+// a wall clock that only moves when the core sleeps (or, with clock_moves
+// false, never: a clock that cannot be waited on), and feeds keys in bundles,
 // one bundle each time the program waits for the keyboard with an empty queue.
 
 #include <cstdint>
@@ -39,11 +40,14 @@ public:
     std::int64_t wall_now_us() override { return wall_us; }
     void sleep_until_us(std::int64_t deadline_us) override {
         sleeps.push_back(deadline_us);
-        wall_us = deadline_us;
+        if (clock_moves) {
+            wall_us = deadline_us;
+        }
     }
     void report_fatal(std::string_view message) override { fatal_messages.emplace_back(message); }
 
     bool showing = true;
+    bool clock_moves = true;
     std::deque<std::u32string> bundles;
     std::function<void(runtime::Host&)> on_pump;
     int presents = 0;

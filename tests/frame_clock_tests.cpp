@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -291,46 +292,56 @@ std::optional<EventDuringSleep::Present> first_present_showing(EventDuringSleep 
     return std::nullopt;
 }
 
-// Shown at frame 7's deadline (give or take the few polls of virtual time
-// the program took to answer), not at frame 8's, wherever in the sleep the
-// key came and whether it surfaced at the first or the second look.
-TEST(FramePacing, pause_text_of_an_f1_that_ends_a_sleep_shows_at_that_frames_deadline) {
+// Runs the program once for each of KeyArrivals, the key coming during the
+// sleep towards frame 7, and expects the first present that shows the text
+// at frame 7's deadline (give or take the few polls of virtual time the
+// program took to answer), not at frame 8's.
+void expect_shown_at_frame_7s_deadline(Key key, std::string const& text,
+                                       std::function<void(Screen&)> const& program) {
     for (auto const arrival : KeyArrivals) {
-        EventDuringSleep backend(arrival.wall_us, runtime::KeyF1, arrival.looks);
+        SCOPED_TRACE(testing::Message() << arrival.wall_us << " at look " << arrival.looks);
+        EventDuringSleep backend(arrival.wall_us, key, arrival.looks);
         Screen screen(backend);
-        screen.run([&] {
-            screen.on_key_gosub([&] {
-                screen.key_off();
-                screen.locate(0, 0);
-                screen.print("PAUSE", runtime::PrintEnd::Stay);
-                while (screen.inkey().empty()) {
-                }
-            });
-            screen.key_on();
-            for (int pass = 0; pass < 1'000'000; ++pass) {
-                screen.poll();
-            }
-        });
-        auto const shown = first_present_showing(backend, "PAUSE");
-        ASSERT_TRUE(shown.has_value()) << arrival.wall_us << " at look " << arrival.looks;
-        EXPECT_GE(shown->wall_us, frame_deadline_us(7))
-            << arrival.wall_us << " at look " << arrival.looks;
-        EXPECT_LT(shown->wall_us, frame_deadline_us(7) + 100)
-            << arrival.wall_us << " at look " << arrival.looks;
+        screen.run([&] { program(screen); });
+        auto const shown = first_present_showing(backend, text);
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_GE(shown->wall_us, frame_deadline_us(7));
+        EXPECT_LT(shown->wall_us, frame_deadline_us(7) + 100);
     }
 }
 
+// Wherever in the sleep the F1 came, and whether it surfaced at the first or
+// the second look, the pause text shows at frame 7's deadline.
+TEST(FramePacing, pause_text_of_an_f1_that_ends_a_sleep_shows_at_that_frames_deadline) {
+    expect_shown_at_frame_7s_deadline(runtime::KeyF1, "PAUSE", [](Screen& screen) {
+        screen.on_key_gosub([&] {
+            screen.key_off();
+            screen.locate(0, 0);
+            screen.print("PAUSE", runtime::PrintEnd::Stay);
+            while (screen.inkey().empty()) {
+            }
+        });
+        screen.key_on();
+        for (int pass = 0; pass < 1'000'000; ++pass) {
+            screen.poll();
+        }
+    });
+}
+
 TEST(FramePacing, digit_typed_during_a_sleep_is_echoed_at_that_frames_deadline) {
-    for (auto const arrival : KeyArrivals) {
-        EventDuringSleep backend(arrival.wall_us, U'5', arrival.looks);
-        Screen screen(backend);
-        screen.run([&] { screen.input_number(""); });
-        auto const shown = first_present_showing(backend, "? 5");
-        ASSERT_TRUE(shown.has_value()) << arrival.wall_us << " at look " << arrival.looks;
-        EXPECT_GE(shown->wall_us, frame_deadline_us(7))
-            << arrival.wall_us << " at look " << arrival.looks;
-        EXPECT_LT(shown->wall_us, frame_deadline_us(7) + 100)
-            << arrival.wall_us << " at look " << arrival.looks;
+    expect_shown_at_frame_7s_deadline(U'5', "? 5", [](Screen& screen) { screen.input_number(""); });
+}
+
+// 200000 polls (0.2 s of virtual time), with the pass number printed at the
+// top left every 20000 of them, so that the picture changes and frames are
+// presented.
+void poll_printing_the_pass(Screen& screen) {
+    for (int pass = 0; pass < 200'000; ++pass) {
+        if (pass % 20'000 == 0) {
+            screen.locate(0, 0);
+            screen.print(std::to_string(pass), runtime::PrintEnd::Stay);
+        }
+        screen.poll();
     }
 }
 
@@ -339,15 +350,7 @@ TEST(FramePacing, digit_typed_during_a_sleep_is_echoed_at_that_frames_deadline) 
 TEST(FramePacing, sleep_ended_in_its_last_half_frame_by_no_input_shows_the_frame_then) {
     EventDuringSleep backend(LateEventWallUs, std::nullopt);
     Screen screen(backend);
-    screen.run([&] {
-        for (int pass = 0; pass < 200'000; ++pass) {
-            if (pass % 20'000 == 0) {
-                screen.locate(0, 0);
-                screen.print(std::to_string(pass), runtime::PrintEnd::Stay);
-            }
-            screen.poll();
-        }
-    });
+    screen.run([&] { poll_printing_the_pass(screen); });
     auto const early =
         std::find_if(backend.presents.begin(), backend.presents.end(),
                      [](auto const& present) { return present.wall_us == LateEventWallUs; });
@@ -362,15 +365,7 @@ TEST(FramePacing, sleep_ended_in_its_last_half_frame_by_no_input_shows_the_frame
 TEST(FramePacing, sleep_ended_early_by_an_event_that_is_no_input_goes_on_to_the_same_deadline) {
     EventDuringSleep backend(EarlyEventWallUs, std::nullopt);
     Screen screen(backend);
-    screen.run([&] {
-        for (int pass = 0; pass < 200'000; ++pass) {
-            if (pass % 20'000 == 0) {
-                screen.locate(0, 0);
-                screen.print(std::to_string(pass), runtime::PrintEnd::Stay);
-            }
-            screen.poll();
-        }
-    });
+    screen.run([&] { poll_printing_the_pass(screen); });
     auto const cut = std::find(backend.sleeps.begin(), backend.sleeps.end(), frame_deadline_us(7));
     ASSERT_NE(cut, backend.sleeps.end());
     ASSERT_NE(cut + 1, backend.sleeps.end());
@@ -384,19 +379,9 @@ TEST(FramePacing, sleep_ended_early_by_an_event_that_is_no_input_goes_on_to_the_
 
 // A backend whose clock never moves cannot be waited on; a paced run on it
 // still ends instead of retrying a frame for ever.
-class FrozenClock final : public runtime::Backend {
-public:
-    void present(runtime::RgbFrame const&) override { ++presents; }
-    void pump_events(runtime::Host&) override {}
-    void beep() override {}
-    std::int64_t wall_now_us() override { return 0; }
-    void sleep_until_us(std::int64_t) override {}
-    void report_fatal(std::string_view) override {}
-    int presents = 0;
-};
-
 TEST(FramePacing, paced_run_on_a_clock_that_never_moves_still_ends) {
-    FrozenClock backend;
+    test::FakeBackend backend;
+    backend.clock_moves = false;
     Screen screen(backend);
     auto const status = screen.run([&] {
         for (int pass = 0; pass < 100'000; ++pass) {
@@ -405,6 +390,7 @@ TEST(FramePacing, paced_run_on_a_clock_that_never_moves_still_ends) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_GT(backend.presents, 0);
+    EXPECT_EQ(backend.wall_us, 5'000'000) << "the clock moved";
 }
 
 }  // namespace
