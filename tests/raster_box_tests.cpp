@@ -9,14 +9,8 @@
 #include "pixel_picture.h"
 #include "raster_test_support.h"
 
+namespace test {
 namespace {
-
-using runtime::Framebuffer;
-using runtime::Point;
-using test::Empty8x6;
-using test::Ink;
-using test::picture_rows;
-using test::pixel_picture;
 
 TEST(RasterBox, fills_between_the_corners_in_any_order) {
     std::string const expected = picture_rows({
@@ -88,3 +82,4 @@ TEST(RasterBox, clips_to_the_area) {
 }
 
 }  // namespace
+}  // namespace test

@@ -13,18 +13,8 @@
 #include "pixel_picture.h"
 #include "raster_test_support.h"
 
+namespace test {
 namespace {
-
-using runtime::ColorIndex;
-using runtime::Framebuffer;
-using runtime::Point;
-using test::Empty8x6;
-using test::Ink;
-using test::picture_rows;
-using test::pixel_of;
-using test::pixel_picture;
-using test::plot_if_inside;
-using test::random_quarter;
 
 // The textbook midpoint loop, every point of every octant, no clipping.
 void reference_circle(Framebuffer& fb, Point centre, float radius) {
@@ -79,6 +69,22 @@ void reference_disc(Framebuffer& fb, Point centre, float radius) {
     }
 }
 
+// The rasterisers in the references' form, in Ink.
+void circle(Framebuffer& fb, Point centre, float radius) {
+    runtime::draw_circle(fb, centre, radius, Ink);
+}
+void disc(Framebuffer& fb, Point centre, float radius) {
+    runtime::fill_disc(fb, centre, radius, Ink);
+}
+
+// What the shape shows of the tests' usual 8x6 area.
+using RoundShape = void (*)(Framebuffer&, Point, float);
+std::string picture_8x6(RoundShape shape, Point centre, float radius) {
+    Framebuffer fb(8, 6);
+    shape(fb, centre, radius);
+    return pixel_picture(fb);
+}
+
 int lit_count(Framebuffer const& fb) {
     int count = 0;
     for (ColorIndex const pixel : fb.pixels()) {
@@ -93,6 +99,20 @@ TEST(RasterCircle, outlines_of_small_radii) {
         float radius;
         std::string picture;
     };
+    // A radius that rounds to 0 lights the centre alone.
+    std::string const centre_only = picture_rows({
+        "...........",
+        "...........",
+        "...........",
+        "...........",
+        "...........",
+        ".....1.....",
+        "...........",
+        "...........",
+        "...........",
+        "...........",
+        "...........",
+    });
     std::vector<CircleCase> const cases = {
         {"radius 5", 5,
          picture_rows({
@@ -150,48 +170,9 @@ TEST(RasterCircle, outlines_of_small_radii) {
              "...........",
              "...........",
          })},
-        {"radius 0 from 0.49", 0.49F,
-         picture_rows({
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             ".....1.....",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-         })},
-        {"radius 0 from -0.5", -0.5F,
-         picture_rows({
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             ".....1.....",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-         })},
-        {"negative radius", -0.51F,
-         picture_rows({
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-             "...........",
-         })},
+        {"radius 0 from 0.49", 0.49F, centre_only},
+        {"radius 0 from -0.5", -0.5F, centre_only},
+        {"negative radius", -0.51F, empty_picture(11, 11)},
     };
     for (CircleCase const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -207,11 +188,8 @@ TEST(RasterCircle, clipped_outline_is_the_visible_part_of_the_midpoint_loop) {
         Point const centre{random_quarter(rng, -40, 48), random_quarter(rng, -40, 46)};
         float const radius = random_quarter(rng, -1, 60);
         SCOPED_TRACE(testing::Message() << "(" << centre.x << "," << centre.y << ") r " << radius);
-        Framebuffer fb(8, 6);
-        runtime::draw_circle(fb, centre, radius, Ink);
-        Framebuffer expected(8, 6);
-        reference_circle(expected, centre, radius);
-        ASSERT_EQ(pixel_picture(fb), pixel_picture(expected));
+        ASSERT_EQ(picture_8x6(circle, centre, radius),
+                  picture_8x6(reference_circle, centre, radius));
     }
 }
 
@@ -230,12 +208,9 @@ TEST(RasterCircle, large_radii_show_the_exact_arc) {
     for (LargeCase const& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "(" << c.centre.x << "," << c.centre.y << ") r " << c.radius);
-        Framebuffer fb(8, 6);
-        runtime::draw_circle(fb, c.centre, c.radius, Ink);
-        Framebuffer expected(8, 6);
-        reference_circle(expected, c.centre, c.radius);
-        EXPECT_EQ(pixel_picture(fb), pixel_picture(expected));
-        EXPECT_NE(pixel_picture(expected), Empty8x6);
+        auto const expected = picture_8x6(reference_circle, c.centre, c.radius);
+        EXPECT_EQ(picture_8x6(circle, c.centre, c.radius), expected);
+        EXPECT_NE(expected, Empty8x6);
     }
 }
 
@@ -246,9 +221,7 @@ TEST(RasterCircle, huge_radii_and_far_centres_draw_nothing_and_return) {
     };
     for (auto const& [centre, radius] : cases) {
         SCOPED_TRACE(testing::Message() << "(" << centre.x << "," << centre.y << ") r " << radius);
-        Framebuffer fb(8, 6);
-        runtime::draw_circle(fb, centre, radius, Ink);
-        EXPECT_EQ(pixel_picture(fb), Empty8x6);
+        EXPECT_EQ(picture_8x6(circle, centre, radius), Empty8x6);
     }
 }
 
@@ -259,6 +232,16 @@ TEST(RasterDisc, discs_of_small_radii) {
         int pixels;
         std::string picture;
     };
+    // A radius below 1 covers the centre alone.
+    std::string const centre_only = picture_rows({
+        ".......",
+        ".......",
+        ".......",
+        "...1...",
+        ".......",
+        ".......",
+        ".......",
+    });
     std::vector<DiscCase> const cases = {
         {"plus at 1.11", 1.11F, 5,
          picture_rows({
@@ -290,36 +273,9 @@ TEST(RasterDisc, discs_of_small_radii) {
              ".11111.",
              "...1...",
          })},
-        {"centre at 0", 0, 1,
-         picture_rows({
-             ".......",
-             ".......",
-             ".......",
-             "...1...",
-             ".......",
-             ".......",
-             ".......",
-         })},
-        {"centre at 0.99", 0.99F, 1,
-         picture_rows({
-             ".......",
-             ".......",
-             ".......",
-             "...1...",
-             ".......",
-             ".......",
-             ".......",
-         })},
-        {"negative", -1, 0,
-         picture_rows({
-             ".......",
-             ".......",
-             ".......",
-             ".......",
-             ".......",
-             ".......",
-             ".......",
-         })},
+        {"centre at 0", 0, 1, centre_only},
+        {"centre at 0.99", 0.99F, 1, centre_only},
+        {"negative", -1, 0, empty_picture(7, 7)},
     };
     for (DiscCase const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -375,11 +331,7 @@ TEST(RasterDisc, clipped_disc_is_the_visible_part_of_its_definition) {
         // Radii with arbitrary fractions, not just quarters.
         float const radius = static_cast<float>(rng() % 3000000) / 100000.0F - 1.0F;
         SCOPED_TRACE(testing::Message() << "(" << centre.x << "," << centre.y << ") r " << radius);
-        Framebuffer fb(8, 6);
-        runtime::fill_disc(fb, centre, radius, Ink);
-        Framebuffer expected(8, 6);
-        reference_disc(expected, centre, radius);
-        ASSERT_EQ(pixel_picture(fb), pixel_picture(expected));
+        ASSERT_EQ(picture_8x6(disc, centre, radius), picture_8x6(reference_disc, centre, radius));
     }
 }
 
@@ -390,9 +342,8 @@ TEST(RasterDisc, huge_radius_covers_the_area) {
         runtime::fill_disc(fb, {-1e6F, 3e6F}, radius, Ink);
         EXPECT_EQ(lit_count(fb), 48);
     }
-    Framebuffer far(8, 6);
-    runtime::fill_disc(far, {FLT_MAX, 0}, 10, Ink);
-    EXPECT_EQ(pixel_picture(far), Empty8x6);
+    EXPECT_EQ(picture_8x6(disc, {FLT_MAX, 0}, 10), Empty8x6);
 }
 
 }  // namespace
+}  // namespace test

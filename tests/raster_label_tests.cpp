@@ -14,13 +14,8 @@
 #include "pixel_picture.h"
 #include "raster_test_support.h"
 
+namespace test {
 namespace {
-
-using runtime::Framebuffer;
-using runtime::Point;
-using test::Ink;
-using test::pixel_picture;
-using test::pixel_picture_window;
 
 // Half-width, full-width, half-width: every advance and both glyph widths.
 constexpr char32_t const* Mixed = U"HＡi";
@@ -32,7 +27,7 @@ std::string label_picture(int width, int height, Point top_left, std::u32string_
 }
 
 TEST(RasterLabel, draws_lit_glyph_pixels_and_leaves_the_rest) {
-    runtime::Framebuffer fb(20, 18);
+    Framebuffer fb(20, 18);
     runtime::fill_box(fb, {0, 0}, {19, 17}, 4);
     runtime::draw_label(fb, {1.6f, 1}, U"Ａ", 11);
     auto const glyph = runtime::glyph_for(U'Ａ');
@@ -115,3 +110,4 @@ TEST(RasterLabel, far_away_or_non_finite_positions_draw_nothing) {
 }
 
 }  // namespace
+}  // namespace test

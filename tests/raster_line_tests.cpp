@@ -14,18 +14,8 @@
 #include "pixel_picture.h"
 #include "raster_test_support.h"
 
+namespace test {
 namespace {
-
-using runtime::Framebuffer;
-using runtime::Point;
-using test::Empty8x6;
-using test::Ink;
-using test::picture_rows;
-using test::pixel_of;
-using test::pixel_picture;
-using test::pixel_picture_window;
-using test::plot_if_inside;
-using test::random_quarter;
 
 // The line's definition, walked over every step with no clipping: ordered
 // along the major axis, offset (k|d| / D) rounded with ties away from the
@@ -71,8 +61,36 @@ struct LineCase {
     std::string picture;
 };
 
+// Each case's line lights exactly its picture, drawn from a to b and from b
+// to a.
+void expect_pictures_either_way(std::vector<LineCase> const& cases) {
+    for (LineCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(line_picture(8, 6, c.a, c.b), c.picture);
+        EXPECT_EQ(line_picture(8, 6, c.b, c.a), c.picture);
+    }
+}
+
+// The diagonal from the top left corner, and the line of slope 1/2 from it.
+std::string const Diagonal = picture_rows({
+    "1.......",
+    ".1......",
+    "..1.....",
+    "...1....",
+    "....1...",
+    ".....1..",
+});
+std::string const HalfSlope = picture_rows({
+    "1.......",
+    ".11.....",
+    "...11...",
+    ".....11.",
+    ".......1",
+    "........",
+});
+
 TEST(RasterLine, lights_the_pixels_of_its_rule) {
-    std::vector<LineCase> const cases = {
+    expect_pictures_either_way({
         {"short shallow",
          {1, 1},
          {6, 3},
@@ -174,12 +192,7 @@ TEST(RasterLine, lights_the_pixels_of_its_rule) {
              "..1.....",
              "........",
          })},
-    };
-    for (LineCase const& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(line_picture(8, 6, c.a, c.b), c.picture);
-        EXPECT_EQ(line_picture(8, 6, c.b, c.a), c.picture);
-    }
+    });
 }
 
 TEST(RasterLine, reads_the_same_from_either_end) {
@@ -216,17 +229,9 @@ TEST(RasterLine, clipped_line_is_the_visible_part_of_the_same_line) {
 }
 
 TEST(RasterLine, far_end_point_gives_the_exact_visible_part) {
-    std::string const half_slope = picture_rows({
-        "1.......",
-        ".11.....",
-        "...11...",
-        ".....11.",
-        ".......1",
-        "........",
-    });
-    EXPECT_EQ(line_picture(8, 6, {0, 0}, {1e6F, 5e5F}), half_slope);
-    EXPECT_EQ(line_picture(8, 6, {1e6F, 5e5F}, {0, 0}), half_slope);
-    EXPECT_EQ(line_picture(8, 6, {0, 0}, {8, 4}), half_slope);
+    EXPECT_EQ(line_picture(8, 6, {0, 0}, {1e6F, 5e5F}), HalfSlope);
+    EXPECT_EQ(line_picture(8, 6, {1e6F, 5e5F}, {0, 0}), HalfSlope);
+    EXPECT_EQ(line_picture(8, 6, {0, 0}, {8, 4}), HalfSlope);
 
     // Lines whose visible part lies deep inside their range of steps.
     std::vector<std::pair<Point, Point>> const far_lines = {
@@ -246,46 +251,10 @@ TEST(RasterLine, far_end_point_gives_the_exact_visible_part) {
 }
 
 TEST(RasterLine, end_points_near_float_max_give_the_visible_part) {
-    struct FarCase {
-        char const* name;
-        Point a;
-        Point b;
-        std::string picture;
-    };
-    std::vector<FarCase> const cases = {
-        {"diagonal to the far corner",
-         {0, 0},
-         {FLT_MAX, FLT_MAX},
-         picture_rows({
-             "1.......",
-             ".1......",
-             "..1.....",
-             "...1....",
-             "....1...",
-             ".....1..",
-         })},
-        {"diagonal through both far corners",
-         {-FLT_MAX, -FLT_MAX},
-         {FLT_MAX, FLT_MAX},
-         picture_rows({
-             "1.......",
-             ".1......",
-             "..1.....",
-             "...1....",
-             "....1...",
-             ".....1..",
-         })},
-        {"half slope",
-         {FLT_MAX, FLT_MAX / 2},
-         {0, 0},
-         picture_rows({
-             "1.......",
-             ".11.....",
-             "...11...",
-             ".....11.",
-             ".......1",
-             "........",
-         })},
+    expect_pictures_either_way({
+        {"diagonal to the far corner", {0, 0}, {FLT_MAX, FLT_MAX}, Diagonal},
+        {"diagonal through both far corners", {-FLT_MAX, -FLT_MAX}, {FLT_MAX, FLT_MAX}, Diagonal},
+        {"half slope", {FLT_MAX, FLT_MAX / 2}, {0, 0}, HalfSlope},
         {"row across",
          {-FLT_MAX, 2},
          {FLT_MAX, 2},
@@ -325,12 +294,7 @@ TEST(RasterLine, end_points_near_float_max_give_the_visible_part) {
          {-FLT_MAX, -FLT_MAX},
          {FLT_MAX, -FLT_MAX / 2},
          Empty8x6},
-    };
-    for (FarCase const& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(line_picture(8, 6, c.a, c.b), c.picture);
-        EXPECT_EQ(line_picture(8, 6, c.b, c.a), c.picture);
-    }
+    });
 }
 
 TEST(RasterLine, lines_beyond_the_exact_range_stay_within_a_pixel) {
@@ -392,3 +356,4 @@ TEST(RasterLine, lines_beyond_the_exact_range_stay_within_a_pixel) {
 }
 
 }  // namespace
+}  // namespace test

@@ -3,6 +3,7 @@
 // visible part of the unclipped shape.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,15 +16,8 @@
 #include "pixel_picture.h"
 #include "raster_test_support.h"
 
+namespace test {
 namespace {
-
-using runtime::Framebuffer;
-using runtime::Point;
-using test::Empty8x6;
-using test::Ink;
-using test::pixel_picture;
-using test::pixel_picture_window;
-using test::random_quarter;
 
 constexpr float Inf = std::numeric_limits<float>::infinity();
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
@@ -74,49 +68,57 @@ TEST(RasterRounding, a_coordinate_names_the_pixel_floor_of_v_plus_half) {
 }
 
 TEST(RasterPrimitives, non_finite_inputs_draw_nothing) {
-    using Draw = void (*)(Framebuffer&, float);
-    std::vector<std::pair<char const*, Draw>> const draws = {
-        {"line a.x",
-         [](Framebuffer& fb, float v) {
-             runtime::draw_line(fb, {v, 1}, {5, 4}, Ink);
-         }},
-        {"line a.y",
-         [](Framebuffer& fb, float v) {
-             runtime::draw_line(fb, {1, v}, {5, 4}, Ink);
-         }},
-        {"line b.x",
-         [](Framebuffer& fb, float v) {
-             runtime::draw_line(fb, {1, 1}, {v, 4}, Ink);
-         }},
-        {"line b.y",
-         [](Framebuffer& fb, float v) {
-             runtime::draw_line(fb, {1, 1}, {5, v}, Ink);
-         }},
-        {"box a.x",
-         [](Framebuffer& fb, float v) {
-             runtime::fill_box(fb, {v, 1}, {5, 4}, Ink);
-         }},
-        {"box a.y",
-         [](Framebuffer& fb, float v) {
-             runtime::fill_box(fb, {1, v}, {5, 4}, Ink);
-         }},
-        {"box b.x", [](Framebuffer& fb, float v) { runtime::fill_box(fb, {1, 1}, {v, 4}, Ink); }},
-        {"box b.y", [](Framebuffer& fb, float v) { runtime::fill_box(fb, {1, 1}, {5, v}, Ink); }},
-        {"circle x", [](Framebuffer& fb, float v) { runtime::draw_circle(fb, {v, 3}, 2, Ink); }},
-        {"circle y", [](Framebuffer& fb, float v) { runtime::draw_circle(fb, {4, v}, 2, Ink); }},
-        {"circle r", [](Framebuffer& fb, float v) { runtime::draw_circle(fb, {4, 3}, v, Ink); }},
-        {"disc x", [](Framebuffer& fb, float v) { runtime::fill_disc(fb, {v, 3}, 2, Ink); }},
-        {"disc y", [](Framebuffer& fb, float v) { runtime::fill_disc(fb, {4, v}, 2, Ink); }},
-        {"disc r", [](Framebuffer& fb, float v) { runtime::fill_disc(fb, {4, 3}, v, Ink); }},
+    // Each shape with inputs that draw inside the area; each input in turn is
+    // made NaN or infinite.
+    using Draw = void (*)(Framebuffer&, std::array<float, 4> const&);
+    struct Shape {
+        char const* name;
+        std::vector<char const*> inputs;
+        std::array<float, 4> values;
+        Draw draw;
     };
-    for (auto const& [name, draw] : draws) {
-        for (float const v : {NaN, Inf, -Inf}) {
-            SCOPED_TRACE(testing::Message() << name << " = " << v);
-            Framebuffer fb(8, 6);
-            std::uint64_t const before = fb.generation();
-            draw(fb, v);
-            EXPECT_EQ(pixel_picture(fb), Empty8x6);
-            EXPECT_EQ(fb.generation(), before);
+    std::vector<Shape> const shapes = {
+        {"line",
+         {"a.x", "a.y", "b.x", "b.y"},
+         {1, 1, 5, 4},
+         [](Framebuffer& fb, std::array<float, 4> const& v) {
+             runtime::draw_line(fb, {v[0], v[1]}, {v[2], v[3]}, Ink);
+         }},
+        {"box",
+         {"a.x", "a.y", "b.x", "b.y"},
+         {1, 1, 5, 4},
+         [](Framebuffer& fb, std::array<float, 4> const& v) {
+             runtime::fill_box(fb, {v[0], v[1]}, {v[2], v[3]}, Ink);
+         }},
+        {"circle",
+         {"x", "y", "r"},
+         {4, 3, 2, 0},
+         [](Framebuffer& fb, std::array<float, 4> const& v) {
+             runtime::draw_circle(fb, {v[0], v[1]}, v[2], Ink);
+         }},
+        {"disc",
+         {"x", "y", "r"},
+         {4, 3, 2, 0},
+         [](Framebuffer& fb, std::array<float, 4> const& v) {
+             runtime::fill_disc(fb, {v[0], v[1]}, v[2], Ink);
+         }},
+    };
+    for (Shape const& shape : shapes) {
+        Framebuffer finite(8, 6);
+        shape.draw(finite, shape.values);
+        EXPECT_NE(pixel_picture(finite), Empty8x6) << shape.name << " with finite inputs";
+        for (std::size_t input = 0; input < shape.inputs.size(); ++input) {
+            for (float const v : {NaN, Inf, -Inf}) {
+                SCOPED_TRACE(testing::Message()
+                             << shape.name << " " << shape.inputs[input] << " = " << v);
+                auto values = shape.values;
+                values[input] = v;
+                Framebuffer fb(8, 6);
+                std::uint64_t const before = fb.generation();
+                shape.draw(fb, values);
+                EXPECT_EQ(pixel_picture(fb), Empty8x6);
+                EXPECT_EQ(fb.generation(), before);
+            }
         }
     }
 }
@@ -173,3 +175,4 @@ TEST(RasterPrimitives, clipped_drawing_equals_the_same_drawing_cropped) {
 }
 
 }  // namespace
+}  // namespace test
