@@ -38,13 +38,20 @@ struct ShortestCase {
     std::string_view expected;
 };
 
+template <typename Number>
+void expect_shortest_texts(std::vector<ShortestCase<Number>> const& cases) {
+    for (auto const& test : cases) {
+        EXPECT_EQ(shortest(test.value), test.expected) << std::hexfloat << test.value;
+    }
+}
+
 using FloatLimits = std::numeric_limits<float>;
 using DoubleLimits = std::numeric_limits<double>;
 
 // Fixed or scientific, whichever is shorter, fixed on a tie ("10000" against
 // "1e+04"); a whole number shows the value's own digits.
 TEST(DecimalChars, shortest_text_takes_the_shorter_notation) {
-    std::vector<ShortestCase<float>> const floats = {
+    expect_shortest_texts<float>({
         {0.0f, "0"},
         {-0.0f, "-0"},
         {1.0f, "1"},
@@ -71,11 +78,8 @@ TEST(DecimalChars, shortest_text_takes_the_shorter_notation) {
         {0x1p90f, "1.2379401e+27"},
         {0x1p87f, "1.5474251e+26"},
         {0x1p-96f, "1.2621775e-29"},
-    };
-    for (auto const& test : floats) {
-        EXPECT_EQ(shortest(test.value), test.expected) << std::hexfloat << test.value;
-    }
-    std::vector<ShortestCase<double>> const doubles = {
+    });
+    expect_shortest_texts<double>({
         {0.3, "0.3"},
         {0.1f, "0.10000000149011612"},
         {1e16, "1e+16"},
@@ -88,10 +92,7 @@ TEST(DecimalChars, shortest_text_takes_the_shorter_notation) {
         {DoubleLimits::denorm_min(), "5e-324"},
         {0x1p-1000, "9.332636185032189e-302"},
         {-DoubleLimits::infinity(), "-inf"},
-    };
-    for (auto const& test : doubles) {
-        EXPECT_EQ(shortest(test.value), test.expected) << std::hexfloat << test.value;
-    }
+    });
 }
 
 TEST(DecimalChars, writing_reports_a_buffer_too_small) {
@@ -270,6 +271,21 @@ TEST(DecimalChars, fixed_texts_are_the_standard_library_s) {
     }
 }
 
+// The text read as a Number, as the standard library reads it: the same
+// error, the same end of the decimal, the same bits.
+template <typename Number, typename Bits>
+void expect_read_as_the_standard_library_reads_it(std::string const& text) {
+    Number value = 7;
+    Number standard_value = 7;
+    auto const* const first = text.data();
+    auto const* const last = text.data() + text.size();
+    auto const result = runtime::decimal_from_chars(first, last, value);
+    auto const standard = std::from_chars(first, last, standard_value);
+    ASSERT_EQ(result.ec, standard.ec);
+    ASSERT_EQ(result.ptr, standard.ptr);
+    ASSERT_EQ(std::bit_cast<Bits>(value), std::bit_cast<Bits>(standard_value));
+}
+
 TEST(DecimalChars, decimals_read_as_the_standard_library_reads_them) {
     std::mt19937_64 random(31337);
     for (int i = 0; i < 100000; ++i) {
@@ -288,23 +304,10 @@ TEST(DecimalChars, decimals_read_as_the_standard_library_reads_them) {
             text += "e" + std::to_string(static_cast<int>(random() % 800) - 400);
         }
         SCOPED_TRACE(text);
-        float single = 7;
-        float standard_single = 7;
-        double wide = 7;
-        double standard_wide = 7;
-        auto const* const first = text.data();
-        auto const* const last = text.data() + text.size();
-        auto const single_result = runtime::decimal_from_chars(first, last, single);
-        auto const standard_single_result = std::from_chars(first, last, standard_single);
-        auto const wide_result = runtime::decimal_from_chars(first, last, wide);
-        auto const standard_wide_result = std::from_chars(first, last, standard_wide);
-        ASSERT_EQ(single_result.ec, standard_single_result.ec);
-        ASSERT_EQ(single_result.ptr, standard_single_result.ptr);
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(single),
-                  std::bit_cast<std::uint32_t>(standard_single));
-        ASSERT_EQ(wide_result.ec, standard_wide_result.ec);
-        ASSERT_EQ(wide_result.ptr, standard_wide_result.ptr);
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(wide), std::bit_cast<std::uint64_t>(standard_wide));
+        ASSERT_NO_FATAL_FAILURE(
+            (expect_read_as_the_standard_library_reads_it<float, std::uint32_t>(text)));
+        ASSERT_NO_FATAL_FAILURE(
+            (expect_read_as_the_standard_library_reads_it<double, std::uint64_t>(text)));
     }
 }
 
