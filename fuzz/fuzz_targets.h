@@ -8,6 +8,7 @@
 // only so that the normal test suite can include them without a library of
 // their own.
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <charconv>
@@ -222,76 +223,26 @@ inline std::string check_key_script(std::span<std::uint8_t const> bytes) {
     return {};
 }
 
-// The keys a pupil's fingers reach: digits (often), the signs, point and
-// exponent, letters, full-width digits, point, minus and space, kana and
-// kanji, a four-byte character, the replacement character, control
-// characters, Enter, Backspace and F1, and the menu's and end prompt's keys.
+// The keys a pupil's fingers reach, the digits twice over since they are
+// most of what is typed. Saved inputs depend on this order. (A trailing "//"
+// keeps a row of keys on a line of its own.)
 constexpr std::array<runtime::Key, 64> ProgramKeys = {
-    U'0',
-    U'1',
-    U'2',
-    U'3',
-    U'4',
-    U'5',
-    U'6',
-    U'7',
-    U'8',
-    U'9',
-    U'0',
-    U'1',
-    U'2',
-    U'3',
-    U'4',
-    U'5',
-    U'6',
-    U'7',
-    U'8',
-    U'9',
-    U'.',
-    U'-',
-    U'+',
-    U'e',
-    U'E',
-    U' ',
-    U'a',
-    U'x',
-    U'n',
-    U'i',
-    U'０',
-    U'１',
-    U'２',
-    U'３',
-    U'９',
-    U'．',
-    U'－',
-    U'＋',
-    U'\u3000',
-    U'あ',
-    U'漢',
-    U'\U0001F600',
-    U'\uFFFD',
-    U'\u0001',
-    U'\u001b',
-    U'\u007f',
-    U'\u0085',
-    U'\t',
-    U'{',
-    U'}',
-    runtime::KeyEnter,
-    runtime::KeyEnter,
-    runtime::KeyEnter,
-    runtime::KeyEnter,
-    runtime::KeyBackspace,
-    runtime::KeyBackspace,
-    runtime::KeyF1,
-    runtime::KeyF1,
-    U'1',
-    U'2',
-    U'9',
-    U'9',
-    U'1',
-    U'2',
-};
+    // Digits; the signs, point and exponent, space and letters.
+    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9',  //
+    U'0', U'1', U'2', U'3', U'4', U'5', U'6', U'7', U'8', U'9',  //
+    U'.', U'-', U'+', U'e', U'E', U' ', U'a', U'x', U'n', U'i',  //
+    // Full-width digits, point, minus, plus and space; kana and kanji, a
+    // four-byte character and the replacement character.
+    U'０', U'１', U'２', U'３', U'９', U'．', U'－', U'＋', U'\u3000',  //
+    U'あ', U'漢', U'\U0001F600', U'\uFFFD',                             //
+    // Control characters and braces.
+    U'\u0001', U'\u001b', U'\u007f', U'\u0085', U'\t', U'{', U'}',  //
+    // Enter, Backspace and F1; the menu's and end prompt's keys.
+    runtime::KeyEnter, runtime::KeyEnter, runtime::KeyEnter, runtime::KeyEnter,    //
+    runtime::KeyBackspace, runtime::KeyBackspace, runtime::KeyF1, runtime::KeyF1,  //
+    U'1', U'2', U'9', U'9', U'1', U'2'};
+// A key left out would leave a 0 at the end of the table.
+static_assert(std::ranges::find(ProgramKeys, runtime::Key{0}) == ProgramKeys.end());
 
 // Byte values from these on are not keys.
 constexpr std::uint8_t FirstWaitByte = 0xF0;
