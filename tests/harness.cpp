@@ -45,6 +45,7 @@ RunResult run_program(RunSettings const& settings) {
     options.trace = &trace;
     options.seed = settings.seed;
     options.time_of_day = [] { return std::string("12:34:56"); };
+    options.batch_quiet_polls = !settings.step_waits;
     runtime::Screen screen(backend, options);
     lesson::Lesson program(screen);
 

@@ -47,6 +47,9 @@ struct RunSettings {
     runtime::Backend* backend = nullptr;
     // Runs once the program has stopped, to look at what the lesson holds.
     std::function<void(runtime::Screen&, lesson::Lesson&)> inspect;
+    // Counted waits step poll by poll instead of running their quiet polls
+    // at once, to compare the two.
+    bool step_waits = false;
 };
 
 RunResult run_program(RunSettings const& settings);

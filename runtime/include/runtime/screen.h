@@ -10,6 +10,7 @@
 // exception that unwinds from any depth, inside a wait or the trap handler
 // too; run() turns it into the exit status.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -55,6 +56,10 @@ struct ScreenOptions {
     // When set, seeding the random numbers uses this seed instead of the
     // program's own (which comes from the clock).
     std::optional<std::uint32_t> seed;
+    // Whether quiet_polls() runs its polls at once. When false it runs none,
+    // so a counted wait steps poll by poll; the two must not differ in
+    // anything but speed.
+    bool batch_quiet_polls = true;
 };
 
 class Screen final : private Host {
@@ -78,6 +83,21 @@ public:
         if (m_now_us >= m_due_us) [[unlikely]] {
             service();
         }
+    }
+
+    // Up to `passes` statement boundaries at which nothing is due, at once:
+    // as many polls as fit before the one that reaches the next due moment
+    // (a frame, a key, a trap, a close, the time limit), which the caller
+    // makes with poll(). Returns how many ran.
+    std::int64_t quiet_polls(std::int64_t passes, Where where = Where::current()) {
+        auto const quiet =
+            m_options.batch_quiet_polls ? std::min(passes, m_due_us - m_now_us - 1) : 0;
+        if (quiet <= 0) {
+            return 0;
+        }
+        m_line = where.line();
+        m_now_us += quiet;
+        return quiet;
     }
 
     // Drawing area.
