@@ -196,6 +196,8 @@ TEST(CountedWait, batched_ends_where_stepping_does) {
         {1, 20000.5, 20001.0f, 20000, 0},
         {16777216, 16777000, 16777216.0f, 1, 0},  // 2^24 + 1 rounds back to 2^24
         {16777100, 16777215, 16777216.0f, 116, 0},
+        // 8388608.5 rounds to the whole 2^23: stepped, then at once.
+        {8388607.5, 8400000, 8400001.0f, 11394, 0},
         // The counter sticks at 2^24 below the limit: the time limit ends it.
         {16777000, 16777216, 16777216.0f, 3'000'000, 3},
         {1e30, 1e31, 1e30f, 3'000'000, 3},

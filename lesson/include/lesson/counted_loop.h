@@ -33,38 +33,37 @@ void counted_loop(runtime::Screen& screen, runtime::Single& counter, double star
     }
 }
 
-// How many passes of a wait from `counter` (step 1) neither pass `limit` nor
-// round: while both are whole numbers below 2^24 in magnitude, every sum is
-// exact, and the passes from counter + 1 up to the limit go on. Otherwise
-// none, and the wait steps.
-inline std::int64_t exact_passes_before_limit(runtime::Single counter, runtime::Single limit) {
-    constexpr double Exact = 16777216.0;  // 2^24: above it, float steps of 1 round
-    double const from = counter;
-    double const to = limit;
-    auto const whole_and_exact = [](double value) {
-        return std::trunc(value) == value && std::abs(value) < Exact;
-    };
-    if (!whole_and_exact(from) || !whole_and_exact(to) || to <= from) {
-        return 0;
-    }
-    return static_cast<std::int64_t>(to - from);
+// Whether a counter of this value advances by 1 exactly: a whole number
+// below 2^24 in magnitude (above it, float steps of 1 round).
+inline bool steps_exactly(runtime::Single value) {
+    constexpr float Exact = 16777216.0f;
+    auto const v = value.value();
+    return std::trunc(v) == v && std::abs(v) < Exact;
 }
 
-// A counted loop with an empty body: a busy wait of one poll per pass. The
-// passes between two due moments that cannot end it run at once, counter
-// and clock advanced by their number; the pass that reaches the due moment
-// and the one that passes the limit are stepped, so the service, the test
-// of the counter after it (a trap handler may have changed it) and the end
-// fall exactly where stepping puts them.
+// A counted loop with an empty body: a busy wait of one poll per pass.
+// While the counter and the limit are whole numbers below 2^24 every sum is
+// exact, and the passes between two due moments that cannot end the wait run
+// at once, counter and clock advanced by their number. The pass that
+// reaches the due moment and the one that passes the limit are stepped, so
+// the service, the test of the counter after it (a trap handler may have
+// changed it) and the end fall exactly where stepping puts them. Other waits
+// step pass by pass.
 inline void counted_wait(runtime::Screen& screen, runtime::Single& counter, double start,
                          double limit,
                          std::source_location where = std::source_location::current()) {
     runtime::Single const limit_copy = limit;
     counter = start;
+    if (!steps_exactly(limit_copy)) {
+        counted_loop(
+            screen, counter, start, limit, 1, [] {}, where);
+        return;
+    }
     for (;;) {
-        if (auto const passes = exact_passes_before_limit(counter, limit_copy); passes > 0) {
-            auto const ran = screen.quiet_polls(passes, where);
-            counter = counter + static_cast<double>(ran);
+        if (counter < limit_copy && steps_exactly(counter)) {
+            // The passes up to counter == limit do not end the wait.
+            auto const passes = static_cast<std::int64_t>(limit_copy - counter);
+            counter = counter + static_cast<double>(screen.quiet_polls(passes, where));
         }
         counter = counter + 1;
         screen.poll(where);
