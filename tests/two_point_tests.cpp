@@ -444,32 +444,43 @@ TEST(TwoPointDemonstration, pause_during_a_wait_adds_only_its_own_waiting) {
     EXPECT_EQ(trimmed(waiting.row(22)), "     一エンターキーを押して下さい。");
 }
 
-TEST(TwoPointDemonstration, pause_disarms_the_trap_until_the_next_wait) {
-    // The second F1 falls into the rest of the same wait and is dropped; the
-    // third one falls into a later wait and pauses again.
+TEST(TwoPointDemonstration, pause_disarms_the_trap_until_the_next_step_arms_it) {
+    // The second F1 comes while the pause has left the trap disarmed: it is
+    // held, and pauses only when the next step arms the trap for its wait.
+    // The third one comes during that pause and is dropped.
     auto const result =
         run_keys("10{Enter}{wait 1}{F1}{Enter}{wait 0.02}{F1}{wait 0.5}{F1}{Enter}", Seed);
     auto const pauses = result.events("pause");
     ASSERT_EQ(pauses.size(), 2u);
     EXPECT_EQ(result.beeps, 2);
-    EXPECT_EQ(result.events("key").size(), 8u);
-    EXPECT_GT(event_time(pauses[1]) - event_time(pauses[0]), 0.2);
+    auto const keys = result.events("key");
+    ASSERT_EQ(keys.size(), 8u);
+    auto const second_f1_s = event_time(keys[5]);
+    ASSERT_EQ(test::text_field(keys[5], "key"), "F1");
+    EXPECT_GT(event_time(pauses[1]) - second_f1_s, 0.005);
+    EXPECT_LE(event_time(pauses[1]) - second_f1_s, 0.25);
 }
 
 TEST(TwoPointDemonstration, trap_is_disarmed_while_a_step_draws) {
     // With 100 stored points a step draws for about 0.21 s before its wait
     // of 0.2 s: the second step draws from 0.41 s to 0.62 s and waits to
-    // 0.82 s. F1 comes at the first frame after the given time.
+    // 0.82 s. F1 comes at the first frame after the given time. During the
+    // drawing it is held until the wait arms the trap; during the wait it
+    // pauses at once.
     struct Case {
         char const* keys;
-        std::size_t pauses;
+        double pause_s;
     };
-    for (auto const& c : std::vector<Case>{{"{wait 0.5}{F1}", 0}, {"{wait 0.7}{F1}", 1}}) {
+    for (auto const& c :
+         std::vector<Case>{{"{wait 0.5}{F1}", 0.62}, {"{wait 0.7}{F1}", 0.716666}}) {
         SCOPED_TRACE(c.keys);
         auto const result =
             run_demonstration(EvenFigure, std::vector<float>(100, 50), 0, 1.0, c.keys);
-        EXPECT_EQ(result.events("key").size(), 1u);
-        EXPECT_EQ(result.events("pause").size(), c.pauses);
+        ASSERT_EQ(result.events("key").size(), 1u);
+        auto const pauses = result.events("pause");
+        ASSERT_EQ(pauses.size(), 1u);
+        EXPECT_NEAR(event_time(pauses[0]), c.pause_s, 0.005);
+        EXPECT_GE(event_time(pauses[0]), event_time(result.events("key")[0]));
     }
 }
 

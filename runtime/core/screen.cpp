@@ -216,10 +216,19 @@ void Screen::press(Key key) {
     ++m_inputs_taken;
     m_trace.write(m_now_us, "key", {{"key", key_name(key)}});
     if (key == KeyF1) {
-        // F1 pressed while the trap is disarmed, or inside its handler, is dropped.
-        if (m_trap_armed && !m_in_trap_handler) {
+        // Inside the handler F1 is dropped, so a pause never queues another.
+        // While the trap is disarmed it is held for the next arming (a step's
+        // drawing disarms it only briefly), the latest press counting; but at
+        // a prompt that waits for the keyboard with the trap disarmed it does
+        // nothing, however soon the trap is armed after the answer.
+        if (m_in_trap_handler) {
+            return;
+        }
+        if (m_trap_armed) {
             m_trap_pending = true;
             update_due();
+        } else if (!m_waiting_for_keyboard) {
+            m_held_f1_us = m_now_us;
         }
         return;
     }
@@ -245,6 +254,8 @@ bool Screen::key_queue_empty() const { return m_state->keys.empty(); }
 
 void Screen::wait_for_keyboard() {
     FlagScope const waiting(m_waiting_for_keyboard, true);
+    // The program is at a prompt: an F1 held from before is not for it.
+    m_held_f1_us.reset();
     m_backend.pump_events(*this);
     if (m_state->keys.empty() && !m_trap_pending) {
         // Nothing to read: idle to the next frame, which sleeps on the wall
@@ -400,6 +411,16 @@ void Screen::on_key_gosub(std::function<void()> handler, Where where) {
 void Screen::key_on(Where where) {
     poll(where);
     m_trap_armed = true;
+    // A held F1 fires at the next poll, as one pressed now would; one held
+    // too long is dropped.
+    if (m_held_f1_us) {
+        auto const held_us = m_now_us - *m_held_f1_us;
+        m_held_f1_us.reset();
+        if (held_us <= HeldF1Us && !m_in_trap_handler) {
+            m_trap_pending = true;
+            update_due();
+        }
+    }
 }
 
 void Screen::key_off(Where where) {

@@ -127,7 +127,12 @@ public:
     bool equals(std::string const& variable, std::string_view literal,
                 Where where = Where::current());
 
-    // The F1 key trap.
+    // The F1 key trap. F1 pressed while the trap is disarmed (outside its
+    // handler) is held: arming the trap within HeldF1Us of the press fires it
+    // at the next poll; a later arming drops it, and so does a wait for the
+    // keyboard, so F1 at a prompt with the trap disarmed does nothing. F1
+    // inside the handler is dropped.
+    static constexpr std::int64_t HeldF1Us = 250'000;
     void on_key_gosub(std::function<void()> handler, Where where = Where::current());
     void key_on(Where where = Where::current());
     void key_off(Where where = Where::current());
@@ -187,6 +192,8 @@ private:
     std::function<void()> m_trap_handler;
     bool m_trap_armed = false;
     bool m_trap_pending = false;
+    // When the F1 held for the next arming was pressed.
+    std::optional<std::int64_t> m_held_f1_us;
     bool m_in_trap_handler = false;
     bool m_waiting_for_keyboard = false;
     bool m_close_requested = false;
