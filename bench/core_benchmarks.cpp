@@ -73,35 +73,26 @@ BENCHMARK(BM_poll_nothing_due);
 // counter, its compare, and the poll), measured over a 1000000-pass wait,
 // the two-line demonstration's step; per_pass is the cost of one pass. The
 // wait counts in whole numbers, so its quiet polls run at once.
-void BM_counted_wait_pass(benchmark::State& state) {
+void run_counted_waits(benchmark::State& state, double start) {
     bench::NullBackend backend;
     runtime::Screen screen(backend, unpaced_options());
     runtime::Single counter;
     for (auto _ : state) {
-        lesson::counted_wait(screen, counter, 1, WaitPasses);
+        lesson::counted_wait(screen, counter, start, WaitPasses);
         benchmark::DoNotOptimize(counter);
     }
     state.counters["per_pass"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * WaitPasses,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_counted_wait_pass(benchmark::State& state) { run_counted_waits(state, 1); }
 BENCHMARK(BM_counted_wait_pass)->Unit(benchmark::kMillisecond);
 
 // A wait as long, stepped pass by pass because its sums are not whole (it
 // counts from 0.5), as every wait runs whose counter or limit is not a whole
 // number below 2^24.
-void BM_counted_wait_pass_stepped(benchmark::State& state) {
-    bench::NullBackend backend;
-    runtime::Screen screen(backend, unpaced_options());
-    runtime::Single counter;
-    for (auto _ : state) {
-        lesson::counted_wait(screen, counter, 0.5, WaitPasses);
-        benchmark::DoNotOptimize(counter);
-    }
-    state.counters["per_pass"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * WaitPasses,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
+void BM_counted_wait_pass_stepped(benchmark::State& state) { run_counted_waits(state, 0.5); }
 BENCHMARK(BM_counted_wait_pass_stepped)->Unit(benchmark::kMillisecond);
 
 // ---- Rasterisers alone ----
