@@ -28,8 +28,6 @@ var LocusWeb = (function () {
   var KeyF1 = 0x110001;
   // What the keypad's data-key names send.
   var KeypadKeys = { Backspace: KeyBackspace, Enter: KeyEnter, F1: KeyF1 };
-  var ScreenWidthPx = 640;
-  var ScreenHeightPx = 430;
   // The beep, as the window plays it: a soft 2 kHz tone of 100 ms with
   // raised-cosine fades, and a gap after it so that beeps stay apart.
   var BeepFrequencyHz = 2000;
@@ -374,23 +372,23 @@ var LocusWeb = (function () {
   }
 
   // Puts the view canvas at the picture's place in the stage, in real
-  // pixels: its backing store is the picture's size, its CSS size that over
-  // the device's ratio, its corner on a whole real pixel.
-  function placeView(canvas, xPx, yPx, widthPx, heightPx) {
-    if (canvas.width !== widthPx || canvas.height !== heightPx) {
-      canvas.width = widthPx;
-      canvas.height = heightPx;
+  // pixels: its backing store is the scaled picture's size, its CSS size the
+  // fit's over the device's ratio, its corner on a whole real pixel.
+  function placeView(canvas, fit, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
       viewContext = null;
     }
     var ratio = area.ratio;
-    var stage = element('locus-stage');
-    var box = stage.getBoundingClientRect();
-    canvas.style.width = widthPx / ratio + 'px';
-    canvas.style.height = heightPx / ratio + 'px';
-    canvas.style.left = (area.leftPx + xPx) / ratio - box.left + 'px';
-    canvas.style.top = (area.topPx + yPx) / ratio - box.top + 'px';
-    state.view = { areaWidthPx: area.widthPx, areaHeightPx: area.heightPx, xPx: xPx, yPx: yPx,
-      widthPx: widthPx, heightPx: heightPx, ratio: ratio };
+    var box = element('locus-stage').getBoundingClientRect();
+    canvas.style.width = fit.width / ratio + 'px';
+    canvas.style.height = fit.height / ratio + 'px';
+    canvas.style.left = (area.leftPx + fit.x) / ratio - box.left + 'px';
+    canvas.style.top = (area.topPx + fit.y) / ratio - box.top + 'px';
+    canvas.style.imageRendering = width === fit.width && height === fit.height ? 'pixelated' : 'auto';
+    state.view = { areaWidthPx: area.widthPx, areaHeightPx: area.heightPx, xPx: fit.x, yPx: fit.y,
+      widthPx: fit.width, heightPx: fit.height, ratio: ratio };
   }
 
   function toggleFullscreen() {
@@ -518,21 +516,30 @@ var LocusWeb = (function () {
       state.frames++;
     },
 
-    // The picture scaled to real pixels, at (x, y) of the stage's area.
-    presentView: function (rgba, xPx, yPx, widthPx, heightPx) {
+    // The picture scaled to real pixels (width x height), for the fit's
+    // place in the stage; only the dirty part of it changed. A picture
+    // larger than the scaler makes is scaled smaller, and the browser
+    // stretches the rest of the way, smoothly.
+    presentView: function (rgba, fit, width, height, dirty) {
       var canvas = element('locus-view');
       if (!canvas) {
         return;
       }
-      placeView(canvas, xPx, yPx, widthPx, heightPx);
-      if (widthPx <= 0 || heightPx <= 0) {
+      var resized = canvas.width !== width || canvas.height !== height;
+      placeView(canvas, fit, width, height);
+      if (width <= 0 || height <= 0 || dirty.width <= 0 || dirty.height <= 0) {
         return;
       }
       if (!viewContext) {
         viewContext = canvas.getContext('2d');
       }
       var pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      viewContext.putImageData(new ImageData(pixels, widthPx, heightPx), 0, 0);
+      var image = new ImageData(pixels, width, height);
+      if (resized) {
+        viewContext.putImageData(image, 0, 0);
+      } else {
+        viewContext.putImageData(image, 0, 0, dirty.x, dirty.y, dirty.width, dirty.height);
+      }
     },
 
     // The stage's area in real pixels and the fit, once after each change:
