@@ -15,8 +15,11 @@
 #                                fuzz each target for SECONDS, 20 by default
 #                                (fuzz/run.sh, fuzz)
 #   ./dev.sh build               build the program and the test suite (dev)
-#   ./dev.sh web [serve [PORT]]  build the web version into build/web/site;
-#                                serve shows it on http://127.0.0.1:PORT/
+#   ./dev.sh web [serve [PORT] [--lan]]
+#                                build the web version into build/web/site;
+#                                serve shows it on http://127.0.0.1:PORT/,
+#                                --lan on this machine's network address
+#                                too, printed with a QR code (web/serve.sh)
 #   ./dev.sh bench [--quick]     build with the benchmarks (bench) and print
 #                                every performance figure: the benchmark
 #                                suite, then the window under Xvfb
@@ -37,7 +40,9 @@ SUITE_PACKAGES="googletest libgtest-dev"
 TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox imagemagick desktop-file-utils clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
 WEB_PACKAGES="emscripten"
-WEB_TEST_PACKAGES="chromium"
+# Serving the web version to a class prints its address as a QR code.
+WEB_SERVE_PACKAGES="qrencode"
+WEB_TEST_PACKAGES="chromium $WEB_SERVE_PACKAGES"
 
 jobs="$(nproc)"
 
@@ -145,12 +150,14 @@ case "$command" in
         exec python3 bench/measure.py build/bench "$@"
         ;;
     web)
+        if [ "${1:-}" = serve ]; then
+            install_missing $BUILD_PACKAGES $WEB_PACKAGES $WEB_SERVE_PACKAGES
+            web_build
+            shift
+            exec web/serve.sh build/web/site "$@"
+        fi
         install_missing $BUILD_PACKAGES $WEB_PACKAGES
         web_build
-        if [ "${1:-}" = serve ]; then
-            echo "The lesson is on http://127.0.0.1:${2:-8000}/ (Ctrl+C stops)"
-            exec python3 -m http.server --bind 127.0.0.1 --directory build/web/site "${2:-8000}"
-        fi
         echo "Built build/web/site; ./dev.sh web serve shows it on http://127.0.0.1:8000/"
         ;;
     *)
