@@ -149,11 +149,27 @@ async function typeKeys(page, keys) {
   await waitReady(page);
 }
 
-// The same on the keypad, tapped: each name is a button's data-key.
+// A tap on the keypad's button for the key (its data-key), at once: a
+// finger on the button's middle, without the checks that page.tap makes
+// first (they take a few frames, and a key meant for a demonstration's wait
+// would come too late).
+async function tap(page, key) {
+  if (!page.keypadCentres) {
+    page.keypadCentres = await page.evaluate(() => Object.fromEntries(
+      Array.from(document.querySelectorAll('#locus-keypad [data-key]'), (button) => {
+        const box = button.getBoundingClientRect();
+        return [button.dataset.key, [box.left + box.width / 2, box.top + box.height / 2]];
+      })));
+  }
+  const [x, y] = page.keypadCentres[key];
+  await page.touchscreen.tap(x, y);
+}
+
+// Keys tapped on the keypad, each when the program waits for it.
 async function tapKeys(page, keys) {
   for (const key of keys) {
     await waitReady(page);
-    await page.tap(`#locus-keypad [data-key="${key}"]`);
+    await tap(page, key);
   }
   await waitReady(page);
 }
@@ -176,6 +192,7 @@ async function expectNativePicture(page, name, expected) {
   const differing = differingPixels(actual, expected.picture);
   if (differing !== 0) {
     writePng(path.join(workDir, `${name}.actual.png`), actual);
+    fs.writeFileSync(path.join(workDir, `${name}.actual.jsonl`), (await state(page)).trace.map((line) => `${line}\n`).join(''));
   }
   assert.equal(differing, 0, `${name}: ${differing} pixels differ from the native picture (see ${workDir})`);
 }
@@ -451,8 +468,8 @@ for (const [device, options] of Object.entries(Devices)) {
     // The demonstration, paused by 一時停止 in the wait of its sixth step.
     await tapKeys(page, ['Enter', '0']);
     await page.evaluate(() => window.locusTest.waitAfterNextKey(1.1));
-    await page.tap('#locus-keypad [data-key="Enter"]');
-    await page.tap('#locus-keypad [data-key="F1"]');
+    await tap(page, 'Enter');
+    await tap(page, 'F1');
     await waitReady(page);
     keys += '{Enter}0{Enter}{wait 1.1}{F1}';
     native = nativeRun(`${device}-two-point-paused`, keys);
@@ -487,7 +504,7 @@ for (const [device, options] of Object.entries(Devices)) {
     native = nativeRun(`${device}-two-line-end-prompt`, keys);
     await expectNativePicture(page, `${device}-two-line-end-prompt`, native);
     await expectNativeStage(page, `${device}-two-line-end-prompt`, native);
-    await page.tap('#locus-keypad [data-key="1"]');
+    await tap(page, '1');
     await page.waitForFunction(() => window.locusState().ended, null, { timeout: TimeoutMs });
     native = nativeRun(`${device}-ended`, `${keys}1`);
     await expectNativeStory(page, `${device}-ended`, native);
@@ -504,7 +521,7 @@ test('Back pauses the two-line demonstration as F1 does; a tap goes on; leaving 
   const address = page.url();
   await tapKeys(page, ['2', '5', 'Enter', 'Enter', '0']);
   await page.evaluate(() => window.locusTest.waitAfterNextKey(1.1));
-  await page.tap('#locus-keypad [data-key="Enter"]');
+  await tap(page, 'Enter');
   await page.evaluate(() => window.history.back());
   await waitReady(page);
   let keys = '25{Enter}{Enter}0{Enter}{wait 1.1}{F1}';
