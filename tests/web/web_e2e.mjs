@@ -493,7 +493,14 @@ for (const [device, options] of Object.entries(Devices)) {
     await tapKeys(page, ['2']);
     await expectNativePicture(page, `${device}-two-line-figure`, nativeRun(`${device}-two-line-figure`, keys));
     keys += '5{Enter}';
-    await tapKeys(page, ['5', 'Enter']);
+    if (device === 'chromebook') {
+      // A button that has the keyboard's focus sends its key with Space.
+      await page.focus('#locus-keypad [data-key="5"]');
+      await page.keyboard.press(' ');
+      await tapKeys(page, ['Enter']);
+    } else {
+      await tapKeys(page, ['5', 'Enter']);
+    }
     native = nativeRun(`${device}-two-line-distance`, keys);
     await expectNativePicture(page, `${device}-two-line-distance`, native);
     if (device === 'ipad-portrait') {
