@@ -404,6 +404,31 @@ test('the picture fills the stage sharp at 1024x768 and 1366x768, in full screen
   }
 });
 
+test('the keypad comes and goes with its button, the browser keeps the choice, and Enter still goes to the lesson', async () => {
+  const page = await openPage(`seed=${Seed}`, { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 1 });
+  const shown = () => page.isVisible('#locus-keypad');
+  assert.equal(await shown(), false, 'hidden without a touch screen');
+  const before = (await state(page)).view;
+  await page.click('#locus-keypad-toggle');
+  assert.equal(await shown(), true);
+  assert.equal(await page.getAttribute('#locus-keypad-toggle', 'aria-pressed'), 'true');
+  // The picture makes room for it.
+  await page.waitForFunction((width) => window.locusState().view.areaWidthPx < width, before.areaWidthPx);
+  await waitReady(page);
+  await expectNativeStage(page, 'keypad-shown', nativeRun('keypad-shown', ''));
+  // The click left the focus alone: Enter goes to the lesson, not to the button.
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.locusState().keys === 1);
+  assert.equal(await shown(), true);
+
+  await page.reload();
+  await waitReady(page);
+  assert.equal(await shown(), true, 'the choice is kept');
+  await page.click('#locus-keypad-toggle');
+  assert.equal(await shown(), false);
+  await page.context().close();
+});
+
 // What a pupil's device must get right before a key is tapped: the keypad
 // shown, large enough, beside or below the picture and not over it, nothing
 // to scroll sideways, and no on-screen keyboard.

@@ -307,6 +307,14 @@ var LocusWeb = (function () {
       }
     });
     listenToKeypad();
+    // The toolbar's buttons work with a click but keep the keyboard's focus
+    // where it was, so that Enter typed next goes to the lesson, not to the
+    // button clicked last.
+    Array.prototype.forEach.call(document.querySelectorAll('header button'), function (button) {
+      button.addEventListener('pointerdown', function (event) {
+        event.preventDefault();
+      });
+    });
     var input = element('locus-input');
     if (input) {
       input.addEventListener('compositionend', function (event) {
