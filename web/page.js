@@ -87,6 +87,7 @@ var Module = (function () {
     message.hidden = false;
     element('locus-view').hidden = true;
     element('locus-keypad').hidden = true;
+    document.querySelector('header .tools').hidden = true;
     return {};
   }
 

@@ -1,8 +1,9 @@
 // Counts how often the page wakes while the lesson waits at a prompt and
 // nothing on the picture changes: the callbacks of timers, animation frames
 // and message ports that run on the page's thread, over a few seconds of
-// wall time at the menu and at the two-point lesson's distance prompt. A
-// measurement, not a test: it prints figures.
+// wall time at the menu and at the two-point lesson's distance prompt; and
+// how busy the page's thread is during the two-line demonstration (Chromium's
+// TaskDuration), at 1366x768. A measurement, not a test: it prints figures.
 //
 //   node wakeups.mjs SITE_DIR [SECONDS] [CHROMIUM]
 
@@ -32,7 +33,7 @@ const server = http.createServer((request, response) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 const browser = await chromium.launch({ executablePath: chromiumPath, args: ['--disable-gpu'] });
-const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+const context = await browser.newContext({ viewport: { width: 1366, height: 768 } });
 // Every callback that the page's thread runs for a timer, a frame or a port.
 await context.addInitScript(() => {
   const counts = { timers: 0, frames: 0, messages: 0 };
@@ -70,5 +71,22 @@ async function measure(where) {
 await measure('menu');
 await page.keyboard.press('1');
 await measure('distance prompt');
+
+// The two-line demonstration: the share of wall time the page's thread
+// spends on tasks.
+const session = await context.newCDPSession(page);
+await session.send('Performance.enable');
+const taskSeconds = async () => (await session.send('Performance.getMetrics')).metrics
+  .find((metric) => metric.name === 'TaskDuration').value;
+await page.goto(`${origin}/?seed=5`);
+for (const key of ['2', '5', 'Enter', 'Enter', '0', 'Enter']) {
+  await ready();
+  await page.keyboard.press(key);
+}
+await page.waitForTimeout(1000);
+const busyBefore = await taskSeconds();
+await page.waitForTimeout(seconds * 1000);
+const busy = (await taskSeconds()) - busyBefore;
+console.log(`two-line demonstration: the page's thread busy ${(100 * busy / seconds).toFixed(1)}% of ${seconds} s`);
 await browser.close();
 server.close();

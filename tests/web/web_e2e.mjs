@@ -712,6 +712,7 @@ test('opened from a file, the page says how to serve it', async () => {
   const page = await newPage(context, pathToFileURL(path.resolve(siteDir, 'index.html')).href);
   assert.equal(await page.isVisible('#locus-file-message'), true);
   assert.equal(await page.isVisible('#locus-view'), false);
+  assert.equal(await page.isVisible('#locus-keypad-toggle'), false, 'no buttons that do nothing');
   assert.match(await page.textContent('#locus-file-message'), /ファイルとして直接開いても動きません/);
   const command = await page.textContent('#locus-file-message .command');
   assert.equal(command, `python3 -m http.server --bind 127.0.0.1 --directory '${path.resolve(siteDir)}' 8000`);
