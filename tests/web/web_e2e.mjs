@@ -367,8 +367,9 @@ test('the picture fills the stage sharp at 1024x768 and 1366x768, in full screen
     // Full screen: the stage is the whole screen, and the picture fills its
     // height (1143x768 at 1366x768) or its width.
     await page.keyboard.press('F11');
-    await page.waitForFunction(([w]) => window.locusState().fullscreen &&
-      window.locusState().view.areaWidthPx === w, [width], { timeout: TimeoutMs });
+    await page.waitForFunction(([w, h]) => window.locusState().fullscreen &&
+      window.locusState().view.areaWidthPx === w && window.locusState().view.areaHeightPx === h,
+    [width, height], { timeout: TimeoutMs });
     await waitReady(page);
     view = await expectNativeStage(page, `${name}-fullscreen`, native);
     assert.equal(view.areaHeightPx, height);
