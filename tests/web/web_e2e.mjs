@@ -421,6 +421,11 @@ test('the keypad comes and goes with its button, the browser keeps the choice, a
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => window.locusState().keys === 1);
   assert.equal(await shown(), true);
+  // A mouse click on a keypad button sends its key once.
+  await page.click('#locus-keypad [data-key="1"]');
+  await waitReady(page);
+  assert.equal((await state(page)).keys, 2);
+  await expectNativePicture(page, 'keypad-clicked', nativeRun('keypad-clicked', '{Enter}1'));
 
   await page.reload();
   await waitReady(page);
@@ -471,6 +476,16 @@ async function checkLayout(page, name) {
   for (const [key, label] of [['Enter', '決定'], ['F1', '一時停止'], ['Backspace', '一文字消す']]) {
     assert.equal(await page.getAttribute(`#locus-keypad [data-key="${key}"]`, 'aria-label'), label);
   }
+  // No zoom on a double tap, no selection, no menu on a long press.
+  const touch = await page.evaluate(() => {
+    const button = document.querySelector('#locus-keypad [data-key="5"]');
+    const style = getComputedStyle(button);
+    const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    button.dispatchEvent(menu);
+    return { touchAction: style.touchAction, userSelect: style.userSelect || style.webkitUserSelect,
+      menuPrevented: menu.defaultPrevented, type: button.type };
+  });
+  assert.deepEqual(touch, { touchAction: 'manipulation', userSelect: 'none', menuPrevented: true, type: 'button' });
 }
 
 for (const [device, options] of Object.entries(Devices)) {
@@ -642,32 +657,61 @@ async function cachesNow(page) {
   return page.evaluate(async () => (await caches.keys()).sort());
 }
 
-test('after the first visit the page runs offline; a new build replaces the old one whole', async () => {
+test('after the first visit the page runs offline, after a restart too; a new build replaces the old one whole', async () => {
   const folder = path.join(workDir, 'offline-site');
   fs.cpSync(siteDir, folder, { recursive: true });
   const site = await serveFolder(folder);
-  const context = await browser.newContext({ viewport: { width: 1024, height: 768 } });
+  // A browser profile of its own, kept on the disk, so that the browser can
+  // be started again with what it kept.
+  const profile = path.join(workDir, 'offline-profile');
+  const launch = () => chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    args: ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-extensions'],
+    viewport: { width: 1024, height: 768 },
+  });
+  let context = null;
   try {
+    context = await launch();
+    await firstVisit(context, site, folder);
+    await context.close();
+    context = await launch();
     await runOfflineAndUpdate(context, site, folder);
   } finally {
-    await context.close();
+    await context?.close();
     await site.close();
   }
 });
 
-async function runOfflineAndUpdate(context, site, folder) {
+// The first visit keeps the site, and the browser can install it: a
+// manifest with its icons, and a service worker that answers offline.
+async function firstVisit(context, site, folder) {
   const page = await newPage(context, `${site.origin}/?seed=${Seed}`);
-  page.on('dialog', (dialog) => dialog.accept());
   await waitReady(page);
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  await page.waitForFunction((name) => caches.keys().then((keys) => keys.includes(name)), `locus-${siteVersion(folder)}`);
+  const session = await context.newCDPSession(page);
+  const manifest = await session.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  const { name, display, icons } = JSON.parse(manifest.data);
+  assert.deepEqual([name, display, icons.map((icon) => icon.sizes)], ['軌跡', 'standalone', ['192x192', '512x512']]);
+  assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+  assert.deepEqual(page.errors, []);
+}
+
+// The browser started again with the network gone: the page shows the menu
+// and a lesson runs; then new builds come.
+async function runOfflineAndUpdate(context, site, folder) {
   const oldVersion = siteVersion(folder);
   const oldWorker = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
-  await page.waitForFunction((name) => caches.keys().then((keys) => keys.includes(name)), `locus-${oldVersion}`);
-
-  // The network gone: the reload shows the menu and a lesson runs.
   site.down = true;
   await context.setOffline(true);
   const requestsBefore = site.requests;
+  const page = await newPage(context, `${site.origin}/?seed=${Seed}`);
+  page.on('dialog', (dialog) => dialog.accept());
+  await waitReady(page);
+  await expectNativePicture(page, 'restarted-menu', nativeRun('restarted-menu', ''));
+
+  // And a reload, still without the network.
   await page.reload();
   await waitReady(page);
   await expectNativePicture(page, 'offline-menu', nativeRun('offline-menu', ''));
