@@ -231,6 +231,19 @@ async function expectNativeStage(page, name, expected, fit = 'sharp') {
   return view;
 }
 
+// While the program waits for a key and its picture is shown, the page
+// sleeps with no timer and no animation frame: nothing wakes it but input.
+// (The page is ready only at the pump right before that sleep, and the test
+// looks between the browser's turns, so the program is in that sleep now.)
+async function expectSleepingUntilInput(page, where) {
+  const first = await state(page);
+  assert.equal(first.sleeping, 'blocked', `${where}: the page sleeps until something happens`);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const second = await state(page);
+  assert.equal(second.wakeups, first.wakeups, `${where}: two frames of the display woke nothing`);
+  assert.equal(second.sleeping, 'blocked');
+}
+
 test('the menu and the two-point lesson: a distance, a paused demonstration step, the end prompt', async () => {
   const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
   // Records, after the page's own handler, which key presses it kept from
@@ -241,6 +254,7 @@ test('the menu and the two-point lesson: a distance, a paused demonstration step
   });
   assert.equal(await page.title(), Caption);
   await expectNativePicture(page, 'menu', nativeRun('menu', ''));
+  await expectSleepingUntilInput(page, 'the menu');
 
   await typeKeys(page, ['x', '1']);
   await expectNativePicture(page, 'two-point-figure', nativeRun('two-point-figure', 'x1'));
@@ -250,6 +264,7 @@ test('the menu and the two-point lesson: a distance, a paused demonstration step
   await typeKeys(page, ['9', 'Backspace', '8', 'Enter']);
   let native = nativeRun('two-point-distance', keys);
   await expectNativePicture(page, 'two-point-distance', native);
+  await expectSleepingUntilInput(page, 'after a construction');
   await expectNativeStory(page, 'two-point-distance', native);
 
   // The demonstration, paused by F1 in the wait of its sixth step.
@@ -262,6 +277,7 @@ test('the menu and the two-point lesson: a distance, a paused demonstration step
   native = nativeRun('two-point-paused', keys);
   assert.ok(native.trace.some((line) => line.includes('"event":"pause"')), 'the native run pauses');
   await expectNativePicture(page, 'two-point-paused', native);
+  await expectSleepingUntilInput(page, 'a paused demonstration');
   await expectNativeStory(page, 'two-point-paused', native);
 
   // Going on to the end prompt, and back to the menu.
