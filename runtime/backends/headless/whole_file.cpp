@@ -245,4 +245,10 @@ bool write_whole_file(std::string const& path, std::string_view bytes, std::stri
                             reason);
 }
 
+std::string whole_file_target(std::string const& path) {
+    int error_number = 0;
+    auto const target = follow_links(path, error_number);
+    return target ? target->string() : std::string();
+}
+
 }  // namespace runtime::headless

@@ -30,4 +30,9 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
                       std::string& reason);
 bool write_whole_file(std::string const& path, std::string_view bytes, std::string& reason);
 
+// The file that a write to `path` replaces: the path with the symbolic links
+// at its end followed (to a file that need not exist yet, for a link that
+// leads nowhere so far). Empty when the links cannot be followed.
+std::string whole_file_target(std::string const& path);
+
 }  // namespace runtime::headless
