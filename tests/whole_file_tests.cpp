@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -128,24 +130,62 @@ TEST(WholeFile, what_cannot_be_written_fails_with_its_reason_and_leaves_nothing)
     EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a device is written to, never replaced";
 }
 
-TEST(WholeFile, a_device_is_written_in_place) {
+// A device, and a file that the process has open and may share with others
+// (a shell's `>out.txt 2>&1` behind /dev/stdout), are written where they are:
+// the file keeps its inode, so whoever else writes to it still does.
+TEST(WholeFile, a_device_and_an_open_file_are_written_in_place) {
     std::string reason;
     EXPECT_TRUE(write_whole_file("/dev/null", "bytes", reason)) << reason;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    test::TemporaryFolder const folder;
+    auto const path = folder / "out.txt";
+    put(path, "an older and longer content");
+    auto const fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    struct stat before {};
+    fstat(fd, &before);
+    for (auto const& name :
+         {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(write_whole_file(name, "through " + name, reason)) << reason;
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a new one";
+        EXPECT_EQ(read_file(path), "through " + name);
+    }
+    close(fd);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"out.txt"});
 }
 
+// As a user who may not write the file (root may write any, so the test
+// takes the user nobody in a process of its own when it runs as root).
 TEST(WholeFile, a_file_that_may_not_be_written_is_not_replaced) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write any file";
-    }
     test::TemporaryFolder const folder;
+    fs::permissions(folder.path(), fs::perms::all);
     auto const path = folder / "read-only";
     put(path, "kept");
-    fs::permissions(path, fs::perms::owner_read);
-    std::string reason;
-    EXPECT_FALSE(write_whole_file(path.string(), "new", reason));
-    EXPECT_EQ(reason, "Permission denied");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto const pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
+            _exit(2);
+        }
+        std::string reason;
+        auto const written = write_whole_file(path.string(), "new", reason);
+        _exit(!written && reason == "Permission denied" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "could not become the user nobody";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "refused, for want of permission";
     EXPECT_EQ(read_file(path), "kept");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"read-only"});
 }
 
 // A disk that fills part way (the file size limit stands in for it, in a

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 namespace runtime::headless {
 namespace {
@@ -72,7 +73,13 @@ int write_all(int fd, std::span<std::byte const> bytes) {
 // The path with every symbolic link at its end followed, the way open(2)
 // follows them, to the file that is to be replaced (which need not exist: a
 // dangling link leads to the file it names).
-std::optional<fs::path> follow_links(fs::path path, int& error_number) {
+//
+// A link in /proc (/dev/stdout, /dev/fd/1, /proc/self/fd/1) stands for a file
+// that the process has open, which may be shared with others (a shell's
+// `>out.txt 2>&1`): `open_file` is set, and the chain ends there, since such
+// a file is written in place, not replaced.
+std::optional<fs::path> follow_links(fs::path path, int& error_number, bool& open_file) {
+    open_file = false;
     for (int followed = 0; followed <= MaxLinksFollowed; ++followed) {
         struct stat status {};
         if (::lstat(path.c_str(), &status) != 0) {
@@ -83,6 +90,13 @@ std::optional<fs::path> follow_links(fs::path path, int& error_number) {
             return std::nullopt;
         }
         if (!S_ISLNK(status.st_mode)) {
+            return path;
+        }
+        std::error_code ignored;
+        auto const folder =
+            fs::canonical(path.parent_path().empty() ? "." : path.parent_path(), ignored);
+        if (folder == "/proc" || folder.string().starts_with("/proc/")) {
+            open_file = true;
             return path;
         }
         std::array<char, 4096> target{};
@@ -217,10 +231,14 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
         return write_in_place(path, bytes, reason);
     }
     int error_number = 0;
-    auto const target = follow_links(path, error_number);
+    auto open_file = false;
+    auto const target = follow_links(path, error_number, open_file);
     if (!target) {
         reason = reason_of(error_number);
         return false;
+    }
+    if (exists && open_file) {
+        return write_in_place(path, bytes, reason);
     }
     if (exists) {
         // A file that may not be written is not replaced either.
@@ -228,9 +246,8 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
             reason = reason_of(errno);
             return false;
         }
-        // A link that leads somewhere else than a name in a folder (such as
-        // /dev/stdout redirected to a file, through /proc) cannot be followed
-        // by name; such a file is written in place.
+        // A name that no longer leads to the file (renamed in the meantime)
+        // is not followed: the file is written in place.
         struct stat found {};
         if (::stat(target->c_str(), &found) != 0 || found.st_dev != status.st_dev ||
             found.st_ino != status.st_ino) {
@@ -247,7 +264,8 @@ bool write_whole_file(std::string const& path, std::string_view bytes, std::stri
 
 std::string whole_file_target(std::string const& path) {
     int error_number = 0;
-    auto const target = follow_links(path, error_number);
+    auto open_file = false;
+    auto const target = follow_links(path, error_number, open_file);
     return target ? target->string() : std::string();
 }
 

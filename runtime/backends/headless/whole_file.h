@@ -9,8 +9,9 @@
 //
 // A symbolic link as the path is written through: the file it leads to is
 // replaced and the link stays. A path that names something other than a
-// regular file or a folder (a device such as /dev/null, a FIFO, a terminal)
-// is written to in place, since it cannot be replaced; a folder is refused.
+// regular file or a folder (a device such as /dev/null, a FIFO, a terminal),
+// or a file that the process has open (/dev/stdout, /dev/fd/N), is written
+// to in place, since it cannot be replaced; a folder is refused.
 // A file that is replaced keeps its permissions; a new one gets those that
 // the umask leaves of rw-rw-rw-, as any new file would.
 
