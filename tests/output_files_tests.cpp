@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <string>
@@ -269,6 +270,7 @@ TEST(OutputFiles, a_run_killed_while_it_writes_pictures_leaves_each_one_whole) {
     std::mt19937 random(17);
     std::uniform_int_distribution<int> changes(1, 60);
     int replaced = 0;
+    int mid_write = 0;  // kills that left an unfinished new file
     for (int kill_number = 0; kill_number < 30; ++kill_number) {
         SCOPED_TRACE("kill " + std::to_string(kill_number));
         std::ofstream(shot, std::ios::binary) << old_bytes;
@@ -298,6 +300,7 @@ TEST(OutputFiles, a_run_killed_while_it_writes_pictures_leaves_each_one_whole) {
         for (auto const& entry : fs::directory_iterator(folder.path())) {
             auto const name = entry.path().filename().string();
             if (name.starts_with(".shot.png.") && name.ends_with(".tmp")) {
+                ++mid_write;
                 fs::remove(entry.path());
             } else {
                 EXPECT_TRUE(name == "shot.png" || name == "reference.png" || name == "errors")
@@ -306,6 +309,8 @@ TEST(OutputFiles, a_run_killed_while_it_writes_pictures_leaves_each_one_whole) {
         }
     }
     EXPECT_GT(replaced, 0) << "no kill came after a picture was written";
+    std::cout << "of 30 kills, " << replaced << " came after a new picture was in place, "
+              << 30 - replaced << " before; " << mid_write << " in the middle of a write\n";
 }
 
 }  // namespace
