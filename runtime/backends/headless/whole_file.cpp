@@ -240,19 +240,10 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
     if (exists && open_file) {
         return write_in_place(path, bytes, reason);
     }
-    if (exists) {
-        // A file that may not be written is not replaced either.
-        if (::access(path.c_str(), W_OK) != 0) {
-            reason = reason_of(errno);
-            return false;
-        }
-        // A name that no longer leads to the file (renamed in the meantime)
-        // is not followed: the file is written in place.
-        struct stat found {};
-        if (::stat(target->c_str(), &found) != 0 || found.st_dev != status.st_dev ||
-            found.st_ino != status.st_ino) {
-            return write_in_place(path, bytes, reason);
-        }
+    // A file that may not be written is not replaced either.
+    if (exists && ::access(path.c_str(), W_OK) != 0) {
+        reason = reason_of(errno);
+        return false;
     }
     return replace_whole(*target, exists ? &status : nullptr, bytes, reason);
 }
