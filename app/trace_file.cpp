@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+
+#include "headless/whole_file.h"
 
 namespace app {
 namespace {
@@ -83,26 +83,19 @@ TraceFile::int_type TraceFile::overflow(int_type c) {
 }
 
 // The name by which the open file can be removed: the path itself, or where
-// its links lead. Empty when the name no longer leads to this file.
+// its links lead. Empty when the name no longer leads to this file, or when
+// it leads there through /proc (/dev/stdout): such a file was handed to the
+// program open, by a shell's `>out.jsonl`, and is not the program's to
+// remove.
 std::string TraceFile::removable_name() const {
     struct stat open_file {};
     struct stat named {};
-    if (::fstat(m_fd, &open_file) != 0) {
+    auto const target = runtime::headless::whole_file_target(m_path);
+    if (target.empty() || ::fstat(m_fd, &open_file) != 0 || ::lstat(target.c_str(), &named) != 0 ||
+        named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino) {
         return {};
     }
-    auto same = [&](char const* name) {
-        return ::lstat(name, &named) == 0 && named.st_dev == open_file.st_dev &&
-               named.st_ino == open_file.st_ino;
-    };
-    if (same(m_path.c_str())) {
-        return m_path;
-    }
-    std::unique_ptr<char, decltype(&std::free)> const resolved(::realpath(m_path.c_str(), nullptr),
-                                                               &std::free);
-    if (resolved != nullptr && same(resolved.get())) {
-        return resolved.get();
-    }
-    return {};
+    return target;
 }
 
 bool TraceFile::close() {

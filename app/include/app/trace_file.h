@@ -29,7 +29,8 @@ public:
 
     // Closes the file. A trace that could not be written whole is not left
     // behind as if it were: a regular file is removed (through a link, the
-    // file it leads to; a device or a pipe stays). Returns whether the trace
+    // file it leads to; a device, a pipe, or a file the program was handed
+    // open as /dev/stdout stays). Returns whether the trace
     // was written whole; a failure has been reported by then.
     bool close();
 
