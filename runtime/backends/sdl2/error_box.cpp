@@ -142,14 +142,17 @@ bool ErrorBox::create(std::string const& caption) {
     // box needs them while it is up.
     m_saved_button_down_state = SDL_EventState(SDL_MOUSEBUTTONDOWN, SDL_ENABLE);
     m_saved_button_up_state = SDL_EventState(SDL_MOUSEBUTTONUP, SDL_ENABLE);
+    // A click that gives the box the focus also presses OK: SDL on X11
+    // would drop a press within 10 ms of the focus arriving.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Keys and clicks made before the box could be seen are not answers
+    // to it; those from the moment it is mapped on are.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     redraw();
     SDL_ShowWindow(m_window);
     SDL_RaiseWindow(m_window);
     redraw();
-    // Keys and clicks made before the box could be seen are not answers
-    // to it.
-    SDL_PumpEvents();
-    SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
     return true;
 }
 
