@@ -280,7 +280,7 @@ TEST(GoldenPictures, a_mismatch_is_counted_and_left_beside_the_golden_picture) {
     picture->pixels[640 * 429 + 639] ^= 0x010000;
 
     auto const report = compare_with_golden(golden_dir.path(), "menu", *picture, false);
-    EXPECT_NE(report.find("menu: 1 of 275200 pixels differ"), std::string::npos) << report;
+    EXPECT_NE(report.find("menu.png: 1 of 275200 pixels differ"), std::string::npos) << report;
     auto const left = read_png(golden_dir / "menu.actual.png");
     ASSERT_TRUE(left.has_value());
     EXPECT_EQ(left->pixels, picture->pixels);
