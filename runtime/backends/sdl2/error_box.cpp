@@ -3,7 +3,6 @@
 #include <SDL_syswm.h>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #if LOCUS_SDL2_X11
@@ -17,15 +16,17 @@
 namespace runtime::sdl2 {
 namespace {
 
-// The whole factor at which the parent shows the lesson's picture.
+// The whole factor at which the parent shows the lesson's picture, in the
+// window system's points, the unit the box's own size is given in: on a
+// HiDPI display both drawables have as many more pixels.
 int parent_scale(SDL_Window* parent) {
     if (parent == nullptr) {
         return 1;
     }
-    int width_px = 0;
-    int height_px = 0;
-    SDL_GetWindowSizeInPixels(parent, &width_px, &height_px);
-    return std::max(1, std::min(width_px / ScreenWidthPx, height_px / ScreenHeightPx));
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(parent, &width, &height);
+    return std::max(1, std::min(width / ScreenWidthPx, height / ScreenHeightPx));
 }
 
 // The display's usable area around the parent, or the first display's.
@@ -40,9 +41,9 @@ SDL_Rect usable_area(SDL_Window* parent) {
 
 #if LOCUS_SDL2_X11
 // Tells an X11 window manager that the box is a dialog and modal for the
-// window it is transient for (SDL sets WM_TRANSIENT_FOR alone). Before the
-// window is mapped the properties are read as they are; nothing to do on
-// other drivers.
+// window it is transient for (SDL sets WM_TRANSIENT_FOR alone). Set before
+// the window is mapped, the properties are what the window manager reads
+// when it maps it. Other drivers have nothing of the kind.
 void mark_as_modal_dialog(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -142,6 +143,7 @@ bool ErrorBox::create(std::string const& caption) {
     // box needs them while it is up.
     m_saved_button_down_state = SDL_EventState(SDL_MOUSEBUTTONDOWN, SDL_ENABLE);
     m_saved_button_up_state = SDL_EventState(SDL_MOUSEBUTTONUP, SDL_ENABLE);
+    m_took_mouse_buttons = true;
     // A click that gives the box the focus also presses OK: SDL on X11
     // would drop a press within 10 ms of the focus arriving.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -157,7 +159,7 @@ bool ErrorBox::create(std::string const& caption) {
 }
 
 ErrorBox::~ErrorBox() {
-    if (m_window != nullptr) {
+    if (m_took_mouse_buttons) {
         SDL_EventState(SDL_MOUSEBUTTONDOWN, m_saved_button_down_state);
         SDL_EventState(SDL_MOUSEBUTTONUP, m_saved_button_up_state);
     }

@@ -76,6 +76,9 @@ private:
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
     bool m_pressed_on_ok = false;
+    // Whether the box took the mouse buttons' events into the queue; their
+    // states from before are restored when it goes.
+    bool m_took_mouse_buttons = false;
     Uint8 m_saved_button_down_state = SDL_ENABLE;
     Uint8 m_saved_button_up_state = SDL_ENABLE;
 };
