@@ -14,6 +14,7 @@
 #include "runtime/picture_scale.h"
 #include "runtime/utf8.h"
 #include "sdl2/beep_tone.h"
+#include "sdl2/error_box.h"
 #include "sdl2/picture_fit.h"
 #include "sdl2/program_icon.h"
 #include "sdl2/x11_errors.h"
@@ -444,6 +445,14 @@ void SdlBackend::report_fatal(std::string_view message) {
         SDL_SetWindowFullscreen(m_window, 0);
         SDL_ShowCursor(SDL_ENABLE);
         m_fullscreen = false;
+    }
+    // Where SDL's box cannot be trusted with the Japanese text, the
+    // program's own box shows it (error_box.h).
+    if (draws_own_error_box(SDL_GetCurrentVideoDriver())) {
+        if (auto const box = ErrorBox::open(m_window, m_settings.caption, text)) {
+            box->run([this] { redraw(); });
+            return;
+        }
     }
     // Where no box can be shown (a display without a window system, or the
     // test drivers), the log above has said it.
