@@ -203,19 +203,29 @@ protected:
 };
 
 TEST_F(WindowFill, full_screen_on_a_1366x768_projector_fills_the_height_and_f9_switches) {
-    auto const menu = headless_picture("menu", "");
+    // The two-point lesson at its pause, after the distance 8.
+    auto const figure = headless_picture("figure", "18{Enter}");
     Screen screen("projector", 1366, 768, true);
-    auto const window = screen.start({"--scale", "1", "--seed", Seed, "--mute"});
+    auto const trace = Work / "projector.trace";
+    auto const window =
+        screen.start({"--scale", "1", "--seed", Seed, "--mute", "--trace", trace.string()});
     ASSERT_TRUE(window) << "no window appeared: " << screen.errors();
-    EXPECT_TRUE(screen.shows(*window, "window", fitted(menu, FitMode::Sharp, 640, 430)));
+    x11_driver::TraceWatch watch(trace);
+    screen.tap_key(*window, "1");
+    ASSERT_TRUE(watch.wait_for({"\"stage\":\"two-point\""}, ShowTimeout));
+    screen.tap_key(*window, "8");
+    screen.tap_key(*window, "Return");
+    ASSERT_TRUE(watch.wait_for({"\"event\":\"pause\""}, 30s));
+    EXPECT_TRUE(screen.shows(*window, "window", fitted(figure, FitMode::Sharp, 640, 430)));
 
     screen.tap_key(*window, "F11");
-    auto const sharp = fitted(menu, FitMode::Sharp, 1366, 768);
+    auto const sharp = fitted(figure, FitMode::Sharp, 1366, 768);
     EXPECT_EQ(runtime::fit_picture(1366, 768, FitMode::Sharp).height_px, 768);
     EXPECT_TRUE(screen.shows(*window, "fullscreen", sharp))
         << "F11: the picture 1143x768, the whole height, centred";
     screen.tap_key(*window, "F9");
-    EXPECT_TRUE(screen.shows(*window, "fullscreen-whole", fitted(menu, FitMode::Whole, 1366, 768)))
+    EXPECT_TRUE(
+        screen.shows(*window, "fullscreen-whole", fitted(figure, FitMode::Whole, 1366, 768)))
         << "F9: the picture at 1x, centred";
     screen.tap_key(*window, "F9");
     EXPECT_TRUE(screen.shows(*window, "fullscreen-sharp", sharp)) << "F9 again: sharp";

@@ -89,6 +89,8 @@ public:
     // the renderer, at the size it is shown, before it reaches the screen.
     void keep_read_back(bool keep) { m_keep_read_back = keep; }
     RgbFrame const& read_back() const { return m_read_back; }
+    // For tests: the window, to resize it as a user would.
+    SDL_Window* sdl_window() const { return m_window; }
 
 private:
     explicit SdlBackend(WindowSettings settings);
