@@ -33,14 +33,19 @@ constexpr std::uint32_t MaxQueuedAudioSeconds = 1;
 // hold the program for long.
 constexpr std::int64_t MaxWaitMs = 100;
 // The largest drawable the window draws into. The software renderer draws
-// into a surface of the window's size, which SDL makes as the window is drawn;
-// beyond these, a window made larger than any screen (by a client that
-// ignores the window's maximum size, or with no window manager) is left
-// undrawn until it is smaller again, so the surface neither overflows SDL's
-// arithmetic nor takes memory without bound. The largest screen's size is
-// the other limit (see drawable_too_large).
+// into a surface of the window's size, which SDL makes as the window is drawn.
+// A window made larger than any screen (by a client that ignores the
+// window's maximum size, or with no window manager) is left undrawn until it
+// is smaller again, so that surface neither overflows SDL's arithmetic nor
+// takes memory without bound: one side beyond MaxDrawableSidePx, or more
+// pixels than both FreeDrawablePixels and the largest screen has. Up to
+// FreeDrawablePixels (a 3840x2400 screen) a window is always drawn, so one
+// left larger than a screen that has just become smaller still shows.
 constexpr int MaxDrawableSidePx = 16384;
-constexpr long long MaxDrawablePixels = 7680LL * 4320LL;
+constexpr long long FreeDrawablePixels = 3840LL * 2400LL;
+// Without a screen (the drivers that draw into memory), the limit is that of
+// an 8K screen.
+constexpr long long MaxOffscreenDrawablePixels = 7680LL * 4320LL;
 
 // Events the program has no use for are not queued at all, so they neither
 // wake a sleeping frame nor cost a pass through the pump.
@@ -326,17 +331,23 @@ void SdlBackend::limit_window_size() {
 }
 
 bool SdlBackend::drawable_too_large(int width_px, int height_px) const {
-    if (width_px > MaxDrawableSidePx || height_px > MaxDrawableSidePx ||
-        static_cast<long long>(width_px) * height_px > MaxDrawablePixels) {
+    if (width_px > MaxDrawableSidePx || height_px > MaxDrawableSidePx) {
         return true;
     }
-    if (!m_on_screen || m_largest_screen_width <= 0 || m_largest_screen_height <= 0) {
+    auto const pixels = static_cast<long long>(width_px) * height_px;
+    if (!m_on_screen) {
+        return pixels > MaxOffscreenDrawablePixels;
+    }
+    if (pixels <= FreeDrawablePixels) {
         return false;
     }
+    // Against the largest screen in points, as SDL gives both sizes; on a
+    // HiDPI display both would be as many times larger in pixels.
     int width = 0;
     int height = 0;
     SDL_GetWindowSize(m_window, &width, &height);
-    return width > m_largest_screen_width || height > m_largest_screen_height;
+    return static_cast<long long>(width) * height >
+           static_cast<long long>(m_largest_screen_width) * m_largest_screen_height;
 }
 
 bool SdlBackend::upload_frame(PictureRect const& size) {
