@@ -102,7 +102,7 @@ struct Settings {
 
 // Where a part of the picture is in the window: as it is at scale 1, or
 // after --resize where the sharp fill puts it.
-Rect shown(Settings const& settings, Rect const& part) {
+Rect shown_part(Settings const& settings, Rect const& part) {
     if (settings.resize_width_px <= 0) {
         return part;
     }
@@ -261,12 +261,12 @@ int run_pause(Settings const& settings, x11_driver::Session& x, std::string cons
                            std::chrono::microseconds(
                                static_cast<long>(1000 * FrameMs * attempt / settings.samples));
         std::this_thread::sleep_until(ready);
-        auto const before = x.capture(window, shown(settings, PauseRow));
+        auto const before = x.capture(window, shown_part(settings, PauseRow));
         x.press_key("F1");
         auto const pressed = Clock::now();
         std::optional<Clock::time_point> shown;
         while (milliseconds_between(pressed, Clock::now()) < 500) {
-            auto const now = x.capture(window, shown(settings, PauseRow));
+            auto const now = x.capture(window, shown_part(settings, PauseRow));
             if (now && now != before) {
                 shown = Clock::now();
                 break;

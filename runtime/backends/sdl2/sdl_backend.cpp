@@ -117,6 +117,21 @@ bool video_driver_requested(std::string_view driver) {
     return false;
 }
 
+// The smallest rectangle holding both.
+PictureRect bounding(PictureRect const& a, PictureRect const& b) {
+    if (a.empty()) {
+        return b;
+    }
+    if (b.empty()) {
+        return a;
+    }
+    auto const left = std::min(a.x_px, b.x_px);
+    auto const top = std::min(a.y_px, b.y_px);
+    auto const right = std::max(a.x_px + a.width_px, b.x_px + b.width_px);
+    auto const bottom = std::max(a.y_px + a.height_px, b.y_px + b.height_px);
+    return {left, top, right - left, bottom - top};
+}
+
 }  // namespace
 
 KeyAction key_action(SDL_Keycode keycode, std::uint16_t modifiers, bool repeat) {
@@ -272,6 +287,7 @@ bool SdlBackend::create_window(std::string& error) {
         return false;
     }
     // The frame starts black; the texture holds it from the start.
+    m_changed = m_scaler.update(RgbFrame{});
     redraw();
     if (m_fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
@@ -367,7 +383,8 @@ bool SdlBackend::upload_frame(PictureRect const& size) {
         m_texture_height_px = size.height_px;
         m_scaler.set_size(size.width_px, size.height_px);
     }
-    auto const changed = m_scaler.update(m_frame);
+    auto const changed = bounding(m_changed, m_scaler.refresh());
+    m_changed = {};
     if (changed.empty()) {
         return true;
     }
@@ -388,9 +405,11 @@ bool SdlBackend::upload_frame(PictureRect const& size) {
 }
 
 void SdlBackend::present(RgbFrame const& frame) {
-    // A copy: the window scales it again when it is resized, and uploads it
-    // again when the renderer loses its textures.
-    m_frame = frame;
+    // The scaler keeps the frame: the window scales it again when it is
+    // resized, and uploads it again when the renderer loses its textures.
+    // What changed waits to be uploaded, even while the window is too large
+    // to be drawn.
+    m_changed = bounding(m_changed, m_scaler.update(frame));
     ++m_frames_presented;
     redraw();
 }
@@ -489,6 +508,8 @@ void SdlBackend::pump_events(Host& host) {
         case SDL_RENDER_DEVICE_RESET:
             // The renderer lost its textures with the device.
             m_texture = nullptr;
+            m_texture_width_px = 0;
+            m_texture_height_px = 0;
             redraw();
             break;
         case SDL_RENDER_TARGETS_RESET:

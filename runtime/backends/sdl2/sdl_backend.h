@@ -97,7 +97,7 @@ private:
     bool create_window(std::string& error);
     void open_audio();
     // Makes the texture the scaled size and brings it up to date with the
-    // last frame; false when there is no texture to show.
+    // scaler's frame; false when there is no texture to show.
     bool upload_frame(PictureRect const& size);
     // Whether the drawable is too large to be drawn into: see redraw.
     bool drawable_too_large(int width_px, int height_px) const;
@@ -127,7 +127,8 @@ private:
     std::vector<std::int16_t> m_beep_samples;
     std::uint32_t m_beep_bytes_per_second = 0;
     bool m_fullscreen = false;
-    RgbFrame m_frame;
+    // The part of the scaled picture not yet in the texture.
+    PictureRect m_changed;
     std::int64_t m_frames_presented = 0;
     bool m_keep_read_back = false;
     RgbFrame m_read_back;
