@@ -274,7 +274,10 @@ TEST(PictureScale, rescaling_what_changed_gives_the_full_rescale) {
     // scaler's.
     std::pair<int, int> const sizes[] = {{1143, 768}, {1607, 1080}, {1280, 860},
                                          {321, 215},  {640, 430},   {640, 900}};
-    for (auto const& [width_px, height_px] : sizes) {
+    for (auto const& each : sizes) {
+        // Plain names: a lambda below takes them.
+        int const width_px = each.first;
+        int const height_px = each.second;
         SCOPED_TRACE(size_name(width_px, height_px));
         PictureScaler scaler;
         scaler.set_size(width_px, height_px);
