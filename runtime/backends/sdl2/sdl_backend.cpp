@@ -213,9 +213,9 @@ bool SdlBackend::create_window(std::string& error) {
     // overrides these defaults.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    // Drawing waits for the next frame: otherwise SDL's software renderer
-    // draws at every resize of the window, whatever its size (see
-    // MaxDrawableSidePx).
+    // Drawing commands wait for the program's own frames: without batching,
+    // SDL runs them at every resize of the window, and so makes the software
+    // renderer's window surface at any size (see MaxDrawableSidePx).
     SDL_SetHintWithPriority(SDL_HINT_RENDER_BATCHING, "1", SDL_HINT_DEFAULT);
     // Xlib reads its whole table of compose sequences when the display opens,
     // about a third of the start-up time. The lesson is typed with digits, a
@@ -256,7 +256,6 @@ bool SdlBackend::create_window(std::string& error) {
         }
         scale = fitting;
     }
-    m_opened_scale = scale;
     // The window stays hidden until it has been painted black.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (m_settings.fullscreen) {

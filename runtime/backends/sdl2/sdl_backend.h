@@ -74,8 +74,6 @@ public:
 
     bool fullscreen() const { return m_fullscreen; }
     FitMode fit() const { return m_fit; }
-    // The whole factor the window was opened at.
-    int opened_scale() const { return m_opened_scale; }
     bool has_audio() const { return m_audio != 0; }
     std::int64_t frames_presented() const { return m_frames_presented; }
     // Sound queued and not yet played, in bytes of 16-bit mono samples.
@@ -118,7 +116,6 @@ private:
     int m_texture_height_px = 0;
     PictureScaler m_scaler;
     FitMode m_fit = FitMode::Sharp;
-    int m_opened_scale = 0;
     // False for SDL's drivers that draw into memory, which have no screen.
     bool m_on_screen = true;
     int m_largest_screen_width = 0;
