@@ -30,8 +30,12 @@ std::string usage_text() {
            "and from two lines.\n"
            "\n"
            "  --seed N          seed the random numbers with N instead of the clock\n"
-           "  --scale N         show each pixel N times as large (default: fit the display)\n"
+           "  --scale N         open the window at N times the picture's size (default: fit\n"
+           "                    the display)\n"
            "  --fullscreen      start in full screen (F11 or Alt+Enter toggles it)\n"
+           "  --fit MODE        sharp: fill the window, keeping every pixel sharp (default);\n"
+           "                    whole: whole multiples only, with black borders\n"
+           "                    (F9 switches between them)\n"
            "  --mute            no beep\n"
            "  --speed X         run X times as fast as normal\n"
            "  --trace FILE      write what happens as JSON lines\n"
@@ -112,6 +116,16 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
                 return parsed;
             if (!parse_integer(value, options.scale) || options.scale < 1 || options.scale > 16) {
                 return fail("a whole number from 1 to 16");
+            }
+        } else if (argument == "--fit") {
+            if (!take_value())
+                return parsed;
+            if (value == "sharp") {
+                options.fit = runtime::FitMode::Sharp;
+            } else if (value == "whole") {
+                options.fit = runtime::FitMode::Whole;
+            } else {
+                return fail("sharp or whole");
             }
         } else if (argument == "--speed") {
             if (!take_value())

@@ -97,8 +97,10 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     settings.caption = WindowCaption;
     settings.scale = options.scale;
     settings.fullscreen = options.fullscreen;
+    settings.fit = options.fit;
     settings.mute = options.mute;
     settings.fatal_log = &errors;
+    settings.notices = &errors;
     std::string error;
     auto window = runtime::sdl2::SdlBackend::open(settings, error);
     if (!window) {

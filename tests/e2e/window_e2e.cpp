@@ -32,6 +32,7 @@
 #include "headless/picture_files.h"
 #include "png_reader.h"
 #include "process.h"
+#include "runtime/picture_scale.h"
 #include "runtime/rgb_frame.h"
 #include "test_files.h"
 #include "trace_watch.h"
@@ -114,6 +115,20 @@ RgbImage centred(RgbImage const& picture, int factor, int width_px, int height_p
             area.at(left + x, top + y) = picture.at(x / factor, y / factor);
         }
     }
+    return area;
+}
+
+// The picture as the window fits it into an area of the given size (the
+// core's fit and scaler), in the middle of black.
+RgbImage fitted(RgbImage const& picture, runtime::FitMode mode, int width_px, int height_px) {
+    runtime::RgbFrame source;
+    source.width = picture.width_px;
+    source.height = picture.height_px;
+    source.pixels = picture.pixels;
+    auto const fit = runtime::fit_picture(width_px, height_px, mode);
+    RgbImage area(width_px, height_px);
+    runtime::scale_picture(source, fit.width_px, fit.height_px, &area.at(fit.x_px, fit.y_px),
+                           static_cast<std::size_t>(width_px));
     return area;
 }
 
@@ -360,12 +375,18 @@ TEST_F(WindowE2e, window_shows_the_headless_pictures_and_closes_with_status_0) {
     fs::copy_file(Work / "distance.png", Work / "window-two-point.png",
                   fs::copy_options::overwrite_existing);
 
-    // A larger window shows the picture at 2x, centred between black bars.
-    auto const resized = centred(distance, 2, 1400, 1000);
+    // A larger window is filled sharply, between black bars; F9 switches to
+    // the picture at 2x, centred, and back.
+    auto const resized = fitted(distance, runtime::FitMode::Sharp, 1400, 1000);
     write_png(Work / "resized.expected.png", resized);
     x().resize(window, 1400, 1000);
     EXPECT_TRUE(shows(window, "resized", resized))
-        << "resized to 1400x1000: the picture at 2x, nearest-neighbour, centred between black bars";
+        << "resized to 1400x1000: the picture filling 1400x940, sharp, between black bars";
+    tap_key(window, "F9");
+    EXPECT_TRUE(shows(window, "resized-whole", centred(distance, 2, 1400, 1000)))
+        << "F9: the picture at 2x, nearest-neighbour, centred between black bars";
+    tap_key(window, "F9");
+    EXPECT_TRUE(shows(window, "resized-sharp", resized)) << "F9 again: the sharp fill";
 
     auto const closed = Clock::now();
     ASSERT_TRUE(x().request_close(window));
@@ -501,9 +522,8 @@ TEST_F(WindowE2e, full_screen_by_option_alt_enter_and_f11) {
         << "openbox did not start: " << read_file(Work / "openbox.log");
 
     auto const menu = expected_picture("menu", "");
-    // The whole screen: the picture at the largest whole factor, centred.
-    auto const factor = std::min(ScreenWidthPx / PictureWidthPx, ScreenHeightPx / PictureHeightPx);
-    auto const fullscreen = centred(menu, factor, ScreenWidthPx, ScreenHeightPx);
+    // The whole screen: the picture as large as it fits, centred.
+    auto const fullscreen = fitted(menu, runtime::FitMode::Sharp, ScreenWidthPx, ScreenHeightPx);
     write_png(Work / "fullscreen.expected.png", fullscreen);
 
     auto const program =
@@ -511,7 +531,7 @@ TEST_F(WindowE2e, full_screen_by_option_alt_enter_and_f11) {
     auto const window = x().find_window(program->pid(), ShowTimeout);
     ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / "fullscreen.err");
     EXPECT_TRUE(shows(*window, "fullscreen", fullscreen))
-        << "--fullscreen fills the screen with the picture at " << factor << "x, centred";
+        << "--fullscreen fills the screen's width with the picture, centred";
     tap_key(*window, "alt+Return");
     EXPECT_TRUE(shows(*window, "windowed", menu))
         << "Alt+Enter leaves full screen for the 1x window";

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "runtime/picture_scale.h"
+
 namespace app {
 
 struct Options {
@@ -18,6 +20,8 @@ struct Options {
     double speed = 1;
     int scale = 0;  // 0: the largest that fits the display
     bool fullscreen = false;
+    // How the picture fills the window; F9 switches while running.
+    runtime::FitMode fit = runtime::FitMode::Sharp;
     bool mute = false;
     bool help = false;
     bool version = false;
