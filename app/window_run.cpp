@@ -76,6 +76,10 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         errors << "locus: --keys, --shot and --text need --headless\n";
         return 2;
     }
+    if (!options.record_path.empty()) {
+        errors << "locus: --record needs --headless\n";
+        return 2;
+    }
     std::ofstream trace_file;
     if (!options.trace_path.empty()) {
         trace_file.open(options.trace_path, std::ios::binary | std::ios::trunc);
