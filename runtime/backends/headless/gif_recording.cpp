@@ -171,6 +171,9 @@ void GifRecording::start(RgbFrame const& picture, std::int64_t now_us) {
     m_on = true;
     m_segment_start_us = now_us;
     accept(picture, m_before_segment_us);
+    // The picture that the recording starts with is kept, however soon the
+    // next one comes.
+    m_pending_starts = m_pending;
 }
 
 void GifRecording::frame(RgbFrame const& picture, std::int64_t now_us) {
@@ -179,10 +182,11 @@ void GifRecording::frame(RgbFrame const& picture, std::int64_t now_us) {
     }
 }
 
-void GifRecording::stop(std::int64_t now_us) {
+void GifRecording::stop(RgbFrame const& picture, std::int64_t now_us) {
     if (!m_on) {
         return;
     }
+    accept(picture, recorded_at(now_us));
     m_before_segment_us = recorded_at(now_us);
     m_on = false;
 }
@@ -220,7 +224,7 @@ void GifRecording::accept(RgbFrame const& picture, std::int64_t at_us) {
         return;
     }
     if (m_pending) {
-        if (hundredths(at_us) - hundredths(m_pending_from_us) >= MinDelayCs) {
+        if (m_pending_starts || hundredths(at_us) - hundredths(m_pending_from_us) >= MinDelayCs) {
             if (!write_pending(at_us)) {
                 return;
             }
@@ -242,6 +246,7 @@ bool GifRecording::write_pending(std::int64_t end_recorded_us) {
     auto delay =
         std::max<std::int64_t>(hundredths(end_recorded_us) - hundredths(m_pending_from_us), 0);
     m_pending = false;
+    m_pending_starts = false;
     auto& encoder = *m_encoder;
     if (!m_any_written) {
         if (!encoder.put(static_cast<int>(std::min(delay, MaxDelayCs)), 0, 0, m_width, m_height,

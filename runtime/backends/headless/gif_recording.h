@@ -13,7 +13,8 @@
 // to the recorded time to the hundredth. A frame that would be shown for less
 // than MinDelayCs is not stored on its own: the picture after it takes its
 // place from its start (players show shorter delays as a tenth of a second,
-// which would slow the animation down several times).
+// which would slow the animation down several times). The pictures at a
+// start and at the end are always stored.
 //
 // Recording runs from start() to stop() and may start again; the time in
 // between is left out.
@@ -45,8 +46,9 @@ public:
     // The picture shown from virtual time `now_us` on; nothing when it is
     // the picture recorded last, or when not recording.
     void frame(RgbFrame const& picture, std::int64_t now_us);
-    // Stops recording at virtual time `now_us`.
-    void stop(std::int64_t now_us);
+    // Stops recording at virtual time `now_us`, with `picture` as it is then
+    // as the last one.
+    void stop(RgbFrame const& picture, std::int64_t now_us);
 
     // Ends the recording at virtual time `now_us` with `picture` as the last
     // one (when still recording) and gives the whole file. False with the
@@ -75,6 +77,7 @@ private:
     bool m_any_written = false;
     // The frame waiting for its delay: shown from this recorded time on.
     bool m_pending = false;
+    bool m_pending_starts = false;  // the picture of a start(), never replaced
     std::int64_t m_pending_from_us = 0;
     std::unique_ptr<Encoder> m_encoder;
     std::string m_error;

@@ -90,7 +90,7 @@ void HeadlessBackend::pump_events(Host& host) {
             if (m_recording != nullptr && record->on) {
                 m_recording->start(host.picture(), host.virtual_now_us());
             } else if (m_recording != nullptr) {
-                m_recording->stop(host.virtual_now_us());
+                m_recording->stop(host.picture(), host.virtual_now_us());
             }
             continue;
         }
