@@ -283,7 +283,7 @@ TEST(GifRecordingRun, a_whole_demonstration_ends_on_the_shot_and_lasts_the_run) 
     test::TemporaryFolder folder;
     app::Options options;
     options.seed = 1;
-    options.keys = "1 0{Enter}{wait 14}";
+    options.keys = "10{Enter}{wait 14}";
     options.record_path = folder / "two-point.gif";
     options.shot_path = folder / "two-point.png";
     options.trace_path = folder / "trace.jsonl";

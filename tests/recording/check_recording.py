@@ -21,8 +21,8 @@ except ImportError:
     sys.exit(77)
 
 DEMONSTRATIONS = [
-    ("two-point", "1 0{Enter}{wait 14}"),
-    ("two-line", "2 0{Enter}{wait 33}"),
+    ("two-point", "10{Enter}{wait 14}"),
+    ("two-line", "20{Enter}{wait 33}"),
 ]
 
 
