@@ -42,8 +42,12 @@ std::string usage_text() {
            "  --headless        run without a window, sound or sleeping\n"
            "  --keys SCRIPT     keys to type: characters, {Enter} {Space} {BS} {Esc} {Tab}\n"
            "                    {F1} {wait S} {shot FILE.png} {text FILE} {close}\n"
+           "                    {record on} {record off}\n"
            "  --shot FILE.png   write the last picture when the run stops\n"
            "  --text FILE       write the last text screen when the run stops\n"
+           "  --record FILE.gif write the run as an animated GIF (or from {record on}\n"
+           "                    to {record off})\n"
+           "  --record-scale N  record each pixel N times as large (default 1)\n"
            "  --max-seconds S   stop a headless run after S virtual seconds (default 3600)\n"
            "  --help            show this help and exit\n"
            "  --version         show the version and exit\n";
@@ -155,6 +159,17 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
             if (!take_value())
                 return parsed;
             options.text_path = value;
+        } else if (argument == "--record") {
+            if (!take_value())
+                return parsed;
+            options.record_path = value;
+        } else if (argument == "--record-scale") {
+            if (!take_value())
+                return parsed;
+            if (!parse_integer(value, options.record_scale) || options.record_scale < 1 ||
+                options.record_scale > 16) {
+                return fail("a whole number from 1 to 16");
+            }
         } else if (argument == "--trace") {
             if (!take_value())
                 return parsed;
@@ -163,7 +178,8 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
             parsed.error = "unknown option " + std::string(argument);
             return parsed;
         }
-        if ((argument == "--shot" || argument == "--text" || argument == "--trace") &&
+        if ((argument == "--shot" || argument == "--text" || argument == "--trace" ||
+             argument == "--record") &&
             value.empty()) {
             return fail("a file name");
         }

@@ -78,6 +78,10 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         errors << "locus: --keys, --shot and --text need --headless\n";
         return 2;
     }
+    if (!options.record_path.empty()) {
+        errors << "locus: --record needs --headless\n";
+        return 2;
+    }
     // A trace that fails is reported at once and ends there; the lesson goes
     // on in the window, and the run ends with status 1.
     TraceFile trace_file;

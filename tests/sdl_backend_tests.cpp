@@ -69,6 +69,17 @@ TEST(SdlBackend, keys_map_to_control_characters_the_trap_and_the_full_screen_tog
     }
 }
 
+TEST(SdlBackend, print_screen_and_f12_save_the_picture_once_and_type_nothing) {
+    for (auto const keycode : {SDLK_PRINTSCREEN, SDLK_F12}) {
+        auto const pressed = runtime::sdl2::key_action(keycode, KMOD_NONE, false);
+        EXPECT_TRUE(pressed.save_picture) << SDL_GetKeyName(keycode);
+        EXPECT_EQ(pressed.key, std::nullopt) << SDL_GetKeyName(keycode);
+        EXPECT_FALSE(runtime::sdl2::key_action(keycode, KMOD_NONE, true).save_picture)
+            << SDL_GetKeyName(keycode) << " held";
+    }
+    EXPECT_FALSE(runtime::sdl2::key_action(SDLK_F11, KMOD_NONE, false).save_picture);
+}
+
 // Records what a backend tells the core.
 class RecordingHost final : public runtime::Host {
 public:

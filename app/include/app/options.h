@@ -16,6 +16,8 @@ struct Options {
     std::string shot_path;
     std::string text_path;
     std::string trace_path;
+    std::string record_path;  // an animated GIF of the headless run
+    int record_scale = 1;
     double max_seconds = 3600;
     double speed = 1;
     int scale = 0;  // 0: the largest that fits the display

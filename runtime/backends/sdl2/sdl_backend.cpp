@@ -164,6 +164,8 @@ KeyAction key_action(SDL_Keycode keycode, std::uint16_t modifiers, bool repeat) 
         break;
     case SDLK_F11: action.toggle_fullscreen = !repeat; break;
     case SDLK_F9: action.toggle_fit = !repeat; break;
+    case SDLK_PRINTSCREEN:
+    case SDLK_F12: action.save_picture = !repeat; break;
     default: break;
     }
     return action;
@@ -473,6 +475,9 @@ void SdlBackend::handle_key_down(SDL_KeyboardEvent const& event, Host& host) {
     if (action.toggle_fit) {
         toggle_fit();
     }
+    if (action.save_picture) {
+        save_picture(host);
+    }
     if (action.key) {
         host.press(*action.key);
     }
@@ -490,6 +495,7 @@ void SdlBackend::handle_window_event(SDL_WindowEvent const& event, Host& host) {
 }
 
 void SdlBackend::pump_events(Host& host) {
+    restore_caption();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {

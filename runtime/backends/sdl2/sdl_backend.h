@@ -38,12 +38,15 @@ struct KeyAction {
     std::optional<Key> key;
     bool toggle_fullscreen = false;
     bool toggle_fit = false;
+    // Print Screen and F12: the picture of the moment into a file.
+    bool save_picture = false;
 };
 
 // The one place where keys are mapped: Enter (both), Backspace, Esc and Tab
 // give their control characters, F1 goes to the trap, F11 and Alt+Enter
-// toggle full screen, F9 switches the fit between sharp and whole. A held key
-// repeats, except F1 and the toggles.
+// toggle full screen, F9 switches the fit between sharp and whole, Print
+// Screen and F12 save the picture. A held key repeats, except F1, the toggles
+// and the saving.
 // Everything else gives nothing here.
 KeyAction key_action(SDL_Keycode keycode, std::uint16_t modifiers, bool repeat);
 
@@ -106,6 +109,9 @@ private:
     void toggle_fit();
     void handle_key_down(SDL_KeyboardEvent const& event, Host& host);
     void handle_window_event(SDL_WindowEvent const& event, Host& host);
+    // Saves the picture and says so in the caption for a while.
+    void save_picture(Host& host);
+    void restore_caption();
 
     WindowSettings m_settings;
     bool m_video_started = false;
@@ -129,6 +135,8 @@ private:
     std::int64_t m_frames_presented = 0;
     bool m_keep_read_back = false;
     RgbFrame m_read_back;
+    // Until when (wall clock) the caption tells of a saved picture.
+    std::optional<std::int64_t> m_caption_until_us;
 };
 
 }  // namespace runtime::sdl2
