@@ -8,8 +8,8 @@ import http from 'node:http';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
-// PNG files: the native pictures are 8-bit RGB, screenshots RGB or RGBA;
-// mismatches are written out as RGB.
+// PNG files: the native pictures are 8-bit RGB, screenshots and saved
+// canvases RGB or RGBA (opaque); mismatches are written out as RGB.
 
 function paeth(left, up, upLeft) {
   const estimate = left + up - upLeft;
@@ -61,6 +61,7 @@ export function decodePng(file) {
   }
   const rgb = Buffer.alloc(width * height * 3);
   for (let i = 0; i < width * height; i++) {
+    assert.equal(samples[i * 4 + 3], 255, `${file}: a pixel that is not opaque`);
     samples.copy(rgb, i * 3, i * 4, i * 4 + 3);
   }
   return { width, height, rgb };

@@ -818,3 +818,24 @@ test('serve --lan listens on every address and prints the address with a QR code
     serving.kill();
   }
 });
+
+test('画像を保存 downloads the picture of the moment as a PNG at 640x430, whatever its size on the page', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}`, { viewport: { width: 1600, height: 1000 }, deviceScaleFactor: 1 });
+  await typeKeys(page, ['1']);
+  const expected = nativeRun('saved-figure', '1');
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: TimeoutMs }),
+    page.click('#locus-save-picture'),
+  ]);
+  assert.match(download.suggestedFilename(), /^軌跡-\d{8}-\d{6}\.png$/);
+  const file = path.join(workDir, 'saved-figure.png');
+  await download.saveAs(file);
+  const saved = decodePng(file);
+  const differing = differingPixels(saved, expected.picture);
+  assert.equal(differing, 0, `the saved picture differs from the native one in ${differing} pixels (see ${file})`);
+  // The lesson still takes the keyboard, and the button typed nothing.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'locus-input');
+  await expectNativePicture(page, 'after-saving', expected);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
