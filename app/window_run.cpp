@@ -1,16 +1,19 @@
 #include "app/window_run.h"
 
+#include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "lesson/lesson.h"
+#include "runtime/forwarding_backend.h"
 #include "runtime/screen.h"
 #include "sdl2/sdl_backend.h"
+#include "sdl2/stop_signals.h"
+#include "sdl2/x11_errors.h"
 
 #ifdef LOCUS_TEST_HOOKS
-#include <cstdlib>
-
 #include "runtime/fault.h"
-#include "runtime/forwarding_backend.h"
 #include "runtime/utf8.h"
 #endif
 
@@ -65,6 +68,52 @@ std::unique_ptr<runtime::Backend> fault_hook(runtime::Backend& inner) {
 std::unique_ptr<runtime::Backend> fault_hook(runtime::Backend&) { return nullptr; }
 #endif
 
+// What a lost connection to the window system needs to end the run as a
+// close would: the trace's end line at the run's virtual time, or the status
+// of a run that has already ended. Kept for the connection-lost handler,
+// which is a plain function called by Xlib.
+struct RunEnd {
+    std::thread::id program_thread;
+    runtime::Screen* screen = nullptr;
+    std::ofstream* trace = nullptr;
+    std::optional<int> status;
+};
+RunEnd run_end;
+
+[[noreturn]] void end_on_lost_connection() {
+    if (std::this_thread::get_id() != run_end.program_thread) {
+        // The program's thread meets the same loss at its next request and
+        // ends the run there; this thread must not write beside it.
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+    }
+    if (!run_end.status && run_end.screen != nullptr) {
+        run_end.screen->trace("end", {{"reason", "close"}});
+    }
+    if (run_end.trace != nullptr) {
+        run_end.trace->flush();
+    }
+    // Nothing of the window may be touched any more: no destructors.
+    std::_Exit(run_end.status.value_or(0));
+}
+
+// Tells the stop signals' watcher when the run has ended and only its error
+// report is left.
+class FatalReport final : public runtime::ForwardingBackend {
+public:
+    FatalReport(runtime::Backend& inner, runtime::sdl2::StopSignals& signals)
+        : ForwardingBackend(inner), m_signals(signals) {}
+    void report_fatal(std::string_view message) override {
+        run_end.status = 1;
+        m_signals.finishing(1);
+        ForwardingBackend::report_fatal(message);
+    }
+
+private:
+    runtime::sdl2::StopSignals& m_signals;
+};
+
 }  // namespace
 
 int run_window(Options const& options, std::ostream& errors) {
@@ -76,6 +125,11 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         errors << "locus: --keys, --shot and --text need --headless\n";
         return 2;
     }
+    // Before any thread starts, so that every thread leaves them to the
+    // watcher.
+    runtime::sdl2::StopSignals stop_signals;
+    run_end = RunEnd{std::this_thread::get_id(), nullptr, nullptr, std::nullopt};
+
     std::ofstream trace_file;
     if (!options.trace_path.empty()) {
         trace_file.open(options.trace_path, std::ios::binary | std::ios::trunc);
@@ -84,6 +138,15 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
             return 1;
         }
     }
+
+    run_end.trace = options.trace_path.empty() ? nullptr : &trace_file;
+    runtime::sdl2::on_connection_lost(end_on_lost_connection);
+    struct HandlerScope {
+        ~HandlerScope() {
+            runtime::sdl2::on_connection_lost(nullptr);
+            run_end = RunEnd{};
+        }
+    } const handler_scope;
 
     runtime::sdl2::WindowSettings settings;
     settings.caption = WindowCaption;
@@ -106,6 +169,8 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     if (hook) {
         backend = hook.get();
     }
+    FatalReport fatal_report(*backend, stop_signals);
+    backend = &fatal_report;
 
     runtime::ScreenOptions screen_options;
     screen_options.paced = true;
@@ -114,7 +179,11 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     screen_options.seed = options.seed;
     runtime::Screen screen(*backend, screen_options);
     lesson::Lesson program(screen);
-    return screen.run([&program] { program.run(); });
+    run_end.screen = &screen;
+    auto const status = screen.run([&program] { program.run(); });
+    run_end.status = status;
+    stop_signals.finishing(status);
+    return status;
 }
 
 }  // namespace app

@@ -13,6 +13,8 @@ double normal_speed(double speed) {
     return std::clamp(speed, FrameClock::MinSpeed, FrameClock::MaxSpeed);
 }
 
+constexpr double MaxIdleUs = 1e17;
+
 }  // namespace
 
 FrameClock::FrameClock(Backend& backend, double speed, bool paced)
@@ -47,6 +49,33 @@ std::int64_t FrameClock::pace(std::int64_t now_us) {
         m_wall_origin_us += wall - deadline;
     }
     return 0;
+}
+
+std::int64_t FrameClock::idle_until_us(std::int64_t wall_us) const {
+    auto const first = m_next_frame + m_frames_per_idle - 1;
+    auto const deadline = [this](std::int64_t frame) {
+        return wall_deadline_us(m_wall_origin_us, frame_time_us(frame), m_speed);
+    };
+    // A guess from the speed, then exact steps to the first idle frame whose
+    // deadline is not before the wall reading.
+    // Bounded far beyond any run (about 3000 years of lesson time), so that a
+    // fast run left waiting for days stays inside 64 bits.
+    auto const virtual_us =
+        std::min(static_cast<double>(wall_us - m_wall_origin_us) * m_speed, MaxIdleUs);
+    auto const frames = virtual_us * static_cast<double>(FramesPerSecond) / 1e6;
+    if (virtual_us >= MaxIdleUs) {
+        return frame_time_us(static_cast<std::int64_t>(frames));
+    }
+    auto const idles = std::max(0.0, std::ceil((frames - static_cast<double>(first)) /
+                                               static_cast<double>(m_frames_per_idle)));
+    auto frame = first + static_cast<std::int64_t>(idles) * m_frames_per_idle;
+    while (frame > first && deadline(frame - m_frames_per_idle) >= wall_us) {
+        frame -= m_frames_per_idle;
+    }
+    while (deadline(frame) < wall_us) {
+        frame += m_frames_per_idle;
+    }
+    return frame_time_us(frame);
 }
 
 }  // namespace runtime

@@ -83,6 +83,13 @@ public:
         return frame_time_us(m_next_frame + m_frames_per_idle - 1);
     }
 
+    // Where a wait for the keyboard that slept until the wall clock read
+    // wall_us, with nothing due, lets virtual time run to: the idle frame
+    // whose sleep that moment would have ended had the wait slept frame by
+    // frame (the first one, from the next, whose deadline is not before it).
+    // Input then lands at the same virtual time either way.
+    std::int64_t idle_until_us(std::int64_t wall_us) const;
+
 private:
     Backend& m_backend;
     double m_speed;

@@ -54,6 +54,7 @@ std::string_view reason_name(StopReason reason) {
     case StopReason::Script: return "script";
     case StopReason::MaxSeconds: return "max-seconds";
     case StopReason::Fault: return "fault";
+    case StopReason::Signal: return "signal";
     }
     return "program";
 }
@@ -259,11 +260,33 @@ void Screen::wait_for_keyboard() {
     m_backend.pump_events(*this);
     if (m_state->keys.empty() && !m_trap_pending) {
         // Nothing to read: idle to the next frame, which sleeps on the wall
-        // clock.
-        m_now_us = std::max(m_now_us, m_state->frames.idle_until_us());
+        // clock. When nothing but input can be due, the backend sleeps until
+        // an event comes instead, and virtual time runs to the frame at which
+        // the frame-by-frame sleep would have taken it.
+        auto& frames = m_state->frames;
+        auto idle_until_us = frames.idle_until_us();
+        if (only_input_due() && m_backend.wait_for_event()) {
+            idle_until_us = std::max(idle_until_us, frames.idle_until_us(m_backend.wall_now_us()));
+        }
+        m_now_us = std::max(m_now_us, idle_until_us);
     }
     update_due();
     service();
+}
+
+bool Screen::only_input_due() {
+    auto& frames = m_state->frames;
+    if (!frames.paced() || frames.held() || m_close_requested || m_stop_requested ||
+        m_options.max_virtual_us > 0) {
+        return false;
+    }
+    if (!m_backend.shows_frames()) {
+        return true;
+    }
+    // The picture as it stands has been shown, so a frame would show nothing.
+    auto& pictures = m_state->pictures;
+    pictures.picture();
+    return pictures.presented();
 }
 
 std::optional<Key> Screen::next_key() {

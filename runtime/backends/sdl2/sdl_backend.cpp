@@ -15,6 +15,8 @@
 #include "sdl2/beep_tone.h"
 #include "sdl2/picture_fit.h"
 #include "sdl2/program_icon.h"
+#include "sdl2/stop_signals.h"
+#include "sdl2/window_show.h"
 #include "sdl2/x11_errors.h"
 
 namespace runtime::sdl2 {
@@ -151,6 +153,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(WindowSettings settings, std::strin
 }
 
 SdlBackend::~SdlBackend() {
+    StopSignals::set_sdl_events(false);
     if (m_audio != 0) {
         SDL_CloseAudioDevice(m_audio);
     }
@@ -186,6 +189,10 @@ bool SdlBackend::create_window(std::string& error) {
     // point, a minus, Enter and F1, which need none; an input method server
     // is not affected, and a user's own setting is kept.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+#ifndef _WIN32
+    // Stop signals are the watcher's (stop_signals.h), not SDL's handlers'.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+#endif
     let_messages_to_closed_windows_pass();
     auto const started = [] {
         QuietStandardError const quiet;
@@ -196,6 +203,7 @@ bool SdlBackend::create_window(std::string& error) {
         return false;
     }
     m_video_started = true;
+    StopSignals::set_sdl_events(true);
     // Without a display SDL falls back to drivers that draw into memory; a
     // window nobody can see is no window, unless it was asked for.
     std::string_view const driver = SDL_GetCurrentVideoDriver();
@@ -243,12 +251,15 @@ bool SdlBackend::create_window(std::string& error) {
     if (m_fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
     }
-    SDL_ShowWindow(m_window);
+    show_window(m_window);
     redraw();
 
     for (auto const type : IgnoredEvents) {
         SDL_EventState(type, SDL_IGNORE);
     }
+    // The window system's own events, for a window destroyed by another
+    // client, which SDL does not report.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
     return true;
 }
@@ -365,10 +376,22 @@ void SdlBackend::handle_window_event(SDL_WindowEvent const& event, Host& host) {
 }
 
 void SdlBackend::pump_events(Host& host) {
+    if (stop_signal() != 0) {
+        host.request_stop(StopReason::Signal);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
-        case SDL_QUIT: host.request_close(); break;
+        case SDL_QUIT:
+            if (stop_signal() == 0) {
+                host.request_close();
+            }
+            break;
+        case SDL_SYSWMEVENT:
+            if (destroys_watched_window(event.syswm.msg)) {
+                note_watched_window_destroyed();
+            }
+            break;
         case SDL_WINDOWEVENT: handle_window_event(event.window, host); break;
         case SDL_KEYDOWN: handle_key_down(event.key, host); break;
         case SDL_TEXTINPUT:
@@ -390,6 +413,10 @@ void SdlBackend::pump_events(Host& host) {
             break;
         default: break;
         }
+    }
+    // A window destroyed by another client ends the run as a close does.
+    if (watched_window_destroyed()) {
+        host.request_close();
     }
 }
 
@@ -428,6 +455,16 @@ void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
             return;
         }
     }
+}
+
+bool SdlBackend::wait_for_event() {
+    auto const* const name = SDL_GetCurrentVideoDriver();
+    std::string_view const driver = name != nullptr ? name : "";
+    if (driver != "x11" && driver != "wayland" && driver != "windows" && driver != "cocoa") {
+        return false;
+    }
+    // Leaves the event queued for the pump.
+    return SDL_WaitEvent(nullptr) == 1;
 }
 
 void SdlBackend::report_fatal(std::string_view message) {

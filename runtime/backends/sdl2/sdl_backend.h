@@ -61,6 +61,10 @@ public:
     // Waits for SDL events until the deadline, so that a closed window or a
     // key is seen at once; returns early when one arrives.
     void sleep_until_us(std::int64_t wall_deadline_us) override;
+    // Blocks in SDL's wait for events, without a timeout, on the video
+    // drivers that wake it only for events; false on the others (offscreen,
+    // dummy), which would poll.
+    bool wait_for_event() override;
     void report_fatal(std::string_view message) override;
 
     bool fullscreen() const { return m_fullscreen; }

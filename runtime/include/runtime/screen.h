@@ -72,7 +72,7 @@ public:
     Screen& operator=(Screen const&) = delete;
 
     // Runs a program and turns how it ended into an exit status: 0 for an end
-    // by the program, a closed window or a used-up script, 3 for the virtual
+    // by the program, a closed window, a stop signal or a used-up script, 3 for the virtual
     // time limit, 1 for a fault (after the backend's fatal error report).
     int run(std::function<void()> const& program);
 
@@ -118,7 +118,8 @@ public:
     void print_using(std::string_view format, std::initializer_list<float> values,
                      Where where = Where::current());
 
-    // Keyboard. Waits let virtual time run to the next frame and sleep there.
+    // Keyboard. Waits let virtual time run to the next frame and sleep there;
+    // when nothing is due but input they sleep until an event comes.
     std::string input_chars(int count, Where where = Where::current());
     std::string inkey(Where where = Where::current());
     float input_number(std::string_view prompt, Where where = Where::current());
@@ -169,6 +170,9 @@ private:
     // taken, when an event ended the sleep before the deadline.
     bool frame();
     void wait_for_keyboard();
+    // Whether nothing can be due before the next input: a paced run, no frame
+    // held, nothing to show, no close, stop or time limit pending.
+    bool only_input_due();
     void after_primitive();
     void update_due();
     void run_trap();
