@@ -51,30 +51,36 @@ std::int64_t FrameClock::pace(std::int64_t now_us) {
     return 0;
 }
 
-std::int64_t FrameClock::idle_until_us(std::int64_t wall_us) const {
+std::int64_t FrameClock::idle_through(std::int64_t wall_us) {
     auto const first = m_next_frame + m_frames_per_idle - 1;
     auto const deadline = [this](std::int64_t frame) {
         return wall_deadline_us(m_wall_origin_us, frame_time_us(frame), m_speed);
     };
-    // A guess from the speed, then exact steps to the first idle frame whose
-    // deadline is not before the wall reading.
     // Bounded far beyond any run (about 3000 years of lesson time), so that a
     // fast run left waiting for days stays inside 64 bits.
     auto const virtual_us =
         std::min(static_cast<double>(wall_us - m_wall_origin_us) * m_speed, MaxIdleUs);
     auto const frames = virtual_us * static_cast<double>(FramesPerSecond) / 1e6;
+    auto frame = first;
     if (virtual_us >= MaxIdleUs) {
-        return frame_time_us(static_cast<std::int64_t>(frames));
+        frame = std::max(first, static_cast<std::int64_t>(frames));
+    } else {
+        // A guess from the speed, then exact steps to the first idle frame
+        // whose deadline is not before the wall reading.
+        auto const idles = std::max(0.0, std::ceil((frames - static_cast<double>(first)) /
+                                                   static_cast<double>(m_frames_per_idle)));
+        frame = first + static_cast<std::int64_t>(idles) * m_frames_per_idle;
+        while (frame > first && deadline(frame - m_frames_per_idle) >= wall_us) {
+            frame -= m_frames_per_idle;
+        }
+        while (deadline(frame) < wall_us) {
+            frame += m_frames_per_idle;
+        }
     }
-    auto const idles = std::max(0.0, std::ceil((frames - static_cast<double>(first)) /
-                                               static_cast<double>(m_frames_per_idle)));
-    auto frame = first + static_cast<std::int64_t>(idles) * m_frames_per_idle;
-    while (frame > first && deadline(frame - m_frames_per_idle) >= wall_us) {
-        frame -= m_frames_per_idle;
-    }
-    while (deadline(frame) < wall_us) {
-        frame += m_frames_per_idle;
-    }
+    // The idle frames before it went by; the next frame is where the sleep
+    // towards this one would have started.
+    m_next_frame = frame - m_frames_per_idle + 1;
+    m_next_frame_us = frame_time_us(m_next_frame);
     return frame_time_us(frame);
 }
 

@@ -83,12 +83,14 @@ public:
         return frame_time_us(m_next_frame + m_frames_per_idle - 1);
     }
 
-    // Where a wait for the keyboard that slept until the wall clock read
-    // wall_us, with nothing due, lets virtual time run to: the idle frame
-    // whose sleep that moment would have ended had the wait slept frame by
-    // frame (the first one, from the next, whose deadline is not before it).
-    // Input then lands at the same virtual time either way.
-    std::int64_t idle_until_us(std::int64_t wall_us) const;
+    // A wait for the keyboard with nothing due slept until the wall clock
+    // read wall_us. Moves the clock on as sleeping frame by frame would have
+    // (over idle frames that had nothing to show) to the idle frame whose
+    // sleep that moment would have ended: the first one, from the next,
+    // whose deadline is not before it. Returns that frame's time, where the
+    // wait lets virtual time run to, so input lands at the same virtual time
+    // either way.
+    std::int64_t idle_through(std::int64_t wall_us);
 
 private:
     Backend& m_backend;

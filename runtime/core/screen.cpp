@@ -266,7 +266,7 @@ void Screen::wait_for_keyboard() {
         auto& frames = m_state->frames;
         auto idle_until_us = frames.idle_until_us();
         if (only_input_due() && m_backend.wait_for_event()) {
-            idle_until_us = std::max(idle_until_us, frames.idle_until_us(m_backend.wall_now_us()));
+            idle_until_us = frames.idle_through(m_backend.wall_now_us());
         }
         m_now_us = std::max(m_now_us, idle_until_us);
     }
