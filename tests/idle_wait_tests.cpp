@@ -54,13 +54,12 @@ public:
         }
         wall_us = std::max(wall_us, deadline_us);
     }
-    bool wait_for_event() override {
-        if (!m_can_wait || m_keys.empty()) {
-            return false;
-        }
+    bool wakes_for_events() const override { return m_can_wait; }
+    void wait_for_event() override {
         ++waits;
-        wall_us = std::max(wall_us, m_keys.front().first);
-        return true;
+        if (!m_keys.empty()) {
+            wall_us = std::max(wall_us, m_keys.front().first);
+        }
     }
     void report_fatal(std::string_view) override {}
 
@@ -150,7 +149,7 @@ TEST(IdleWait, backends_that_cannot_wait_are_paced_frame_by_frame) {
         int pumps = 0;
         std::int64_t wall_us = 0;
     } backend;
-    EXPECT_FALSE(backend.wait_for_event());
+    EXPECT_FALSE(backend.wakes_for_events());
     Screen screen(backend);
     EXPECT_EQ(screen.run([&] {
         for (;;) {

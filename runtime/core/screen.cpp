@@ -265,7 +265,8 @@ void Screen::wait_for_keyboard() {
         // the frame-by-frame sleep would have taken it.
         auto& frames = m_state->frames;
         auto idle_until_us = frames.idle_until_us();
-        if (only_input_due() && m_backend.wait_for_event()) {
+        if (only_input_due()) {
+            m_backend.wait_for_event();
             idle_until_us = frames.idle_through(m_backend.wall_now_us());
         }
         m_now_us = std::max(m_now_us, idle_until_us);
@@ -276,8 +277,8 @@ void Screen::wait_for_keyboard() {
 
 bool Screen::only_input_due() {
     auto& frames = m_state->frames;
-    if (!frames.paced() || frames.held() || m_close_requested || m_stop_requested ||
-        m_options.max_virtual_us > 0) {
+    if (!frames.paced() || !m_backend.wakes_for_events() || frames.held() || m_close_requested ||
+        m_stop_requested || m_options.max_virtual_us > 0) {
         return false;
     }
     if (!m_backend.shows_frames()) {

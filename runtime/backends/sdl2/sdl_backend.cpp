@@ -207,6 +207,8 @@ bool SdlBackend::create_window(std::string& error) {
     // Without a display SDL falls back to drivers that draw into memory; a
     // window nobody can see is no window, unless it was asked for.
     std::string_view const driver = SDL_GetCurrentVideoDriver();
+    m_wakes_for_events =
+        driver == "x11" || driver == "wayland" || driver == "windows" || driver == "cocoa";
     if ((driver == "offscreen" || driver == "dummy") && !video_driver_requested(driver)) {
         error = "no display found" + display_variables();
         return false;
@@ -457,14 +459,12 @@ void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
     }
 }
 
-bool SdlBackend::wait_for_event() {
-    auto const* const name = SDL_GetCurrentVideoDriver();
-    std::string_view const driver = name != nullptr ? name : "";
-    if (driver != "x11" && driver != "wayland" && driver != "windows" && driver != "cocoa") {
-        return false;
+void SdlBackend::wait_for_event() {
+    // Leaves the event queued for the pump. Should SDL fail to wait, the
+    // longest single wait for events keeps it from spinning.
+    if (SDL_WaitEvent(nullptr) != 1) {
+        SDL_Delay(static_cast<Uint32>(MaxWaitMs));
     }
-    // Leaves the event queued for the pump.
-    return SDL_WaitEvent(nullptr) == 1;
 }
 
 void SdlBackend::report_fatal(std::string_view message) {

@@ -55,11 +55,15 @@ public:
     virtual std::int64_t wall_now_us() = 0;
     // Sleeps until the wall clock reads the deadline; headless returns at once.
     virtual void sleep_until_us(std::int64_t wall_deadline_us) = 0;
+    // Whether every wait ends as soon as an event comes: sleep_until_us
+    // returns early for one, and wait_for_event waits for one. Only then does
+    // the core sleep past frames that have nothing to show, or without a
+    // deadline; otherwise it sleeps frame by frame.
+    virtual bool wakes_for_events() const { return false; }
     // Waits without a deadline until an event is there for pump_events (a
-    // key, a close, a window that needs drawing again), for when nothing is
-    // due but input. Returns false at once where the backend cannot wait so;
-    // the core then sleeps frame by frame.
-    virtual bool wait_for_event() { return false; }
+    // key, a close, a window that needs drawing again). Called only where
+    // wakes_for_events(), when nothing but input can be due.
+    virtual void wait_for_event() {}
     // Shows an error that ends the run; the caller exits with status 1.
     virtual void report_fatal(std::string_view message) = 0;
 };
