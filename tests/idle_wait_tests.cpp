@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "core/virtual_clock.h"
+#include "lesson/counted_loop.h"
 #include "runtime/backend.h"
 #include "runtime/screen.h"
+#include "runtime/single.h"
 
 namespace {
 
@@ -128,6 +130,59 @@ TEST(IdleWait, a_prompt_blocks_once_per_key_instead_of_once_per_frame) {
     EXPECT_LE(waiting.waits, static_cast<int>(Keys.size()));
     // A sleep or two a key: the frame that takes it, the one that shows it.
     EXPECT_LE(waiting.sleeps, 3 * static_cast<int>(Keys.size()));
+}
+
+// A demonstration: steps that draw, each followed by a counted wait of 1 s
+// with the F1 trap armed, whose handler pauses until a key. Then a prompt.
+Run run_demonstration(std::vector<std::pair<std::int64_t, Key>> const& keys, double speed,
+                      bool can_wait) {
+    KeysOnTheWallClock backend(keys, can_wait);
+    std::ostringstream trace;
+    runtime::ScreenOptions options;
+    options.speed = speed;
+    options.trace = &trace;
+    Screen screen(backend, options);
+    runtime::Single counter;
+    screen.run([&] {
+        screen.on_key_gosub([&] {
+            screen.key_off();
+            screen.trace("pause");
+            screen.print("PAUSE", runtime::PrintEnd::Stay);
+            while (screen.inkey().empty()) {
+            }
+            screen.cls();
+            screen.trace("resume");
+            screen.key_on();
+        });
+        screen.key_on();
+        for (int step = 0; step < 6; ++step) {
+            screen.line(0, static_cast<float>(step), 100, static_cast<float>(step), 15);
+            lesson::counted_wait(screen, counter, 1, 1'000'000);
+            screen.trace("step", {{"counter", static_cast<double>(counter.value())}});
+        }
+        screen.input_chars(1);
+    });
+    return {trace.str(), backend.sleeps, backend.waits, backend.presents};
+}
+
+// Sleeping past the frames of a wait that show nothing changes nothing the
+// trace shows: F1 presses land at the same frames, the pauses and the steps
+// at the same virtual times, at every speed.
+TEST(IdleWait, waits_that_sleep_past_unchanged_frames_keep_every_time_of_the_trace) {
+    std::vector<std::pair<std::int64_t, Key>> const presses = {
+        {1'500'000, runtime::KeyF1}, {1'600'000, U'x'},           {2'016'666, runtime::KeyF1},
+        {2'300'000, U'y'},           {3'999'990, runtime::KeyF1}, {4'100'000, U'z'},
+        {9'000'000, U'q'},
+    };
+    for (double const speed : {1.0, 0.5, 3.0}) {
+        SCOPED_TRACE(testing::Message() << "speed " << speed);
+        auto const framewise = run_demonstration(presses, speed, false);
+        auto const past_frames = run_demonstration(presses, speed, true);
+        EXPECT_EQ(past_frames.trace, framewise.trace);
+        EXPECT_EQ(past_frames.presents, framewise.presents);
+        EXPECT_NE(framewise.trace.find("\"event\":\"pause\""), std::string::npos);
+        EXPECT_LT(past_frames.sleeps * 4, framewise.sleeps);
+    }
 }
 
 // A backend that cannot wait without a deadline (headless, a browser, the

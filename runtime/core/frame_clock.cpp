@@ -84,4 +84,45 @@ std::int64_t FrameClock::idle_through(std::int64_t wall_us) {
     return frame_time_us(frame);
 }
 
+std::int64_t FrameClock::sleep_over_frames(std::int64_t until_us) {
+    if (!m_paced || until_us < 0) {
+        return m_next_frame_us;
+    }
+    auto last = until_us * FramesPerSecond / 1'000'000;
+    while (frame_time_us(last + 1) <= until_us) {
+        ++last;
+    }
+    while (last > 0 && frame_time_us(last) > until_us) {
+        --last;
+    }
+    if (last <= m_next_frame) {
+        return m_next_frame_us;
+    }
+    auto const deadline = [this](std::int64_t frame) {
+        return wall_deadline_us(m_wall_origin_us, frame_time_us(frame), m_speed);
+    };
+    if (m_backend.wall_now_us() >= deadline(m_next_frame)) {
+        return m_next_frame_us;
+    }
+    m_backend.sleep_until_us(deadline(last));
+    auto const woken = m_backend.wall_now_us();
+    auto frame = last;
+    if (woken < deadline(last)) {
+        // A guess from the speed, then exact steps.
+        auto const virtual_us = static_cast<double>(woken - m_wall_origin_us) * m_speed;
+        auto const guess = static_cast<std::int64_t>(
+            std::ceil(virtual_us * static_cast<double>(FramesPerSecond) / 1e6));
+        frame = std::clamp(guess, m_next_frame, last);
+        while (frame > m_next_frame && deadline(frame - 1) >= woken) {
+            --frame;
+        }
+        while (frame < last && deadline(frame) < woken) {
+            ++frame;
+        }
+    }
+    m_next_frame = frame;
+    m_next_frame_us = frame_time_us(frame);
+    return m_next_frame_us;
+}
+
 }  // namespace runtime

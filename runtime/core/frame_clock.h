@@ -92,6 +92,17 @@ public:
     // either way.
     std::int64_t idle_through(std::int64_t wall_us);
 
+    // The frames from the next one to the last one at or before until_us
+    // have nothing to show, and the backend's sleeps end as soon as an event
+    // comes. Sleeps towards that last frame's deadline instead of each one's,
+    // when the wall clock is ahead of the next frame (a late run catches up
+    // frame by frame). The frame to go on at becomes the next frame, and its
+    // time is returned: that last frame, or, when an event cut the sleep
+    // short, the first frame whose deadline is not before the wake (the one
+    // whose sleep the event would have cut short sleeping frame by frame);
+    // the next frame's time when there was nothing to sleep past.
+    std::int64_t sleep_over_frames(std::int64_t until_us);
+
 private:
     Backend& m_backend;
     double m_speed;

@@ -95,6 +95,7 @@ Screen::Screen(Backend& backend, ScreenOptions options)
     if (!m_options.time_of_day) {
         m_options.time_of_day = system_time_of_day;
     }
+    m_sleeps_past_frames = m_options.paced && m_backend.wakes_for_events();
     // Frame 0 falls at time 0: the first poll presents the black picture.
     update_due();
 }
@@ -281,13 +282,32 @@ bool Screen::only_input_due() {
         m_stop_requested || m_options.max_virtual_us > 0) {
         return false;
     }
+    return nothing_to_show();
+}
+
+bool Screen::nothing_to_show() {
     if (!m_backend.shows_frames()) {
         return true;
     }
-    // The picture as it stands has been shown, so a frame would show nothing.
     auto& pictures = m_state->pictures;
     pictures.picture();
     return pictures.presented();
+}
+
+std::int64_t Screen::quiet_polls_past_frames(std::int64_t passes) {
+    auto& frames = m_state->frames;
+    auto quiet = m_due_us - m_now_us - 1;
+    if (!frames.held() && m_due_us == frames.next_due_us() && m_options.max_virtual_us == 0 &&
+        nothing_to_show()) {
+        // The passes' polls run to m_now_us + passes.
+        auto const resume_us = frames.sleep_over_frames(m_now_us + passes);
+        if (resume_us > m_due_us) {
+            update_due();
+            quiet = resume_us - m_now_us - 1;
+        }
+    }
+    m_now_us += quiet;
+    return quiet;
 }
 
 std::optional<Key> Screen::next_key() {

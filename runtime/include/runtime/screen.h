@@ -96,6 +96,9 @@ public:
             return 0;
         }
         m_line = where.line();
+        if (quiet < passes && m_sleeps_past_frames) [[unlikely]] {
+            return quiet_polls_past_frames(passes);
+        }
         m_now_us += quiet;
         return quiet;
     }
@@ -173,6 +176,14 @@ private:
     // Whether nothing can be due before the next input: a paced run, no frame
     // held, nothing to show, no close, stop or time limit pending.
     bool only_input_due();
+    // Whether the picture as it stands has been shown, so that a frame now
+    // would show nothing.
+    bool nothing_to_show();
+    // quiet_polls() whose passes reach past the next frame: when that frame
+    // and those after it up to the passes' end would show nothing, sleeps
+    // towards the last of them instead of frame by frame and runs the passes
+    // up to the frame it woke at.
+    std::int64_t quiet_polls_past_frames(std::int64_t passes);
     void after_primitive();
     void update_due();
     void run_trap();
@@ -192,6 +203,8 @@ private:
     // Keys, close and stop requests taken from the backend so far.
     std::uint64_t m_inputs_taken = 0;
     unsigned m_line = 0;
+    // A paced run on a backend whose sleeps end as soon as an event comes.
+    bool m_sleeps_past_frames = false;
 
     std::function<void()> m_trap_handler;
     bool m_trap_armed = false;
