@@ -21,7 +21,7 @@ using runtime::Screen;
 
 // A window on a simulated wall clock that moves only when the core sleeps.
 // Keys come at chosen wall times: a sleep towards a deadline ends at a key
-// that comes first (at once, a microsecond later, for one that is already
+// that comes first (at once, as a real wait does, for one that is already
 // there), and the key is taken at the next pump. With `can_wait`,
 // a wait for an event moves the clock to the next key, as a window blocked
 // in its event wait would wake for it; without, it cannot wait so, and the
@@ -32,7 +32,10 @@ public:
     KeysOnTheWallClock(std::vector<std::pair<std::int64_t, Key>> keys, bool can_wait)
         : m_keys(keys.begin(), keys.end()), m_can_wait(can_wait) {}
 
-    void present(runtime::RgbFrame const&) override { ++presents; }
+    void present(runtime::RgbFrame const&) override {
+        ++presents;
+        present_walls.push_back(wall_us);
+    }
     void pump_events(runtime::Host& host) override {
         while (!m_keys.empty() && m_keys.front().first <= wall_us) {
             host.press(m_keys.front().second);
@@ -47,7 +50,6 @@ public:
     void sleep_until_us(std::int64_t deadline_us) override {
         ++sleeps;
         if (!m_keys.empty() && m_keys.front().first <= wall_us) {
-            ++wall_us;
             return;
         }
         if (!m_keys.empty() && m_keys.front().first < deadline_us) {
@@ -69,6 +71,7 @@ public:
     int sleeps = 0;
     int waits = 0;
     int presents = 0;
+    std::vector<std::int64_t> present_walls;
 
 private:
     std::deque<std::pair<std::int64_t, Key>> m_keys;
@@ -80,6 +83,8 @@ struct Run {
     int sleeps = 0;
     int waits = 0;
     int presents = 0;
+    // The wall times of the presents.
+    std::vector<std::int64_t> shown;
 };
 
 // A prompt that echoes every key it reads, so that the picture changes after
@@ -97,7 +102,7 @@ Run run_prompt(std::vector<std::pair<std::int64_t, Key>> const& keys, double spe
             screen.print(screen.input_chars(1), runtime::PrintEnd::Stay);
         }
     });
-    return {trace.str(), backend.sleeps, backend.waits, backend.presents};
+    return {trace.str(), backend.sleeps, backend.waits, backend.presents, backend.present_walls};
 }
 
 // Wall times of keys at and around frame deadlines at speed 1 (frame 120 is
@@ -117,6 +122,7 @@ TEST(IdleWait, keys_land_at_the_same_virtual_times_as_when_sleeping_frame_by_fra
         auto const waiting = run_prompt(Keys, speed, true);
         EXPECT_EQ(waiting.trace, framewise.trace);
         EXPECT_EQ(waiting.presents, framewise.presents);
+        EXPECT_EQ(waiting.shown, framewise.shown) << "the pictures are shown at other times";
         EXPECT_NE(waiting.trace.find("\"key\":\"8\""), std::string::npos) << waiting.trace;
     }
 }
@@ -162,7 +168,7 @@ Run run_demonstration(std::vector<std::pair<std::int64_t, Key>> const& keys, dou
         }
         screen.input_chars(1);
     });
-    return {trace.str(), backend.sleeps, backend.waits, backend.presents};
+    return {trace.str(), backend.sleeps, backend.waits, backend.presents, backend.present_walls};
 }
 
 // Sleeping past the frames of a wait that show nothing changes nothing the
@@ -180,6 +186,7 @@ TEST(IdleWait, waits_that_sleep_past_unchanged_frames_keep_every_time_of_the_tra
         auto const past_frames = run_demonstration(presses, speed, true);
         EXPECT_EQ(past_frames.trace, framewise.trace);
         EXPECT_EQ(past_frames.presents, framewise.presents);
+        EXPECT_EQ(past_frames.shown, framewise.shown) << "the pictures are shown at other times";
         EXPECT_NE(framewise.trace.find("\"event\":\"pause\""), std::string::npos);
         EXPECT_LT(past_frames.sleeps * 4, framewise.sleeps);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace runtime {
 namespace {
@@ -40,6 +41,12 @@ std::int64_t FrameClock::pace(std::int64_t now_us) {
     }
     auto const deadline = wall_deadline_us(m_wall_origin_us, now_us, m_speed);
     auto const wall = m_backend.wall_now_us();
+    auto const cut_short = std::exchange(m_cut_short, false);
+    if (wall < deadline && cut_short) {
+        // The event that ended the sleep is still waiting: this sleep would
+        // end at once, and the time it did not sleep is how early it ended.
+        return deadline - wall;
+    }
     if (wall < deadline) {
         m_backend.sleep_until_us(deadline);
         auto const woken = m_backend.wall_now_us();
@@ -78,9 +85,10 @@ std::int64_t FrameClock::idle_through(std::int64_t wall_us) {
         }
     }
     // The idle frames before it went by; the next frame is where the sleep
-    // towards this one would have started.
+    // towards this one would have started, and an event cut that sleep short.
     m_next_frame = frame - m_frames_per_idle + 1;
     m_next_frame_us = frame_time_us(m_next_frame);
+    m_cut_short = true;
     return frame_time_us(frame);
 }
 
@@ -119,6 +127,7 @@ std::int64_t FrameClock::sleep_over_frames(std::int64_t until_us) {
         while (frame < last && deadline(frame) < woken) {
             ++frame;
         }
+        m_cut_short = true;
     }
     m_next_frame = frame;
     m_next_frame_us = frame_time_us(frame);

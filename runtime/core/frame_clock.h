@@ -67,7 +67,9 @@ public:
     // Sleeps until the wall clock reaches the deadline of now_us. Returns how
     // long before the deadline the backend returned, or 0 when it returned on
     // time, when there was nothing to wait for (unpaced, or already late) or
-    // when its clock did not move at all (which cannot be waited on).
+    // when its clock did not move at all (which cannot be waited on). After a
+    // sleep past frames or a wait without a deadline that an event ended, it
+    // returns at once, as early as it is.
     std::int64_t pace(std::int64_t now_us);
 
     // Whether a wake this long before its deadline is as good as on time: one
@@ -114,6 +116,9 @@ private:
     // Always frame_time_us(m_next_frame).
     std::int64_t m_next_frame_us = 0;
     bool m_held = false;
+    // A sleep that went past frames ended early for an event, which is still
+    // waiting for the pump: the next pace returns at once, as early as it is.
+    bool m_cut_short = false;
 };
 
 }  // namespace runtime
