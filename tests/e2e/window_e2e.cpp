@@ -280,6 +280,20 @@ protected:
                                            << " and " << name << ".expected.png)";
     }
 
+    // Whether the window's picture changes from what it is now within the
+    // time anything may take to show: an animation under way.
+    bool picture_moves_on(WindowId window) {
+        auto const before = x().capture(window);
+        auto const deadline = Clock::now() + ShowTimeout;
+        while (before && Clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+            if (auto const now = x().capture(window); now && *now != *before) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Focuses the window and types the text there.
     void type_text(WindowId window, std::string const& text) {
         ASSERT_TRUE(x().focus(window)) << "the window did not get the focus";
@@ -592,10 +606,11 @@ TEST_F(WindowE2e, stop_signals_end_the_run_at_any_moment_with_status_0) {
                 type_text(*window, "20");
                 tap_key(*window, "Return");
                 ASSERT_TRUE(trace.wait_for({"\"key\":\"Enter\""}, ShowTimeout));
-                std::this_thread::sleep_for(500ms);
+                ASSERT_TRUE(picture_moves_on(*window)) << "the demonstration never drew";
             } else {
-                // Well into the wait that sleeps until an event.
-                std::this_thread::sleep_for(300ms);
+                // Shown, the menu waits in the wait that sleeps until an
+                // event.
+                EXPECT_TRUE(shows(*window, name, expected_picture("menu", ""), true));
             }
         }
         expect_signal_ends(*program, c.signal, 0, trace_path, SignalEnd, Work / (name + ".err"));
@@ -624,7 +639,8 @@ TEST_F(WindowE2e, stop_signal_while_the_error_box_is_up_ends_with_status_1) {
 
 // A window manager may take the map request of a window and not map it for
 // a while (one that is just starting): the start must not wait for it without
-// a bound, SIGTERM still ends the run, and the window shows once mapped.
+// a bound, SIGTERM still ends the run, and the window shows once mapped,
+// however late.
 TEST_F(WindowE2e, a_window_manager_that_holds_the_map_neither_hangs_the_start_nor_sigterm) {
     // A window manager of an earlier test may still be letting go.
     std::unique_ptr<x11_driver::HeldMaps> held;
@@ -643,7 +659,6 @@ TEST_F(WindowE2e, a_window_manager_that_holds_the_map_neither_hangs_the_start_no
             start_locus("held-map-sigterm",
                         {"--scale", "1", "--seed", Seed, "--mute", "--trace", trace_path.string()});
         ASSERT_GT(held->wait_for_request(ShowTimeout), 0) << "the window's map was never asked for";
-        std::this_thread::sleep_for(200ms);
         expect_signal_ends(*program, SIGTERM, 0, trace_path, SignalEnd,
                            Work / "held-map-sigterm.err");
     }
@@ -652,7 +667,9 @@ TEST_F(WindowE2e, a_window_manager_that_holds_the_map_neither_hangs_the_start_no
     auto const program = start_locus("held-map", {"--scale", "1", "--seed", Seed, "--mute",
                                                   "--trace", (Work / "held-map.trace").string()});
     ASSERT_GT(held->wait_for_request(ShowTimeout), 0);
-    std::this_thread::sleep_for(300ms);
+    // Past the start's wait for the map (5 s): the lesson runs on, unseen,
+    // and shows once the window manager maps the window.
+    ASSERT_TRUE(trace.wait_for({"\"stage\":\"menu\""}, ShowTimeout));
     held->release();
     auto const window = x().find_window(program->pid(), ShowTimeout);
     ASSERT_TRUE(window) << "the window was not shown once mapped";
@@ -675,8 +692,7 @@ TEST_F(WindowE2e, a_destroyed_window_or_a_lost_connection_ends_the_run_like_a_cl
             start_locus(name, {"--scale", "1", "--seed", Seed, "--trace", trace_path.string()});
         auto const window = x().find_window(program->pid(), ShowTimeout);
         ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / (name + ".err"));
-        ASSERT_TRUE(trace.wait_for({"\"stage\":\"menu\""}, ShowTimeout));
-        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(shows(*window, name, expected_picture("menu", ""), true));
         ASSERT_TRUE(std::string_view(how) == "destroy" ? x().destroy_window(*window)
                                                        : x().kill_client(*window));
         auto const status = program->wait_exit(ShowTimeout);
