@@ -180,6 +180,11 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     runtime::Screen screen(*backend, screen_options);
     lesson::Lesson program(screen);
     run_end.screen = &screen;
+    // The screen goes before the window, which may still meet a lost
+    // connection as it closes.
+    struct ScreenScope {
+        ~ScreenScope() { run_end.screen = nullptr; }
+    } const screen_scope;
     auto const status = screen.run([&program] { program.run(); });
     run_end.status = status;
     stop_signals.finishing(status);
