@@ -1,18 +1,21 @@
 #include "app/window_run.h"
 
+#include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "app/trace_file.h"
 #include "lesson/lesson.h"
+#include "runtime/forwarding_backend.h"
 #include "runtime/screen.h"
 #include "sdl2/sdl_backend.h"
+#include "sdl2/stop_signals.h"
+#include "sdl2/x11_errors.h"
 
 #ifdef LOCUS_TEST_HOOKS
-#include <cstdlib>
-
 #include "runtime/fault.h"
-#include "runtime/forwarding_backend.h"
 #include "runtime/utf8.h"
 #endif
 
@@ -67,6 +70,52 @@ std::unique_ptr<runtime::Backend> fault_hook(runtime::Backend& inner) {
 std::unique_ptr<runtime::Backend> fault_hook(runtime::Backend&) { return nullptr; }
 #endif
 
+// What a lost connection to the window system needs to end the run as a
+// close would: the trace's end line at the run's virtual time, or the status
+// of a run that has already ended. Kept for the connection-lost handler,
+// which is a plain function called by Xlib.
+struct RunEnd {
+    std::thread::id program_thread;
+    runtime::Screen* screen = nullptr;
+    TraceFile* trace = nullptr;
+    std::optional<int> status;
+};
+RunEnd run_end;
+
+[[noreturn]] void end_on_lost_connection() {
+    if (std::this_thread::get_id() != run_end.program_thread) {
+        // The program's thread meets the same loss at its next request and
+        // ends the run there; this thread must not write beside it.
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::hours(1));
+        }
+    }
+    if (!run_end.status && run_end.screen != nullptr) {
+        run_end.screen->trace("end", {{"reason", "close"}});
+    }
+    // Each line of the trace is already in its file; one that could not be
+    // written makes the run's status 1, as it would at a close.
+    auto const trace_failed = run_end.trace != nullptr && run_end.trace->failed();
+    // Nothing of the window may be touched any more: no destructors.
+    std::_Exit(run_end.status.value_or(trace_failed ? 1 : 0));
+}
+
+// Tells the stop signals' watcher when the run has ended and only its error
+// report is left.
+class FatalReport final : public runtime::ForwardingBackend {
+public:
+    FatalReport(runtime::Backend& inner, runtime::sdl2::StopSignals& signals)
+        : ForwardingBackend(inner), m_signals(signals) {}
+    void report_fatal(std::string_view message) override {
+        run_end.status = 1;
+        m_signals.finishing(1);
+        ForwardingBackend::report_fatal(message);
+    }
+
+private:
+    runtime::sdl2::StopSignals& m_signals;
+};
+
 }  // namespace
 
 int run_window(Options const& options, std::ostream& errors) {
@@ -82,6 +131,11 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         errors << "locus: --record needs --headless\n";
         return 2;
     }
+    // Before any thread starts, so that every thread leaves them to the
+    // watcher.
+    runtime::sdl2::StopSignals stop_signals;
+    run_end = RunEnd{std::this_thread::get_id(), nullptr, nullptr, std::nullopt};
+
     // A trace that fails is reported at once and ends there; the lesson goes
     // on in the window, and the run ends with status 1.
     TraceFile trace_file;
@@ -96,6 +150,15 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
             return 1;
         }
     }
+
+    run_end.trace = options.trace_path.empty() ? nullptr : &trace_file;
+    runtime::sdl2::on_connection_lost(end_on_lost_connection);
+    struct HandlerScope {
+        ~HandlerScope() {
+            runtime::sdl2::on_connection_lost(nullptr);
+            run_end = RunEnd{};
+        }
+    } const handler_scope;
 
     runtime::sdl2::WindowSettings settings;
     settings.caption = WindowCaption;
@@ -120,6 +183,8 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     if (hook) {
         backend = hook.get();
     }
+    FatalReport fatal_report(*backend, stop_signals);
+    backend = &fatal_report;
 
     runtime::ScreenOptions screen_options;
     screen_options.paced = true;
@@ -128,10 +193,18 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     screen_options.seed = options.seed;
     runtime::Screen screen(*backend, screen_options);
     lesson::Lesson program(screen);
+    run_end.screen = &screen;
+    // The screen goes before the window, which may still meet a lost
+    // connection as it closes.
+    struct ScreenScope {
+        ~ScreenScope() { run_end.screen = nullptr; }
+    } const screen_scope;
     auto status = screen.run([&program] { program.run(); });
     if (!options.trace_path.empty() && !trace_file.close()) {
         status = 1;
     }
+    run_end.status = status;
+    stop_signals.finishing(status);
     return status;
 }
 

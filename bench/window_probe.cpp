@@ -30,6 +30,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -158,12 +160,50 @@ WindowId start_up(Settings const& settings, x11_driver::Session& x,
     return *window;
 }
 
-// CPU use over an idle interval, in percent of one core.
-double idle_cpu_percent(int pid, double seconds) {
+// What all threads of the process did so far: time on a processor, in
+// nanoseconds (/proc/PID/task/TID/schedstat, exact where /proc/PID/stat
+// counts in ticks of 10 ms), and wakeups, counted as the context switches
+// that /proc/PID/task/TID/status gives (voluntary ones: a sleep that ended;
+// involuntary ones: the processor taken away).
+struct ThreadCounters {
+    double cpu_ns = 0;
+    double wakeups = 0;
+};
+
+ThreadCounters thread_counters(int pid) {
+    ThreadCounters total;
+    std::error_code error;
+    auto const folder = std::filesystem::path("/proc") / std::to_string(pid) / "task";
+    for (auto const& task : std::filesystem::directory_iterator(folder, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double on_cpu_ns = 0;
+        if (schedstat >> on_cpu_ns) {
+            total.cpu_ns += on_cpu_ns;
+        }
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                total.wakeups += std::stod(line.substr(line.find(':') + 1));
+            }
+        }
+    }
+    return total;
+}
+
+// CPU use over an idle interval, in percent of one core, with the wakeups in
+// it, printed as NAME and NAME's wakeups.
+void print_idle_figures(std::string const& name, int pid, double seconds) {
     auto const cpu_before = cpu_seconds(pid);
+    auto const before = thread_counters(pid);
     auto const start = Clock::now();
     sleep_ms(seconds * 1000);
-    return 100 * (cpu_seconds(pid) - cpu_before) / seconds_since(start);
+    auto const after = thread_counters(pid);
+    auto const elapsed_s = seconds_since(start);
+    print_figure(name, 100 * (cpu_seconds(pid) - cpu_before) / elapsed_s, "%");
+    print_figure(name + "_schedstat", 100 * (after.cpu_ns - before.cpu_ns) / 1e9 / elapsed_s, "%");
+    print_figure(name + "_wakeups", after.wakeups - before.wakeups, "");
+    print_figure(name + "_wakeups_per_s", (after.wakeups - before.wakeups) / elapsed_s, "/s");
 }
 
 TraceLine need(std::optional<TraceLine> line, std::string const& what) {
@@ -182,22 +222,24 @@ int run_timing(Settings const& settings, x11_driver::Session& x, std::string con
     print_figure("threads", thread_count(pid), "");
 
     sleep_ms(200);
-    print_figure("cpu_at_menu", idle_cpu_percent(pid, settings.idle_s), "%");
+    print_idle_figures("cpu_at_menu", pid, settings.idle_s);
 
     x.tap_key("2");
     need(trace.wait_for({"\"stage\":\"two-line\""}, 10s), "the two-line lesson");
     // The figure is drawn and the prompt is waiting well within this.
     sleep_ms(500);
-    print_figure("cpu_at_distance_prompt", idle_cpu_percent(pid, settings.idle_s), "%");
+    print_idle_figures("cpu_at_distance_prompt", pid, settings.idle_s);
 
     x.tap_key("0");
     x.tap_key("Return");
     auto const started = need(trace.wait_for({"\"event\":\"key\"", "\"Enter\""}, 10s), "Enter");
     auto const cpu_start = cpu_seconds(pid);
+    auto const counters_start = thread_counters(pid);
     auto const server_cpu_start = settings.server_pid > 0 ? cpu_seconds(settings.server_pid) : 0.0;
     auto const ended =
         need(trace.wait_for({"\"stage\":\"end-prompt\""}, 120s), "the end of the demonstration");
     auto const cpu_end = cpu_seconds(pid);
+    auto const counters_end = thread_counters(pid);
     auto const server_cpu_end = settings.server_pid > 0 ? cpu_seconds(settings.server_pid) : 0.0;
     auto const wall_s = milliseconds_between(started.seen, ended.seen) / 1000;
     auto const virtual_s = ended.virtual_s - started.virtual_s;
@@ -205,13 +247,17 @@ int run_timing(Settings const& settings, x11_driver::Session& x, std::string con
     print_figure("demonstration_wall", wall_s, "s");
     print_figure("demonstration_wall_vs_virtual", 100 * (wall_s - virtual_s) / virtual_s, "%");
     print_figure("cpu_during_demonstration", 100 * (cpu_end - cpu_start) / wall_s, "%");
+    print_figure("cpu_during_demonstration_schedstat",
+                 100 * (counters_end.cpu_ns - counters_start.cpu_ns) / 1e9 / wall_s, "%");
+    print_figure("wakeups_during_demonstration_per_s",
+                 (counters_end.wakeups - counters_start.wakeups) / wall_s, "/s");
     if (settings.server_pid > 0) {
         print_figure("x_server_cpu_during_demonstration",
                      100 * (server_cpu_end - server_cpu_start) / wall_s, "%");
     }
 
     sleep_ms(500);
-    print_figure("cpu_at_end_prompt", idle_cpu_percent(pid, settings.idle_s), "%");
+    print_idle_figures("cpu_at_end_prompt", pid, settings.idle_s);
     print_figure("peak_rss", status_megabytes(pid, "VmHWM"), "MB");
     print_figure("cpu_total", cpu_seconds(pid), "s");
 

@@ -38,6 +38,11 @@ public:
     void sleep_until_us(std::int64_t wall_deadline_us) override {
         calls.push_back("sleep_until_us " + std::to_string(wall_deadline_us));
     }
+    bool wakes_for_events() const override {
+        calls.emplace_back("wakes_for_events");
+        return true;
+    }
+    void wait_for_event() override { calls.emplace_back("wait_for_event"); }
     void report_fatal(std::string_view message) override {
         calls.push_back("report_fatal " + std::string(message));
     }
@@ -88,13 +93,16 @@ void call_everything(Backend& backend, runtime::Host& host) {
     backend.beep();
     EXPECT_EQ(backend.wall_now_us(), 1234);
     backend.sleep_until_us(99);
+    EXPECT_TRUE(backend.wakes_for_events());
+    backend.wait_for_event();
     backend.report_fatal("gone");
 }
 
 TEST(ForwardingBackend, every_call_reaches_the_inner_backend_with_its_arguments) {
     std::vector<std::string> const expected = {
-        "present 7",   "shows_frames",      "pump_events",       "beep",
-        "wall_now_us", "sleep_until_us 99", "report_fatal gone",
+        "present 7",         "shows_frames",      "pump_events",      "beep",
+        "wall_now_us",       "sleep_until_us 99", "wakes_for_events", "wait_for_event",
+        "report_fatal gone",
     };
     {
         RecordingBackend inner;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace runtime {
 namespace {
@@ -12,6 +13,8 @@ double normal_speed(double speed) {
     }
     return std::clamp(speed, FrameClock::MinSpeed, FrameClock::MaxSpeed);
 }
+
+constexpr double MaxIdleUs = 1e17;
 
 }  // namespace
 
@@ -48,6 +51,12 @@ std::int64_t FrameClock::pace(std::int64_t now_us) {
     }
     auto const wall = read_wall();
     auto const deadline = wall_deadline_us(m_wall_origin_us, now_us, m_speed);
+    auto const cut_short = std::exchange(m_cut_short, false);
+    if (wall < deadline && cut_short) {
+        // The event that ended the sleep is still waiting: this sleep would
+        // end at once, and the time it did not sleep is how early it ended.
+        return deadline - wall;
+    }
     if (wall < deadline) {
         m_backend.sleep_until_us(deadline);
         auto const woken = read_wall();
@@ -59,6 +68,82 @@ std::int64_t FrameClock::pace(std::int64_t now_us) {
         m_wall_origin_us += wall - deadline;
     }
     return 0;
+}
+
+std::int64_t FrameClock::idle_through(std::int64_t wall_us) {
+    auto const first = m_next_frame + m_frames_per_idle - 1;
+    auto const deadline = [this](std::int64_t frame) {
+        return wall_deadline_us(m_wall_origin_us, frame_time_us(frame), m_speed);
+    };
+    // Bounded far beyond any run (about 3000 years of lesson time), so that a
+    // fast run left waiting for days stays inside 64 bits.
+    auto const virtual_us =
+        std::min(static_cast<double>(wall_us - m_wall_origin_us) * m_speed, MaxIdleUs);
+    auto const frames = virtual_us * static_cast<double>(FramesPerSecond) / 1e6;
+    auto frame = first;
+    if (virtual_us >= MaxIdleUs) {
+        frame = std::max(first, static_cast<std::int64_t>(frames));
+    } else {
+        // A guess from the speed, then exact steps to the first idle frame
+        // whose deadline is not before the wall reading.
+        auto const idles = std::max(0.0, std::ceil((frames - static_cast<double>(first)) /
+                                                   static_cast<double>(m_frames_per_idle)));
+        frame = first + static_cast<std::int64_t>(idles) * m_frames_per_idle;
+        while (frame > first && deadline(frame - m_frames_per_idle) >= wall_us) {
+            frame -= m_frames_per_idle;
+        }
+        while (deadline(frame) < wall_us) {
+            frame += m_frames_per_idle;
+        }
+    }
+    // The idle frames before it went by; the next frame is where the sleep
+    // towards this one would have started, and an event cut that sleep short.
+    m_next_frame = frame - m_frames_per_idle + 1;
+    m_next_frame_us = frame_time_us(m_next_frame);
+    m_cut_short = true;
+    return frame_time_us(frame);
+}
+
+std::int64_t FrameClock::sleep_over_frames(std::int64_t until_us) {
+    if (!m_paced || until_us < 0) {
+        return m_next_frame_us;
+    }
+    auto last = until_us * FramesPerSecond / 1'000'000;
+    while (frame_time_us(last + 1) <= until_us) {
+        ++last;
+    }
+    while (last > 0 && frame_time_us(last) > until_us) {
+        --last;
+    }
+    if (last <= m_next_frame) {
+        return m_next_frame_us;
+    }
+    auto const deadline = [this](std::int64_t frame) {
+        return wall_deadline_us(m_wall_origin_us, frame_time_us(frame), m_speed);
+    };
+    if (read_wall() >= deadline(m_next_frame)) {
+        return m_next_frame_us;
+    }
+    m_backend.sleep_until_us(deadline(last));
+    auto const woken = read_wall();
+    auto frame = last;
+    if (woken < deadline(last)) {
+        // A guess from the speed, then exact steps.
+        auto const virtual_us = static_cast<double>(woken - m_wall_origin_us) * m_speed;
+        auto const guess = static_cast<std::int64_t>(
+            std::ceil(virtual_us * static_cast<double>(FramesPerSecond) / 1e6));
+        frame = std::clamp(guess, m_next_frame, last);
+        while (frame > m_next_frame && deadline(frame - 1) >= woken) {
+            --frame;
+        }
+        while (frame < last && deadline(frame) < woken) {
+            ++frame;
+        }
+        m_cut_short = true;
+    }
+    m_next_frame = frame;
+    m_next_frame_us = frame_time_us(frame);
+    return m_next_frame_us;
 }
 
 }  // namespace runtime

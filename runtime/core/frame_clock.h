@@ -71,7 +71,9 @@ public:
     // Sleeps until the wall clock reaches the deadline of now_us. Returns how
     // long before the deadline the backend returned, or 0 when it returned on
     // time, when there was nothing to wait for (unpaced, or already late) or
-    // when its clock did not move at all (which cannot be waited on).
+    // when its clock did not move at all (which cannot be waited on). After a
+    // sleep past frames or a wait without a deadline that an event ended, it
+    // returns at once, as early as it is.
     std::int64_t pace(std::int64_t now_us);
 
     // Whether a wake this long before its deadline is as good as on time: one
@@ -87,11 +89,32 @@ public:
         return frame_time_us(m_next_frame + m_frames_per_idle - 1);
     }
 
-private:
+    // A wait for the keyboard with nothing due slept until the wall clock
+    // read wall_us. Moves the clock on as sleeping frame by frame would have
+    // (over idle frames that had nothing to show) to the idle frame whose
+    // sleep that moment would have ended: the first one, from the next,
+    // whose deadline is not before it. Returns that frame's time, where the
+    // wait lets virtual time run to, so input lands at the same virtual time
+    // either way.
+    std::int64_t idle_through(std::int64_t wall_us);
+
+    // The frames from the next one to the last one at or before until_us
+    // have nothing to show, and the backend's sleeps end as soon as an event
+    // comes. Sleeps towards that last frame's deadline instead of each one's,
+    // when the wall clock is ahead of the next frame (a late run catches up
+    // frame by frame). The frame to go on at becomes the next frame, and its
+    // time is returned: that last frame, or, when an event cut the sleep
+    // short, the first frame whose deadline is not before the wake (the one
+    // whose sleep the event would have cut short sleeping frame by frame);
+    // the next frame's time when there was nothing to sleep past.
+    std::int64_t sleep_over_frames(std::int64_t until_us);
+
     // Reads the wall clock, and moves the origin back with it when it
-    // stepped back since the last reading.
+    // stepped back since the last reading. Every reading that paces goes
+    // through here.
     std::int64_t read_wall();
 
+private:
     Backend& m_backend;
     double m_speed;
     bool m_paced;
@@ -104,6 +127,9 @@ private:
     // Always frame_time_us(m_next_frame).
     std::int64_t m_next_frame_us = 0;
     bool m_held = false;
+    // A sleep that went past frames ended early for an event, which is still
+    // waiting for the pump: the next pace returns at once, as early as it is.
+    bool m_cut_short = false;
 };
 
 }  // namespace runtime

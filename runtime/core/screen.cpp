@@ -54,6 +54,7 @@ std::string_view reason_name(StopReason reason) {
     case StopReason::Script: return "script";
     case StopReason::MaxSeconds: return "max-seconds";
     case StopReason::Fault: return "fault";
+    case StopReason::Signal: return "signal";
     }
     return "program";
 }
@@ -94,6 +95,7 @@ Screen::Screen(Backend& backend, ScreenOptions options)
     if (!m_options.time_of_day) {
         m_options.time_of_day = system_time_of_day;
     }
+    m_sleeps_past_frames = m_options.paced && m_backend.wakes_for_events();
     // Frame 0 falls at time 0: the first poll presents the black picture.
     update_due();
 }
@@ -265,11 +267,53 @@ void Screen::wait_for_keyboard() {
     m_backend.pump_events(*this);
     if (m_state->keys.empty() && !m_trap_pending) {
         // Nothing to read: idle to the next frame, which sleeps on the wall
-        // clock.
-        m_now_us = std::max(m_now_us, m_state->frames.idle_until_us());
+        // clock. When nothing but input can be due, the backend sleeps until
+        // an event comes instead, and virtual time runs to the frame at which
+        // the frame-by-frame sleep would have taken it.
+        auto& frames = m_state->frames;
+        auto idle_until_us = frames.idle_until_us();
+        if (only_input_due()) {
+            m_backend.wait_for_event();
+            idle_until_us = frames.idle_through(frames.read_wall());
+        }
+        m_now_us = std::max(m_now_us, idle_until_us);
     }
     update_due();
     service();
+}
+
+bool Screen::only_input_due() {
+    auto& frames = m_state->frames;
+    if (!frames.paced() || !m_backend.wakes_for_events() || frames.held() || m_close_requested ||
+        m_stop_requested || m_options.max_virtual_us > 0) {
+        return false;
+    }
+    return nothing_to_show();
+}
+
+bool Screen::nothing_to_show() {
+    if (!m_backend.shows_frames()) {
+        return true;
+    }
+    auto& pictures = m_state->pictures;
+    pictures.picture();
+    return pictures.presented();
+}
+
+std::int64_t Screen::quiet_polls_past_frames(std::int64_t passes) {
+    auto& frames = m_state->frames;
+    auto quiet = m_due_us - m_now_us - 1;
+    if (!frames.held() && m_due_us == frames.next_due_us() && m_options.max_virtual_us == 0 &&
+        nothing_to_show()) {
+        // The passes' polls run to m_now_us + passes.
+        auto const resume_us = frames.sleep_over_frames(m_now_us + passes);
+        if (resume_us > m_due_us) {
+            update_due();
+            quiet = resume_us - m_now_us - 1;
+        }
+    }
+    m_now_us += quiet;
+    return quiet;
 }
 
 std::optional<Key> Screen::next_key() {

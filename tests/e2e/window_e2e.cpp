@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -291,6 +293,20 @@ protected:
         write_png(Work / (name + ".expected.png"), expected);
         return testing::AssertionFailure() << differs << " (see " << (Work / (name + ".png"))
                                            << " and " << name << ".expected.png)";
+    }
+
+    // Whether the window's picture changes from what it is now within the
+    // time anything may take to show: an animation under way.
+    bool picture_moves_on(WindowId window) {
+        auto const before = x().capture(window);
+        auto const deadline = Clock::now() + ShowTimeout;
+        while (before && Clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+            if (auto const now = x().capture(window); now && *now != *before) {
+                return true;
+            }
+        }
+        return false;
     }
 
     // Focuses the window and types the text there.
@@ -694,6 +710,218 @@ TEST_F(WindowE2e, a_missing_pictures_folder_is_told_and_changes_nothing) {
     EXPECT_FALSE(trace.contains({"\"event\":\"key\""})) << "F12 reached the lesson";
     ASSERT_TRUE(x().request_close(window));
     EXPECT_EQ(program->wait_exit(ShowTimeout), 0);
+}
+
+// The trace's last line, or empty.
+std::string last_trace_line(fs::path const& path) {
+    auto const text = read_file(path);
+    auto const end = text.find_last_not_of('\n');
+    if (end == std::string::npos) {
+        return {};
+    }
+    auto const start = text.rfind('\n', end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start + 1));
+}
+
+constexpr char const* SignalEnd = "\"event\":\"end\",\"reason\":\"signal\"";
+constexpr char const* CloseEnd = "\"event\":\"end\",\"reason\":\"close\"";
+
+// Sends the signal and expects the run to end by itself, with the status and
+// the trace's last line given. Notes how long it took.
+void expect_signal_ends(ChildProcess& program, int signal, int status, fs::path const& trace,
+                        std::string const& last_line, fs::path const& errors) {
+    auto const sent = Clock::now();
+    ASSERT_EQ(kill(program.pid(), signal), 0);
+    auto const ended = program.wait_exit(ShowTimeout);
+    ASSERT_TRUE(ended) << "the process still runs 10 s after " << strsignal(signal);
+    EXPECT_EQ(*ended, status) << read_file(errors);
+    EXPECT_NE(last_trace_line(trace).find(last_line), std::string::npos) << read_file(trace);
+    note(std::string(strsignal(signal)) + " ended the run in " +
+         std::to_string(static_cast<int>(milliseconds_since(sent))) + " ms");
+}
+
+// SIGTERM, SIGINT and SIGHUP end the run at any moment: at the start, in the
+// menu's wait for a key (which sleeps without a timeout), in a pause, and
+// during the demonstration's frames, with the end line and status 0.
+TEST_F(WindowE2e, stop_signals_end_the_run_at_any_moment_with_status_0) {
+    struct Case {
+        char const* where;
+        int signal;
+    };
+    for (auto const& c : {Case{"start", SIGTERM}, Case{"menu", SIGINT}, Case{"pause", SIGHUP},
+                          Case{"demonstration", SIGTERM}}) {
+        SCOPED_TRACE(c.where);
+        auto const name = std::string("signal-") + c.where;
+        auto const trace_path = Work / (name + ".trace");
+        TraceWatch trace(trace_path);
+        auto const program = start_locus(
+            name, {"--scale", "1", "--seed", Seed, "--mute", "--trace", trace_path.string()});
+        if (std::string_view(c.where) == "start") {
+            // The program has taken over its signals once it has made its
+            // trace file, before it opens its window.
+            auto const by = Clock::now() + ShowTimeout;
+            while (!fs::exists(trace_path) && Clock::now() < by) {
+                std::this_thread::sleep_for(1ms);
+            }
+        } else {
+            auto const window = x().find_window(program->pid(), ShowTimeout);
+            ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / (name + ".err"));
+            ASSERT_TRUE(trace.wait_for({"\"stage\":\"menu\""}, ShowTimeout));
+            if (std::string_view(c.where) == "pause") {
+                type_text(*window, std::string("1") + Distance);
+                tap_key(*window, "Return");
+                ASSERT_TRUE(trace.wait_for({"\"event\":\"pause\""}, 30s));
+            } else if (std::string_view(c.where) == "demonstration") {
+                type_text(*window, "20");
+                tap_key(*window, "Return");
+                ASSERT_TRUE(trace.wait_for({"\"key\":\"Enter\""}, ShowTimeout));
+                ASSERT_TRUE(picture_moves_on(*window)) << "the demonstration never drew";
+            } else {
+                // Shown, the menu waits in the wait that sleeps until an
+                // event.
+                EXPECT_TRUE(shows(*window, name, expected_picture("menu", ""), true));
+            }
+        }
+        expect_signal_ends(*program, c.signal, 0, trace_path, SignalEnd, Work / (name + ".err"));
+    }
+}
+
+// The run has ended with its fault when the error box is up; a signal then
+// ends the process with the fault's status.
+TEST_F(WindowE2e, stop_signal_while_the_error_box_is_up_ends_with_status_1) {
+    if (!LOCUS_E2E_FAULT_HOOK) {
+        GTEST_SKIP() << "this build has no test hooks";
+    }
+    auto const trace_path = Work / "signal-box.trace";
+    TraceWatch trace(trace_path);
+    auto options = window_options("signal-box");
+    options.set_environment.emplace_back("LOCUS_TEST_FAULT_AT_KEY", "z");
+    auto const program = start_locus(
+        {"--scale", "1", "--seed", Seed, "--mute", "--trace", trace_path.string()}, options);
+    auto const main_window = x().find_window(program->pid(), ShowTimeout);
+    ASSERT_TRUE(main_window);
+    type_text(*main_window, "z");
+    ASSERT_TRUE(x().find_window(Caption, {*main_window}, ShowTimeout)) << "no error box";
+    expect_signal_ends(*program, SIGTERM, 1, trace_path, "\"reason\":\"fault\"",
+                       Work / "signal-box.err");
+}
+
+// A window manager may take the map request of a window and not map it for
+// a while (one that is just starting): the start must not wait for it without
+// a bound, SIGTERM still ends the run, and the window shows once mapped,
+// however late.
+TEST_F(WindowE2e, a_window_manager_that_holds_the_map_neither_hangs_the_start_nor_sigterm) {
+    // A window manager of an earlier test may still be letting go.
+    std::unique_ptr<x11_driver::HeldMaps> held;
+    auto const by = Clock::now() + ShowTimeout;
+    while (!held) {
+        try {
+            held = std::make_unique<x11_driver::HeldMaps>(s_server->display_name());
+        } catch (x11_driver::Error const&) {
+            ASSERT_LT(Clock::now(), by) << "another window manager still runs";
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    {
+        auto const trace_path = Work / "held-map-sigterm.trace";
+        auto const program =
+            start_locus("held-map-sigterm",
+                        {"--scale", "1", "--seed", Seed, "--mute", "--trace", trace_path.string()});
+        ASSERT_GT(held->wait_for_request(ShowTimeout), 0) << "the window's map was never asked for";
+        expect_signal_ends(*program, SIGTERM, 0, trace_path, SignalEnd,
+                           Work / "held-map-sigterm.err");
+    }
+    auto const menu = expected_picture("menu", "");
+    TraceWatch trace(Work / "held-map.trace");
+    auto const program = start_locus("held-map", {"--scale", "1", "--seed", Seed, "--mute",
+                                                  "--trace", (Work / "held-map.trace").string()});
+    ASSERT_GT(held->wait_for_request(ShowTimeout), 0);
+    // Past the start's wait for the map (5 s): the lesson runs on, unseen,
+    // and shows once the window manager maps the window.
+    ASSERT_TRUE(trace.wait_for({"\"stage\":\"menu\""}, ShowTimeout));
+    held->release();
+    auto const window = x().find_window(program->pid(), ShowTimeout);
+    ASSERT_TRUE(window) << "the window was not shown once mapped";
+    EXPECT_TRUE(shows(*window, "held-map", menu, true)) << "the menu, once the window is mapped";
+    ASSERT_TRUE(x().request_close(*window));
+    EXPECT_EQ(program->wait_exit(ShowTimeout), 0) << read_file(Work / "held-map.err");
+    EXPECT_NE(last_trace_line(Work / "held-map.trace").find(CloseEnd), std::string::npos);
+}
+
+// A window destroyed by another client (`xdotool windowclose`, a crashing
+// window manager) or a connection to the X server that is cut (`xkill`)
+// ends the run as a close does: status 0, the end line, no X error.
+TEST_F(WindowE2e, a_destroyed_window_or_a_lost_connection_ends_the_run_like_a_close) {
+    for (auto const* how : {"destroy", "kill-client"}) {
+        SCOPED_TRACE(how);
+        auto const name = std::string("gone-") + how;
+        auto const trace_path = Work / (name + ".trace");
+        TraceWatch trace(trace_path);
+        auto const program =
+            start_locus(name, {"--scale", "1", "--seed", Seed, "--trace", trace_path.string()});
+        auto const window = x().find_window(program->pid(), ShowTimeout);
+        ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / (name + ".err"));
+        EXPECT_TRUE(shows(*window, name, expected_picture("menu", ""), true));
+        ASSERT_TRUE(std::string_view(how) == "destroy" ? x().destroy_window(*window)
+                                                       : x().kill_client(*window));
+        auto const status = program->wait_exit(ShowTimeout);
+        ASSERT_TRUE(status) << "the process still runs 10 s after its window went";
+        EXPECT_EQ(*status, 0) << read_file(Work / (name + ".err"));
+        EXPECT_EQ(read_file(Work / (name + ".err")), "");
+        EXPECT_NE(last_trace_line(trace_path).find(CloseEnd), std::string::npos)
+            << read_file(trace_path);
+    }
+}
+
+// Closes with sound on (no --mute), with SDL's dummy audio device too, so that
+// another thread of SDL runs beside the window: each ends with status 0.
+// `bench/closes.sh` runs 200 of them.
+TEST_F(WindowE2e, closes_in_a_row_with_sound_on_end_with_status_0) {
+    constexpr int Closes = 20;
+    for (int run = 0; run < Closes; ++run) {
+        SCOPED_TRACE(testing::Message() << "close " << run);
+        auto options = window_options("sound-close");
+        if (run % 2 == 1) {
+            options.set_environment.emplace_back("SDL_AUDIODRIVER", "dummy");
+        }
+        auto const program = start_locus({"--scale", "1", "--seed", Seed}, options);
+        auto const window = x().find_window(program->pid(), ShowTimeout);
+        ASSERT_TRUE(window) << read_file(Work / "sound-close.err");
+        ASSERT_TRUE(x().request_close(*window));
+        auto const status = program->wait_exit(ShowTimeout);
+        ASSERT_TRUE(status);
+        ASSERT_EQ(*status, 0) << read_file(Work / "sound-close.err");
+    }
+}
+
+// Ten starts at the moment a window manager starts, as at a login: each shows
+// its window or, should one not, still ends cleanly on SIGTERM.
+TEST_F(WindowE2e, ten_starts_beside_a_starting_window_manager_show_or_end_on_sigterm) {
+    constexpr int Starts = 10;
+    std::vector<std::unique_ptr<ChildProcess>> programs;
+    x11_driver::ChildOptions manager_options;
+    manager_options.set_environment = {{"DISPLAY", s_server->display_name()},
+                                       {"HOME", (Work / "fresh-home").string()}};
+    fs::create_directories(Work / "fresh-home");
+    manager_options.stdout_path = Work / "openbox-login.log";
+    manager_options.stderr_path = Work / "openbox-login.log";
+    ChildProcess manager({"openbox", "--sm-disable"}, manager_options);
+    for (int start = 0; start < Starts; ++start) {
+        auto const name = "login-" + std::to_string(start);
+        programs.push_back(start_locus(name, {"--scale", "1", "--seed", Seed, "--mute", "--trace",
+                                              (Work / (name + ".trace")).string()}));
+    }
+    int shown = 0;
+    for (auto const& program : programs) {
+        shown += x().find_window(program->pid(), ShowTimeout) ? 1 : 0;
+    }
+    note(std::to_string(shown) + " of " + std::to_string(Starts) + " windows shown");
+    for (int start = 0; start < Starts; ++start) {
+        SCOPED_TRACE(start);
+        auto const name = "login-" + std::to_string(start);
+        expect_signal_ends(*programs[static_cast<std::size_t>(start)], SIGTERM, 0,
+                           Work / (name + ".trace"), SignalEnd, Work / (name + ".err"));
+    }
 }
 
 TEST(WindowWithoutDisplay, says_so_in_one_line_and_ends_with_status_1) {

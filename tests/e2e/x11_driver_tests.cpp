@@ -209,6 +209,8 @@ TEST_F(SessionInXvfb, answers_nothing_for_a_window_that_does_not_exist) {
     EXPECT_FALSE(x.wait_viewable(Missing, 0ms));
     EXPECT_FALSE(x.focus(Missing, 0ms));
     EXPECT_FALSE(x.request_close(Missing));
+    EXPECT_FALSE(x.destroy_window(Missing));
+    EXPECT_FALSE(x.kill_client(Missing));
     x.move(Missing, 1, 1);
     x.resize(Missing, 8, 8);
     // Xlib's default handler would have ended the process by now; the
@@ -222,6 +224,16 @@ TEST_F(SessionInXvfb, waits_are_bounded_when_nothing_comes) {
     EXPECT_EQ(x.find_window("no such title", {}, 20ms), std::nullopt);
     EXPECT_EQ(x.wait_for_map(std::chrono::microseconds(250)), std::nullopt);
     EXPECT_FALSE(x.wait_for_window_manager(20ms));
+}
+
+// One window manager at a time: a second one is refused while the first
+// holds the maps, and can start once it let go.
+TEST_F(SessionInXvfb, held_maps_are_one_window_manager_at_a_time) {
+    auto held = std::make_unique<x11_driver::HeldMaps>(s_server->display_name());
+    EXPECT_THROW(x11_driver::HeldMaps{s_server->display_name()}, x11_driver::Error);
+    EXPECT_EQ(held->wait_for_request(20ms), 0) << "nothing asked for a map";
+    held->release();
+    EXPECT_NO_THROW(x11_driver::HeldMaps{s_server->display_name()});
 }
 
 TEST_F(SessionInXvfb, refuses_keys_that_x_does_not_know) {

@@ -546,6 +546,83 @@ bool Session::request_close(WindowId window) {
     return !trap.failed() && sent;
 }
 
+bool Session::destroy_window(WindowId window) {
+    ErrorTrap trap(m_state->display);
+    XDestroyWindow(m_state->display, window);
+    return !trap.failed();
+}
+
+bool Session::kill_client(WindowId window) {
+    ErrorTrap trap(m_state->display);
+    XKillClient(m_state->display, window);
+    return !trap.failed();
+}
+
+struct HeldMaps::State {
+    ::Display* display = nullptr;
+    std::vector<Window> asked;
+    int requests = 0;
+
+    void take_events() {
+        while (XPending(display) > 0) {
+            XEvent event{};
+            XNextEvent(display, &event);
+            if (event.type == MapRequest) {
+                ++requests;
+                if (std::find(asked.begin(), asked.end(), event.xmaprequest.window) ==
+                    asked.end()) {
+                    asked.push_back(event.xmaprequest.window);
+                }
+            }
+        }
+    }
+};
+
+HeldMaps::HeldMaps(std::string const& display_name) : m_state(std::make_unique<State>()) {
+    m_state->display = XOpenDisplay(display_name.c_str());
+    if (m_state->display == nullptr) {
+        throw Error("cannot connect to the X server " + display_name);
+    }
+    XSetErrorHandler(note_error);
+    ErrorTrap trap(m_state->display);
+    XSelectInput(m_state->display, DefaultRootWindow(m_state->display),
+                 SubstructureRedirectMask | SubstructureNotifyMask);
+    if (trap.failed()) {
+        XCloseDisplay(m_state->display);
+        throw Error("another window manager runs");
+    }
+}
+
+HeldMaps::~HeldMaps() {
+    if (m_state->display != nullptr) {
+        XCloseDisplay(m_state->display);
+    }
+}
+
+int HeldMaps::wait_for_request(std::chrono::milliseconds timeout) {
+    auto const deadline = Clock::now() + timeout;
+    for (;;) {
+        m_state->take_events();
+        if (m_state->requests > 0 || Clock::now() >= deadline) {
+            return m_state->requests;
+        }
+        std::this_thread::sleep_for(LookInterval);
+    }
+}
+
+void HeldMaps::release() {
+    if (m_state->display == nullptr) {
+        return;
+    }
+    m_state->take_events();
+    for (auto const window : m_state->asked) {
+        XMapWindow(m_state->display, window);
+    }
+    XSync(m_state->display, False);
+    XCloseDisplay(m_state->display);
+    m_state->display = nullptr;
+}
+
 VirtualServer::VirtualServer(int width_px, int height_px, std::string const& log_path,
                              std::chrono::milliseconds timeout,
                              std::vector<std::string> const& more_arguments) {

@@ -150,6 +150,32 @@ public:
     // sends it WM_DELETE_WINDOW of the WM_PROTOCOLS protocol. False when the
     // message could not be sent.
     bool request_close(WindowId window);
+    // Destroys the window from this client, as `xdotool windowclose` or a
+    // crashing window manager does. False when it could not be destroyed.
+    bool destroy_window(WindowId window);
+    // Closes the connection of the client that made the window, as `xkill`
+    // does. False when the server refused.
+    bool kill_client(WindowId window);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// A window manager that takes every map request and grants none until told
+// to, as one that is just starting may: while it lives no top-level window
+// gets mapped. Throws Error when another window manager runs.
+class HeldMaps {
+public:
+    explicit HeldMaps(std::string const& display_name);
+    ~HeldMaps();
+    HeldMaps(HeldMaps const&) = delete;
+    HeldMaps& operator=(HeldMaps const&) = delete;
+
+    // Waits until a map request came, and says how many have so far.
+    int wait_for_request(std::chrono::milliseconds timeout);
+    // Maps every window whose map was asked for and stops holding maps.
+    void release();
 
 private:
     struct State;

@@ -17,6 +17,8 @@
 #include "sdl2/error_box.h"
 #include "sdl2/picture_fit.h"
 #include "sdl2/program_icon.h"
+#include "sdl2/stop_signals.h"
+#include "sdl2/window_show.h"
 #include "sdl2/x11_errors.h"
 
 namespace runtime::sdl2 {
@@ -33,6 +35,8 @@ constexpr std::uint32_t MaxQueuedAudioSeconds = 1;
 // The longest single wait for events, so that a clock that jumps cannot
 // hold the program for long.
 constexpr std::int64_t MaxWaitMs = 100;
+// The longest wait for a notice in the caption to end (it lasts 2 s).
+constexpr std::int64_t MaxCaptionWaitMs = 10'000;
 // The largest drawable the window draws into. The software renderer draws
 // into a surface of the window's size, which SDL makes as the window is drawn.
 // A window made larger than any screen (by a client that ignores the
@@ -186,6 +190,7 @@ std::unique_ptr<SdlBackend> SdlBackend::open(WindowSettings settings, std::strin
 }
 
 SdlBackend::~SdlBackend() {
+    StopSignals::set_sdl_events(false);
     if (m_audio != 0) {
         SDL_CloseAudioDevice(m_audio);
     }
@@ -225,6 +230,10 @@ bool SdlBackend::create_window(std::string& error) {
     // point, a minus, Enter and F1, which need none; an input method server
     // is not affected, and a user's own setting is kept.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+#ifndef _WIN32
+    // Stop signals are the watcher's (stop_signals.h), not SDL's handlers'.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+#endif
     let_messages_to_closed_windows_pass();
     auto const started = [] {
         QuietStandardError const quiet;
@@ -235,9 +244,12 @@ bool SdlBackend::create_window(std::string& error) {
         return false;
     }
     m_video_started = true;
+    StopSignals::set_sdl_events(true);
     // Without a display SDL falls back to drivers that draw into memory; a
     // window nobody can see is no window, unless it was asked for.
     std::string_view const driver = SDL_GetCurrentVideoDriver();
+    m_wakes_for_events =
+        driver == "x11" || driver == "wayland" || driver == "windows" || driver == "cocoa";
     if ((driver == "offscreen" || driver == "dummy") && !video_driver_requested(driver)) {
         error = "no display found" + display_variables();
         return false;
@@ -294,12 +306,15 @@ bool SdlBackend::create_window(std::string& error) {
     if (m_fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
     }
-    SDL_ShowWindow(m_window);
+    show_window(m_window);
     redraw();
 
     for (auto const type : IgnoredEvents) {
         SDL_EventState(type, SDL_IGNORE);
     }
+    // The window system's own events, for a window destroyed by another
+    // client, which SDL does not report.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
     return true;
 }
@@ -496,10 +511,22 @@ void SdlBackend::handle_window_event(SDL_WindowEvent const& event, Host& host) {
 
 void SdlBackend::pump_events(Host& host) {
     restore_caption();
+    if (stop_signal() != 0) {
+        host.request_stop(StopReason::Signal);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
-        case SDL_QUIT: host.request_close(); break;
+        case SDL_QUIT:
+            if (stop_signal() == 0) {
+                host.request_close();
+            }
+            break;
+        case SDL_SYSWMEVENT:
+            if (destroys_watched_window(event.syswm.msg)) {
+                note_watched_window_destroyed();
+            }
+            break;
         case SDL_WINDOWEVENT: handle_window_event(event.window, host); break;
         case SDL_KEYDOWN: handle_key_down(event.key, host); break;
         case SDL_TEXTINPUT:
@@ -526,6 +553,10 @@ void SdlBackend::pump_events(Host& host) {
         case SDL_DISPLAYEVENT: limit_window_size(); break;
         default: break;
         }
+    }
+    // A window destroyed by another client ends the run as a close does.
+    if (watched_window_destroyed()) {
+        host.request_close();
     }
 }
 
@@ -565,6 +596,25 @@ void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
             // An event is waiting; the pump that follows this sleep takes it.
             return;
         }
+    }
+}
+
+void SdlBackend::wait_for_event() {
+    if (m_caption_until_us) {
+        // A notice in the caption goes away on time with nothing else
+        // happening: the wait ends then, as if an event had come.
+        auto const left_ms = std::clamp<std::int64_t>(
+            (*m_caption_until_us - wall_now_us() + 999) / 1000, 0, MaxCaptionWaitMs);
+        if (left_ms > 0) {
+            SDL_WaitEventTimeout(nullptr, static_cast<int>(left_ms));
+        }
+        restore_caption();
+        return;
+    }
+    // Leaves the event queued for the pump. Should SDL fail to wait, the
+    // longest single wait for events keeps it from spinning.
+    if (SDL_WaitEvent(nullptr) != 1) {
+        SDL_Delay(static_cast<Uint32>(MaxWaitMs));
     }
 }
 

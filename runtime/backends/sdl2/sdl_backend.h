@@ -73,6 +73,12 @@ public:
     // Waits for SDL events until the deadline, so that a closed window or a
     // key is seen at once; returns early when one arrives.
     void sleep_until_us(std::int64_t wall_deadline_us) override;
+    // On the video drivers whose wait for events wakes only for events (X11,
+    // Wayland, Windows, macOS); not on the offscreen and dummy ones, which
+    // would poll.
+    bool wakes_for_events() const override { return m_wakes_for_events; }
+    // Blocks in SDL's wait for events, without a timeout.
+    void wait_for_event() override;
     void report_fatal(std::string_view message) override;
 
     bool fullscreen() const { return m_fullscreen; }
@@ -130,6 +136,7 @@ private:
     std::vector<std::int16_t> m_beep_samples;
     std::uint32_t m_beep_bytes_per_second = 0;
     bool m_fullscreen = false;
+    bool m_wakes_for_events = false;
     // The part of the scaled picture not yet in the texture.
     PictureRect m_changed;
     std::int64_t m_frames_presented = 0;

@@ -11,8 +11,9 @@ namespace runtime {
 
 // Why a run stops. Program: the lesson ended itself. Close: the window was
 // closed. Script: a scripted run used up its keys. MaxSeconds: a headless run
-// reached its virtual time limit. Fault: an error nothing handled.
-enum class StopReason { Program, Close, Script, MaxSeconds, Fault };
+// reached its virtual time limit. Fault: an error nothing handled. Signal:
+// the process was asked to end (SIGTERM, SIGINT, SIGHUP).
+enum class StopReason { Program, Close, Script, MaxSeconds, Fault, Signal };
 
 // What a backend may tell the core and ask of it while it pumps events.
 class Host {
@@ -54,6 +55,15 @@ public:
     virtual std::int64_t wall_now_us() = 0;
     // Sleeps until the wall clock reads the deadline; headless returns at once.
     virtual void sleep_until_us(std::int64_t wall_deadline_us) = 0;
+    // Whether every wait ends as soon as an event comes: sleep_until_us
+    // returns early for one, and wait_for_event waits for one. Only then does
+    // the core sleep past frames that have nothing to show, or without a
+    // deadline; otherwise it sleeps frame by frame.
+    virtual bool wakes_for_events() const { return false; }
+    // Waits without a deadline until an event is there for pump_events (a
+    // key, a close, a window that needs drawing again). Called only where
+    // wakes_for_events(), when nothing but input can be due.
+    virtual void wait_for_event() {}
     // Shows an error that ends the run; the caller exits with status 1.
     virtual void report_fatal(std::string_view message) = 0;
 };

@@ -25,6 +25,8 @@ public:
     void sleep_until_us(std::int64_t wall_deadline_us) override {
         m_inner.sleep_until_us(wall_deadline_us);
     }
+    bool wakes_for_events() const override { return m_inner.wakes_for_events(); }
+    void wait_for_event() override { m_inner.wait_for_event(); }
     void report_fatal(std::string_view message) override { m_inner.report_fatal(message); }
 
 protected:

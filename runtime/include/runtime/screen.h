@@ -73,7 +73,7 @@ public:
     Screen& operator=(Screen const&) = delete;
 
     // Runs a program and turns how it ended into an exit status: 0 for an end
-    // by the program, a closed window or a used-up script, 3 for the virtual
+    // by the program, a closed window, a stop signal or a used-up script, 3 for the virtual
     // time limit, 1 for a fault (after the backend's fatal error report).
     int run(std::function<void()> const& program);
 
@@ -97,6 +97,9 @@ public:
             return 0;
         }
         m_where = where;
+        if (quiet < passes && m_sleeps_past_frames) [[unlikely]] {
+            return quiet_polls_past_frames(passes);
+        }
         m_now_us += quiet;
         return quiet;
     }
@@ -119,7 +122,8 @@ public:
     void print_using(std::string_view format, std::initializer_list<float> values,
                      Where where = Where::current());
 
-    // Keyboard. Waits let virtual time run to the next frame and sleep there.
+    // Keyboard. Waits let virtual time run to the next frame and sleep there;
+    // when nothing is due but input they sleep until an event comes.
     std::string input_chars(int count, Where where = Where::current());
     std::string inkey(Where where = Where::current());
     float input_number(std::string_view prompt, Where where = Where::current());
@@ -176,6 +180,17 @@ private:
     // taken, when an event ended the sleep before the deadline.
     bool frame();
     void wait_for_keyboard();
+    // Whether nothing can be due before the next input: a paced run, no frame
+    // held, nothing to show, no close, stop or time limit pending.
+    bool only_input_due();
+    // Whether the picture as it stands has been shown, so that a frame now
+    // would show nothing.
+    bool nothing_to_show();
+    // quiet_polls() whose passes reach past the next frame: when that frame
+    // and those after it up to the passes' end would show nothing, sleeps
+    // towards the last of them instead of frame by frame and runs the passes
+    // up to the frame it woke at.
+    std::int64_t quiet_polls_past_frames(std::int64_t passes);
     void after_primitive();
     void update_due();
     void run_trap();
@@ -197,6 +212,8 @@ private:
     // The statement being run, for the fatal error report.
     Where m_where;
     LineNumbering m_line_numbering = nullptr;
+    // A paced run on a backend whose sleeps end as soon as an event comes.
+    bool m_sleeps_past_frames = false;
 
     std::function<void()> m_trap_handler;
     bool m_trap_armed = false;
