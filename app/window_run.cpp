@@ -4,7 +4,12 @@
 
 #include "lesson/lesson.h"
 #include "runtime/screen.h"
+#ifdef _WIN32
+#include "app/win32_console.h"
+#include "win32/win32_backend.h"
+#else
 #include "sdl2/sdl_backend.h"
+#endif
 
 #ifdef LOCUS_TEST_HOOKS
 #include <cstdlib>
@@ -16,6 +21,12 @@
 
 namespace app {
 namespace {
+
+#ifdef _WIN32
+namespace window_platform = runtime::win32;
+#else
+namespace window_platform = runtime::sdl2;
+#endif
 
 #ifdef LOCUS_TEST_HOOKS
 // Test builds only: with LOCUS_TEST_FAULT_AT_KEY set to one character, typing
@@ -85,14 +96,21 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         }
     }
 
-    runtime::sdl2::WindowSettings settings;
+    window_platform::WindowSettings settings;
     settings.caption = WindowCaption;
     settings.scale = options.scale;
     settings.fullscreen = options.fullscreen;
     settings.mute = options.mute;
     settings.fatal_log = &errors;
+#ifdef _WIN32
+    // Without a console the error box is the only report; the errors stream
+    // would show the same text in a box of its own at the end.
+    if (!console_output()) {
+        settings.fatal_log = nullptr;
+    }
+#endif
     std::string error;
-    auto window = runtime::sdl2::SdlBackend::open(settings, error);
+    auto window = WindowBackend::open(settings, error);
     if (!window) {
         errors << "locus: cannot open a window: " << error << '\n';
         return 1;
