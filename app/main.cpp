@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     console.finish(status);
     return status;
 #else
-    return run(std::span<char const* const>(argv + 1,
-                                            static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
+    return run(
+        std::span<char const* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
 #endif
 }

@@ -86,7 +86,8 @@ std::vector<std::uint8_t> ico_image(runtime::sdl2::IconImage const& icon, bool& 
     }
     auto const mask_row_bytes = static_cast<std::size_t>((size + 31) / 32 * 4);
     auto const pixel_bytes = static_cast<std::uint32_t>(size * size * 4);
-    auto const mask_bytes = static_cast<std::uint32_t>(mask_row_bytes * static_cast<std::size_t>(size));
+    auto const mask_bytes =
+        static_cast<std::uint32_t>(mask_row_bytes * static_cast<std::size_t>(size));
     put32(out, 40);
     put32(out, static_cast<std::uint32_t>(size));
     put32(out, static_cast<std::uint32_t>(size * 2));  // the pixels and the mask

@@ -39,8 +39,7 @@ int run_window(Options const& options, std::ostream& errors);
 
 // For tests: the wrapper gets the open window and returns the backend the
 // core talks to, which forwards to the window.
-using WindowWrapper =
-    std::function<std::unique_ptr<runtime::Backend>(WindowBackend& window)>;
+using WindowWrapper = std::function<std::unique_ptr<runtime::Backend>(WindowBackend& window)>;
 int run_window(Options const& options, std::ostream& errors, WindowWrapper const& wrap);
 
 }  // namespace app

@@ -29,9 +29,8 @@ void write_to_file(void* context, void* data, int size) {
 
 bool encode_png(std::FILE* out, int width, int height, int channels, std::uint8_t const* samples) {
     Sink sink{out};
-    auto const encoded =
-        stbi_write_png_to_func(write_to_file, &sink, width, height, channels, samples,
-                               width * channels) != 0;
+    auto const encoded = stbi_write_png_to_func(write_to_file, &sink, width, height, channels,
+                                                samples, width * channels) != 0;
     return encoded && sink.ok;
 }
 

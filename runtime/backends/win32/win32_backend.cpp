@@ -36,8 +36,7 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
         SetWindowLongPtrW(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
-    auto* const backend =
-        reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* const backend = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (backend == nullptr) {
         return DefWindowProcW(window, message, wparam, lparam);
     }
@@ -111,9 +110,9 @@ bool Win32Backend::create_window(std::string& error) {
     window_class.hInstance = instance;
     window_class.hIcon = static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(IconResource), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
-    window_class.hIconSm = static_cast<HICON>(LoadImageW(
-        instance, MAKEINTRESOURCEW(IconResource), IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
-        GetSystemMetrics(SM_CYSMICON), 0));
+    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IconResource),
+                                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), 0));
     window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     window_class.lpszClassName = ClassName;
@@ -318,8 +317,8 @@ void Win32Backend::paint(void* device_context_handle) {
         SetStretchBltMode(device_context, HALFTONE);
         SetBrushOrgEx(device_context, 0, 0, nullptr);
         StretchDIBits(device_context, fit.x_px, fit.y_px, fit.width_px, fit.height_px, 0, 0,
-                      m_frame.width, m_frame.height, m_frame.pixels.data(), &info,
-                      DIB_RGB_COLORS, SRCCOPY);
+                      m_frame.width, m_frame.height, m_frame.pixels.data(), &info, DIB_RGB_COLORS,
+                      SRCCOPY);
         return;
     }
     // Whole factors: each pixel becomes a square of factor x factor, made
@@ -428,9 +427,9 @@ void Win32Backend::sleep_until_us(std::int64_t wall_deadline_us) {
         if (result == WAIT_FAILED) {
             // Without a timer, the wait's own timeout, rounded up to whole
             // milliseconds: waking late costs nothing, early would spin.
-            result = MsgWaitForMultipleObjectsEx(0, nullptr,
-                                                 static_cast<DWORD>((wait_us + 999) / 1000),
-                                                 QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            result =
+                MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>((wait_us + 999) / 1000),
+                                            QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         }
         if (result == WAIT_OBJECT_0 + (m_timer != nullptr ? 1 : 0) || result == WAIT_FAILED) {
             // Input is waiting; the pump that follows this sleep takes it.
