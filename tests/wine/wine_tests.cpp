@@ -88,6 +88,17 @@ std::string const& wine() {
     return program;
 }
 
+// Debian keeps the Wine server out of PATH, beside its loader.
+std::string wine_server() {
+    for (auto const* candidate : {"/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver",
+                                  "/usr/bin/wineserver"}) {
+        if (access(candidate, X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return "wineserver";
+}
+
 fs::path prefix() { return Work / "prefix"; }
 
 // What every Wine process of these tests runs with: the prefix of this run,
@@ -104,6 +115,14 @@ x11_driver::ChildOptions wine_options(fs::path const& folder, std::string const&
     options.stdout_path = folder / (name + ".out");
     options.stderr_path = folder / (name + ".err");
     return options;
+}
+
+// Ends the prefix's Wine server and every process of it, and waits for that.
+void stop_wine_server() {
+    ChildProcess stop({wine_server(), "-k"}, wine_options(Work, "wineserver"));
+    stop.wait_exit(RunTimeout);
+    ChildProcess wait({wine_server(), "-w"}, wine_options(Work, "wineserver-wait"));
+    wait.wait_exit(RunTimeout);
 }
 
 std::optional<RgbImage> read_png(fs::path const& path) {
@@ -170,8 +189,7 @@ public:
     }
     void TearDown() override {
         // The prefix's server ends with its processes; then the prefix goes.
-        ChildProcess stop({"wineserver", "-k"}, wine_options(Work, "wineserver"));
-        stop.wait_exit(RunTimeout);
+        stop_wine_server();
         std::error_code ignored;
         fs::remove_all(prefix(), ignored);
     }
@@ -315,8 +333,7 @@ protected:
         }
         // The session's desktop was made without a display by the headless
         // runs; the window's programs start a new one on the X server.
-        ChildProcess stop({"wineserver", "-k"}, wine_options(Work, "wineserver"));
-        stop.wait_exit(RunTimeout);
+        stop_wine_server();
         try {
             s_server = std::make_unique<x11_driver::VirtualServer>(1280, 1024, Work / "xvfb.log");
             s_x = std::make_unique<x11_driver::Session>(s_server->display_name());
