@@ -8,45 +8,6 @@
 
 namespace {
 
-using runtime::sdl2::fit_picture;
-using runtime::sdl2::PictureRect;
-
-TEST(PictureFit, fits_at_the_largest_whole_factor_centred_or_smoothly_below_1x) {
-    struct Case {
-        int width_px;
-        int height_px;
-        PictureRect expected;
-    };
-    Case const cases[] = {
-        {640, 430, {0, 0, 640, 430, false}},
-        // Wider than 2x but not tall enough for it: 1x, centred both ways.
-        {1279, 900, {319, 235, 640, 430, false}},
-        {1280, 860, {0, 0, 1280, 860, false}},
-        // Full HD: 2x with bars on all four sides.
-        {1920, 1080, {320, 110, 1280, 860, false}},
-        // Tall and narrow: the width decides.
-        {640, 1000, {0, 285, 640, 430, false}},
-        {3840, 2160, {320, 5, 3200, 2150, false}},
-        // Below 1x the picture keeps its proportions, scaled smoothly.
-        {320, 430, {0, 107, 320, 215, true}},
-        {639, 430, {0, 0, 639, 429, true}},
-        {640, 215, {160, 0, 320, 215, true}},
-        {1, 1, {0, 0, 1, 1, true}},
-        // A minimised window has nothing to draw into.
-        {0, 0, {0, 0, 0, 0, false}},
-        {640, 0, {0, 0, 0, 0, false}},
-    };
-    for (auto const& c : cases) {
-        auto const fit = fit_picture(c.width_px, c.height_px);
-        SCOPED_TRACE(std::to_string(c.width_px) + "x" + std::to_string(c.height_px));
-        EXPECT_EQ(fit.x_px, c.expected.x_px);
-        EXPECT_EQ(fit.y_px, c.expected.y_px);
-        EXPECT_EQ(fit.width_px, c.expected.width_px);
-        EXPECT_EQ(fit.height_px, c.expected.height_px);
-        EXPECT_EQ(fit.smooth, c.expected.smooth);
-    }
-}
-
 TEST(PictureFit, default_scale_is_the_largest_that_fits_in_ninety_percent_of_the_display) {
     struct Case {
         int width_px;

@@ -2,22 +2,8 @@
 
 namespace runtime::sdl2 {
 
-// Where the 640x430 picture goes in a drawable area, in real pixels.
-struct PictureRect {
-    int x_px = 0;
-    int y_px = 0;
-    int width_px = 0;
-    int height_px = 0;
-    // True when the picture is shown below its own size and must be sampled
-    // smoothly; whole factors use nearest-neighbour sampling.
-    bool smooth = false;
-};
-
-// The picture centred at the largest whole factor that fits the drawable,
-// with black bars around it. A drawable smaller than the picture gets the
-// largest size of the picture's proportions that fits. An empty drawable (a
-// minimised window) gets an empty rectangle.
-PictureRect fit_picture(int drawable_width_px, int drawable_height_px);
+// Where the picture goes in the window is the core's fit_picture
+// (runtime/picture_scale.h); this is what only a new window needs.
 
 // The default whole factor for a new window: the largest whose window fits
 // in 90% of the display's usable area, and at least 1.

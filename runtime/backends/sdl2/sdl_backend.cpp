@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "runtime/geometry.h"
+#include "runtime/picture_scale.h"
 #include "runtime/utf8.h"
 #include "sdl2/beep_tone.h"
 #include "sdl2/picture_fit.h"
@@ -313,9 +314,10 @@ void SdlBackend::redraw() {
     }
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(m_renderer);
-    auto const fit = fit_picture(width_px, height_px);
+    auto const fit = fit_picture(width_px, height_px, FitMode::Whole);
     if (m_has_frame && fit.width_px > 0) {
-        SDL_SetTextureScaleMode(m_texture, fit.smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        auto const smooth = fit.width_px < ScreenWidthPx;
+        SDL_SetTextureScaleMode(m_texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         SDL_Rect const target{fit.x_px, fit.y_px, fit.width_px, fit.height_px};
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
         if (m_keep_read_back) {
