@@ -34,6 +34,7 @@
 #include "headless/picture_files.h"
 #include "png_reader.h"
 #include "process.h"
+#include "runtime/picture_scale.h"
 #include "test_files.h"
 #include "trace_watch.h"
 #include "x11_driver.h"
@@ -90,8 +91,8 @@ std::string const& wine() {
 
 // Debian keeps the Wine server out of PATH, beside its loader.
 std::string wine_server() {
-    for (auto const* candidate : {"/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver",
-                                  "/usr/bin/wineserver"}) {
+    for (auto const* candidate :
+         {"/usr/lib/wine/wineserver64", "/usr/lib/wine/wineserver", "/usr/bin/wineserver"}) {
         if (access(candidate, X_OK) == 0) {
             return candidate;
         }
@@ -166,6 +167,24 @@ std::string difference(RgbImage const& actual, RgbImage const& expected) {
         count += actual.pixels[i] != expected.pixels[i] ? 1 : 0;
     }
     return count == 0 ? std::string() : std::to_string(count) + " pixels differ";
+}
+
+// The picture as a window of the given size shows it: fitted, scaled by the
+// core's scaler, centred in black.
+RgbImage fitted(RgbImage const& picture, int width_px, int height_px, runtime::FitMode mode) {
+    runtime::RgbFrame frame;
+    frame.width = picture.width_px;
+    frame.height = picture.height_px;
+    frame.pixels = picture.pixels;
+    auto const fit = runtime::fit_picture(width_px, height_px, mode);
+    RgbImage area(width_px, height_px);
+    runtime::scale_picture(
+        frame, fit.width_px, fit.height_px,
+        area.pixels.data() +
+            static_cast<std::size_t>(fit.y_px) * static_cast<std::size_t>(width_px) +
+            static_cast<std::size_t>(fit.x_px),
+        static_cast<std::size_t>(width_px));
+    return area;
 }
 
 // The Wine prefix of this run, made once and removed at the end.
@@ -320,6 +339,57 @@ TEST(WineHeadless, locus_exe_writes_the_pictures_texts_and_traces_of_the_linux_b
          " of them pictures");
 }
 
+// The command line as on Linux: help, version, a bad option, an option that
+// needs --headless, and file names that are not ASCII.
+TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
+    ASSERT_TRUE(WineEnvironment::s_error.empty()) << WineEnvironment::s_error;
+    struct Case {
+        char const* name;
+        std::vector<std::string> arguments;
+    };
+    Case const cases[] = {
+        {"help", {"--help"}},
+        {"version", {"--version"}},
+        {"unknown-option", {"--bogus"}},
+        {"bad-value", {"--scale", "0"}},
+        {"keys-need-headless", {"--keys", "1"}},
+        {"japanese-names",
+         {"--headless", "--seed", "3", "--keys", "1", "--shot", "図形.png", "--text", "画面.txt",
+          "--trace", "記録.jsonl"}},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const folder = Work / "command-line" / c.name;
+        fs::create_directories(folder / "linux");
+        fs::create_directories(folder / "windows");
+        std::vector<std::string> linux_command = {"sh", "-c", "cd \"$0\" && exec \"$@\"",
+                                                  (folder / "linux").string(), LinuxExe.string()};
+        std::vector<std::string> windows_command = {"sh",
+                                                    "-c",
+                                                    "cd \"$0\" && exec \"$@\"",
+                                                    (folder / "windows").string(),
+                                                    wine(),
+                                                    WindowsExe.string()};
+        linux_command.insert(linux_command.end(), c.arguments.begin(), c.arguments.end());
+        windows_command.insert(windows_command.end(), c.arguments.begin(), c.arguments.end());
+        x11_driver::ChildOptions linux_options;
+        linux_options.stdout_path = folder / "linux.out";
+        linux_options.stderr_path = folder / "linux.err";
+        ChildProcess linux_run(linux_command, linux_options);
+        ChildProcess windows_run(windows_command, wine_options(folder, "windows"));
+        auto const linux_status = linux_run.wait_exit(RunTimeout);
+        auto const windows_status = windows_run.wait_exit(RunTimeout);
+        ASSERT_TRUE(linux_status && windows_status) << "a run did not end";
+        EXPECT_EQ(*windows_status, *linux_status);
+        EXPECT_EQ(linux_lines(read_file(folder / "windows.out")), read_file(folder / "linux.out"));
+        EXPECT_EQ(linux_lines(read_file(folder / "windows.err")), read_file(folder / "linux.err"));
+        for (auto const& entry : fs::directory_iterator(folder / "linux")) {
+            auto const name = entry.path().filename();
+            EXPECT_TRUE(fs::exists(folder / "windows" / name)) << name << " was not written";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The window, under Wine in Xvfb without a window manager: Wine's window in
 // X is then the client area alone.
@@ -471,6 +541,17 @@ TEST_F(WineWindow, two_point_lesson_shows_the_headless_pictures_and_closes_with_
     ASSERT_TRUE(trace.wait_for({"\"event\":\"pause\""}, 60s))
         << "the construction never reached the pause";
     EXPECT_TRUE(shows(window, "two-point", distance)) << "an accepted distance, at the pause";
+
+    // A larger window shows the core scaler's pixels, 1:1: the sharp fill,
+    // then after F9 the largest whole factor.
+    // Moved first, so that the larger window fits on the screen.
+    x().move(window, 0, 0);
+    x().resize(window, 1000, 800);
+    auto const sharp = fitted(distance, 1000, 800, runtime::FitMode::Sharp);
+    EXPECT_TRUE(shows(window, "two-point-sharp", sharp)) << "resized to 1000x800, sharp fill";
+    tap_key(window, "F9");
+    auto const whole = fitted(distance, 1000, 800, runtime::FitMode::Whole);
+    EXPECT_TRUE(shows(window, "two-point-whole", whole)) << "F9: whole factors (1x in 1000x800)";
     close_with_status_0(*program, window, "two-point");
 }
 

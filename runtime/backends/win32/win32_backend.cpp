@@ -181,6 +181,10 @@ std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message
         if (action.toggle_fullscreen) {
             toggle_fullscreen();
         }
+        if (action.toggle_fit) {
+            m_settings.fit = m_settings.fit == FitMode::Sharp ? FitMode::Whole : FitMode::Sharp;
+            InvalidateRect(window, nullptr, FALSE);
+        }
         if (action.key) {
             m_events.push_back({Event::Kind::Key, *action.key});
         }
@@ -294,8 +298,8 @@ void Win32Backend::paint(void* device_context_handle) {
     RECT client{};
     GetClientRect(as_window(m_window), &client);
     auto* const black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    auto const fit = sdl2::fit_picture(client.right, client.bottom);
-    if (!m_has_frame || fit.width_px <= 0) {
+    auto const fit = fit_picture(client.right, client.bottom, m_settings.fit);
+    if (!m_has_frame || fit.empty()) {
         FillRect(device_context, &client, black);
         return;
     }
@@ -311,44 +315,43 @@ void Win32Backend::paint(void* device_context_handle) {
             FillRect(device_context, &bar, black);
         }
     }
-    if (fit.smooth) {
-        // Below its own size the picture is averaged by the system's filter.
-        auto const info = top_down_bitmap(m_frame.width, m_frame.height);
-        SetStretchBltMode(device_context, HALFTONE);
-        SetBrushOrgEx(device_context, 0, 0, nullptr);
-        StretchDIBits(device_context, fit.x_px, fit.y_px, fit.width_px, fit.height_px, 0, 0,
-                      m_frame.width, m_frame.height, m_frame.pixels.data(), &info, DIB_RGB_COLORS,
-                      SRCCOPY);
-        return;
+    // The core's scaler makes the picture at the size it is shown (up to
+    // its limit), redoing only what a new frame changed.
+    auto const scaled = scaled_size(fit);
+    if (scaled.width_px != m_scaler.width_px() || scaled.height_px != m_scaler.height_px()) {
+        m_scaler.set_size(scaled.width_px, scaled.height_px);
+        m_scaled.assign(static_cast<std::size_t>(m_scaler.width_px()) *
+                            static_cast<std::size_t>(m_scaler.height_px()),
+                        0);
+        m_scaled_valid = false;
     }
-    // Whole factors: each pixel becomes a square of factor x factor, made
-    // here, and drawn 1:1.
-    if (!m_scaled_valid || m_scaled_width_px != fit.width_px ||
-        m_scaled_height_px != fit.height_px) {
-        auto const factor = fit.width_px / m_frame.width;
-        m_scaled_width_px = fit.width_px;
-        m_scaled_height_px = fit.height_px;
-        m_scaled.resize(static_cast<std::size_t>(fit.width_px) *
-                        static_cast<std::size_t>(fit.height_px));
-        auto const width = static_cast<std::size_t>(fit.width_px);
-        for (int y = 0; y < m_frame.height; ++y) {
-            auto* const row = m_scaled.data() + static_cast<std::size_t>(y * factor) * width;
-            for (int x = 0; x < m_frame.width; ++x) {
-                std::fill_n(row + static_cast<std::size_t>(x * factor),
-                            static_cast<std::size_t>(factor), m_frame.at(x, y) & 0xffffff);
-            }
-            for (int copy = 1; copy < factor; ++copy) {
-                std::memcpy(row + static_cast<std::size_t>(copy) * width, row,
-                            width * sizeof(std::uint32_t));
-            }
+    auto const width = static_cast<std::size_t>(m_scaler.width_px());
+    if (!m_scaled_valid) {
+        auto const changed = m_scaler.update(m_frame);
+        if (!changed.empty()) {
+            m_scaler.write(changed,
+                           m_scaled.data() + static_cast<std::size_t>(changed.y_px) * width +
+                               static_cast<std::size_t>(changed.x_px),
+                           width);
         }
         m_scaled_valid = true;
     }
-    auto const info = top_down_bitmap(m_scaled_width_px, m_scaled_height_px);
-    SetDIBitsToDevice(device_context, fit.x_px, fit.y_px, static_cast<DWORD>(m_scaled_width_px),
-                      static_cast<DWORD>(m_scaled_height_px), 0, 0, 0,
-                      static_cast<UINT>(m_scaled_height_px), m_scaled.data(), &info,
-                      DIB_RGB_COLORS);
+    auto const info = top_down_bitmap(m_scaler.width_px(), m_scaler.height_px());
+    if (m_scaler.width_px() == fit.width_px && m_scaler.height_px() == fit.height_px) {
+        // 1:1: the window shows exactly the scaler's pixels.
+        SetDIBitsToDevice(
+            device_context, fit.x_px, fit.y_px, static_cast<DWORD>(m_scaler.width_px()),
+            static_cast<DWORD>(m_scaler.height_px()), 0, 0, 0,
+            static_cast<UINT>(m_scaler.height_px()), m_scaled.data(), &info, DIB_RGB_COLORS);
+        return;
+    }
+    // Beyond the scaler's limit (a screen larger than 3840 pixels across),
+    // Windows stretches the rest of the way.
+    SetStretchBltMode(device_context, HALFTONE);
+    SetBrushOrgEx(device_context, 0, 0, nullptr);
+    StretchDIBits(device_context, fit.x_px, fit.y_px, fit.width_px, fit.height_px, 0, 0,
+                  m_scaler.width_px(), m_scaler.height_px(), m_scaled.data(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
 }
 
 void Win32Backend::enter_fullscreen() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/backend.h"
+#include "runtime/picture_scale.h"
 #include "win32/win32_keys.h"
 
 namespace runtime::win32 {
@@ -17,6 +18,9 @@ struct WindowSettings {
     // the display, in device pixels.
     int scale = 0;
     bool fullscreen = false;
+    // Sharp fills the window at the picture's proportions; Whole keeps to
+    // whole factors. F9 switches.
+    FitMode fit = FitMode::Sharp;
     // No audio device is opened, so beeps are silent.
     bool mute = false;
     // Also gets the text of the fatal error report; none when null.
@@ -27,9 +31,9 @@ class WaveBeep;
 
 // The window on the Windows desktop, through the Win32 API: its class has a
 // black background brush and the program's icon (resource 1); the picture is
-// shown at the largest whole factor that fits, centred between black bars,
-// drawn 1:1 from a picture scaled here, so that it shows the very pixels of
-// the other backends. Keys arrive as WM_KEYDOWN (the named keys, one
+// fitted to the window (FitMode), centred between black bars, scaled by the
+// core's scaler and drawn 1:1, so that it shows the very device pixels of the
+// other backends, not those of a filter of Windows'. Keys arrive as WM_KEYDOWN (the named keys, one
 // mapping) and WM_CHAR / WM_IME_CHAR (text). Everything happens on the
 // program's thread: the window procedure only notes what it sees, and
 // pump_events hands it to the core.
@@ -55,6 +59,7 @@ public:
     void report_fatal(std::string_view message) override;
 
     bool fullscreen() const { return m_fullscreen; }
+    FitMode fit() const { return m_settings.fit; }
     bool has_audio() const;
 
     // The window procedure's work, for the procedure registered with the class.
@@ -88,10 +93,10 @@ private:
     std::vector<std::uint8_t> m_windowed_placement;
     RgbFrame m_frame;
     bool m_has_frame = false;
-    // The picture at the size it is shown, rebuilt when frame or size change.
+    // The picture at the size it is shown: the scaler redoes what a new
+    // frame changed, into m_scaled.
+    PictureScaler m_scaler;
     std::vector<std::uint32_t> m_scaled;
-    int m_scaled_width_px = 0;
-    int m_scaled_height_px = 0;
     bool m_scaled_valid = false;
     std::vector<Event> m_events;
     Utf16Joiner m_joiner;

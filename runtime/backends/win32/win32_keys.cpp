@@ -27,6 +27,10 @@ KeyAction key_action(unsigned virtual_key, bool alt, bool repeat) {
             action.key = KeyF1;
         }
         break;
+    case VirtualKeyF9:
+        action.toggle_fit = !repeat;
+        action.handled = true;
+        break;
     case VirtualKeyF11:
         action.toggle_fullscreen = !repeat;
         action.handled = true;

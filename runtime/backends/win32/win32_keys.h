@@ -17,6 +17,7 @@ enum VirtualKey : unsigned {
     VirtualKeyEscape = 0x1b,
     VirtualKeySnapshot = 0x2c,
     VirtualKeyF1 = 0x70,
+    VirtualKeyF9 = 0x78,
     VirtualKeyF11 = 0x7a,
     VirtualKeyF12 = 0x7b,
 };
@@ -26,6 +27,7 @@ enum VirtualKey : unsigned {
 struct KeyAction {
     std::optional<Key> key;
     bool toggle_fullscreen = false;
+    bool toggle_fit = false;
     // The key is the window's own: DefWindowProc must not see it, or Alt+Enter
     // would ring the desktop's bell.
     bool handled = false;
@@ -33,7 +35,8 @@ struct KeyAction {
 
 // The one place where keys are mapped: Enter, Backspace, Esc and Tab give
 // their control characters, F1 goes to the trap, F11 and Alt+Enter toggle
-// full screen. A held key repeats, except F1 and the toggles. Everything
+// full screen, F9 switches between the sharp fill and whole factors. A held
+// key repeats, except F1 and the toggles. Everything
 // else gives nothing here.
 KeyAction key_action(unsigned virtual_key, bool alt, bool repeat);
 
