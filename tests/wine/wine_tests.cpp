@@ -35,8 +35,10 @@
 #include "png_reader.h"
 #include "process.h"
 #include "runtime/picture_scale.h"
+#include "sdl2/program_icon.h"
 #include "test_files.h"
 #include "trace_watch.h"
+#include "window_icons.h"
 #include "x11_driver.h"
 
 namespace {
@@ -61,6 +63,8 @@ constexpr char const* Seed = "5";
 // 6.2 to 12, the two-line one 1 to 13.
 constexpr char const* TwoPointDistance = "8";
 constexpr char const* TwoLineDistance = "5";
+constexpr int ScreenWidthPx = 1280;
+constexpr int ScreenHeightPx = 1024;
 constexpr int PictureWidthPx = 640;
 constexpr int PictureHeightPx = 430;
 // How long anything may take to show under Wine: a window, a picture, a
@@ -522,7 +526,18 @@ TEST_F(WineWindow, two_point_lesson_shows_the_headless_pictures_and_closes_with_
     auto const window = *found;
 
     EXPECT_EQ(x().title(window), Caption);
-    EXPECT_FALSE(x().icon_sizes(window).empty()) << "the window has no icon";
+    // The program's own icon, drawn by the code that draws the Linux one.
+    auto const icons = test::window_icons(s_server->display_name(), window);
+    ASSERT_FALSE(icons.empty()) << "the window has no icon";
+    for (auto const& icon : icons) {
+        SCOPED_TRACE(std::to_string(icon.size_px) + " px");
+        auto const drawn = runtime::sdl2::draw_program_icon(icon.size_px);
+        std::size_t differing = 0;
+        for (std::size_t i = 0; i < icon.pixels.size(); ++i) {
+            differing += icon.pixels[i] != drawn.pixels[i] ? 1 : 0;
+        }
+        EXPECT_EQ(differing, 0u) << "pixels differ from the program's icon";
+    }
     auto const size = x().geometry(window);
     ASSERT_TRUE(size);
     EXPECT_EQ(size->width_px, PictureWidthPx) << "--scale 1: a client area of 640x430";
@@ -641,6 +656,41 @@ TEST_F(WineWindow, fault_shows_the_error_box_with_its_text_and_ends_with_status_
     auto const status = program->wait_exit(ShowTimeout);
     ASSERT_TRUE(status) << "the process still runs after the error box was answered";
     EXPECT_EQ(*status, 1) << "after the error box the process ends with status 1";
+}
+
+// Full screen without a window manager: Wine's window covers the screen, and
+// F11 and Alt+Enter switch back and forth.
+TEST_F(WineWindow, full_screen_by_option_f11_and_alt_enter) {
+    auto const menu = expected_picture("menu", "");
+    auto const full = fitted(menu, ScreenWidthPx, ScreenHeightPx, runtime::FitMode::Sharp);
+    auto const program = start_locus({"--scale", "1", "--seed", Seed, "--mute", "--fullscreen"},
+                                     window_options("fullscreen"));
+    auto const window = x().find_window(Caption, {}, ShowTimeout);
+    ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / "fullscreen.err");
+    EXPECT_TRUE(shows(*window, "fullscreen", full)) << "--fullscreen: the sharp fill of the screen";
+    tap_key(*window, "F11");
+    EXPECT_TRUE(shows(*window, "windowed", menu)) << "F11 leaves full screen for the 1x window";
+    tap_key(*window, "alt+Return");
+    EXPECT_TRUE(shows(*window, "fullscreen-alt-enter", full)) << "Alt+Enter: full screen again";
+    close_with_status_0(*program, *window, "fullscreen");
+}
+
+// Started without a console and without redirected output (as by a double
+// click; here by cmd's start), --version shows its text in a message box.
+TEST_F(WineWindow, without_a_console_the_output_is_shown_in_a_box) {
+    auto const program = std::make_unique<ChildProcess>(
+        std::vector<std::string>{wine(), "cmd", "/c", "start", "/wait", "/unix",
+                                 WindowsExe.string(), "--version"},
+        window_options("no-console"));
+    auto const box = x().find_window("locus", {}, ShowTimeout);
+    ASSERT_TRUE(box) << "no box titled locus appeared";
+    ChildProcess reader({wine(), BoxTextExe.string(), "locus"}, window_options("version-box"));
+    EXPECT_EQ(reader.wait_exit(ShowTimeout), 0) << "the helper found no box titled locus";
+    EXPECT_EQ(read_file(Work / "version-box.out"), "locus 0.1.0\n");
+    tap_key(*box, "Return");
+    auto const status = program->wait_exit(ShowTimeout);
+    ASSERT_TRUE(status) << "the process still runs after the box was answered";
+    EXPECT_EQ(*status, 0);
 }
 
 // Not a check but a figure (run it with --gtest_also_run_disabled_tests):
