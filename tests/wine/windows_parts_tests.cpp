@@ -30,6 +30,7 @@ struct KeyCase {
     std::optional<Key> key;
     bool toggle;
     bool handled;
+    bool toggle_fit = false;
 };
 
 TEST(Win32Keys, one_mapping_for_the_named_keys_the_trap_and_full_screen) {
@@ -44,6 +45,8 @@ TEST(Win32Keys, one_mapping_for_the_named_keys_the_trap_and_full_screen) {
         {VirtualKeyTab, true, false, std::nullopt, false, false},
         {VirtualKeyF1, false, false, runtime::KeyF1, false, true},
         {VirtualKeyF1, false, true, std::nullopt, false, false},
+        {VirtualKeyF9, false, false, std::nullopt, false, true, true},
+        {VirtualKeyF9, false, true, std::nullopt, false, true, false},
         {VirtualKeyF11, false, false, std::nullopt, true, true},
         {VirtualKeyF11, false, true, std::nullopt, false, true},
         // Letters and digits come as WM_CHAR, not from their key presses.
@@ -59,6 +62,7 @@ TEST(Win32Keys, one_mapping_for_the_named_keys_the_trap_and_full_screen) {
         EXPECT_EQ(action.key, c.key);
         EXPECT_EQ(action.toggle_fullscreen, c.toggle);
         EXPECT_EQ(action.handled, c.handled);
+        EXPECT_EQ(action.toggle_fit, c.toggle_fit);
     }
 }
 

@@ -193,6 +193,14 @@ std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message
         }
         break;
     }
+    case WM_SYSCOMMAND:
+        // Alt or F10 alone would put the window into menu mode (it has no
+        // menu), where the next key, a digit perhaps, is lost; Alt+Space and
+        // the rest of the system menu stay.
+        if ((wparam & 0xfff0) == SC_KEYMENU && lparam == 0) {
+            return 0;
+        }
+        break;
     case WM_SYSCHAR:
         // Alt+Enter, taken as its key press; anything else (Alt+Space, Alt+F4)
         // is the desktop's.
