@@ -1,79 +1,46 @@
 #include "app/headless_run.h"
 
-#include <sys/stat.h>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <ostream>
+#include <string>
 
+#include "app/output_files.h"
+#include "app/trace_file.h"
 #include "headless/headless_backend.h"
 #include "headless/picture_files.h"
 #include "lesson/lesson.h"
 #include "runtime/screen.h"
 
 namespace app {
-namespace {
 
-std::string reason_of(int error_number) {
-    return error_number != 0 ? std::strerror(error_number) : "write error";
-}
-
-bool is_regular_file(std::string const& path) {
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// The trace file. The trace flushes every line, so a write that fails (a
-// full disk) fails in the middle of the run; this buffer keeps the reason of
-// the first failure for the report at the end.
-class TraceFileBuffer final : public std::filebuf {
-public:
-    int first_error() const { return m_first_error; }
-
-protected:
-    int sync() override {
-        errno = 0;
-        return noted(std::filebuf::sync() != 0) ? -1 : 0;
-    }
-    int_type overflow(int_type c) override {
-        errno = 0;
-        auto const result = std::filebuf::overflow(c);
-        noted(traits_type::eq_int_type(result, traits_type::eof()));
-        return result;
-    }
-
-private:
-    bool noted(bool failed) {
-        if (failed && m_first_error == 0) {
-            m_first_error = errno != 0 ? errno : EIO;
-        }
-        return failed;
-    }
-    int m_first_error = 0;
-};
-
-}  // namespace
-
-// Every file a run leaves behind is complete. A picture, text screen or trace
-// that cannot be written whole is reported and removed (unless the path names
-// something other than a regular file, such as a device), and the status is
-// 1; the other files are still written. A trace that cannot be opened stops
-// the run before it starts.
+// Every file a run leaves behind is complete. Pictures and text screens are
+// written whole or not at all, and one that cannot be written keeps the file
+// that was there before. The trace is written as the run goes, each line
+// whole; a trace that fails is reported at once, ends there and is removed at
+// the end (unless the path names something other than a regular file, such
+// as a device). Any of these makes the status 1, and the other files are
+// still written. A run whose outputs would share a file, or whose trace
+// cannot be opened, stops before it starts.
 int run_headless(Options const& options, std::ostream& errors) {
     auto parsed = runtime::headless::parse_key_script(options.keys);
     if (!parsed.error.empty()) {
         errors << "locus: " << parsed.error << '\n';
         return 2;
     }
-    TraceFileBuffer trace_buffer;
-    std::ostream trace_file(&trace_buffer);
+    if (auto const shared = outputs_sharing_a_file(output_files(options, parsed.script));
+        !shared.empty()) {
+        errors << "locus: " << shared << '\n';
+        return 2;
+    }
+    TraceFile trace_file;
+    std::ostream trace_stream(&trace_file);
     if (!options.trace_path.empty()) {
-        errno = 0;
-        if (trace_buffer.open(options.trace_path,
-                              std::ios::out | std::ios::binary | std::ios::trunc) == nullptr) {
-            errors << "locus: cannot write " << options.trace_path << ": " << reason_of(errno)
-                   << '\n';
+        std::string message;
+        auto report = [&errors](std::string const& failure) {
+            errors << "locus: " << failure << '\n' << std::flush;
+        };
+        if (!trace_file.open(options.trace_path, report, message)) {
+            errors << "locus: " << message << '\n';
             return 1;
         }
     }
@@ -82,7 +49,7 @@ int run_headless(Options const& options, std::ostream& errors) {
     runtime::ScreenOptions screen_options;
     screen_options.paced = false;
     screen_options.max_virtual_us = std::llround(options.max_seconds * 1e6);
-    screen_options.trace = options.trace_path.empty() ? nullptr : &trace_file;
+    screen_options.trace = options.trace_path.empty() ? nullptr : &trace_stream;
     screen_options.seed = options.seed;
     runtime::Screen screen(backend, screen_options);
     lesson::Lesson program(screen);
@@ -90,19 +57,8 @@ int run_headless(Options const& options, std::ostream& errors) {
     if (!backend.write_error().empty()) {
         status = 1;
     }
-    if (trace_buffer.is_open()) {
-        trace_file.flush();
-        errno = 0;
-        auto const closed = trace_buffer.close() != nullptr;
-        auto const reason = trace_buffer.first_error() != 0 ? trace_buffer.first_error() : errno;
-        if (!trace_file || !closed) {
-            errors << "locus: cannot write " << options.trace_path << ": " << reason_of(reason)
-                   << '\n';
-            if (is_regular_file(options.trace_path)) {
-                std::remove(options.trace_path.c_str());
-            }
-            status = 1;
-        }
+    if (!options.trace_path.empty() && !trace_file.close()) {
+        status = 1;
     }
 
     std::string error;

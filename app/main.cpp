@@ -1,3 +1,7 @@
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <span>
 #include <string>
@@ -14,6 +18,27 @@
 
 namespace {
 
+// Writes the help or the version to standard output, and fails, as GNU tools
+// do, when it does not get there whole (a full disk, a closed pipe).
+int print(std::string const& text) {
+#ifdef _WIN32
+    // Without a console the text is kept for a message box.
+    if (!app::console_output()) {
+        std::cout << text;
+        return 0;
+    }
+#endif
+    errno = 0;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    auto const flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
+    if (flushed) {
+        return 0;
+    }
+    auto const reason = errno != 0 ? errno : EIO;
+    std::cerr << "locus: cannot write standard output: " << std::strerror(reason) << '\n';
+    return 1;
+}
+
 int run(std::span<char const* const> arguments) {
     auto const parsed = app::parse_options(arguments);
     if (!parsed.error.empty()) {
@@ -22,12 +47,10 @@ int run(std::span<char const* const> arguments) {
     }
     auto const& options = parsed.options;
     if (options.help) {
-        std::cout << app::usage_text();
-        return 0;
+        return print(app::usage_text());
     }
     if (options.version) {
-        std::cout << app::version_text();
-        return 0;
+        return print(app::version_text());
     }
     if (options.headless) {
         return app::run_headless(options, std::cerr);
@@ -43,6 +66,11 @@ int run(std::span<char const* const> arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A reader that goes away (a trace to `| head`, a FIFO) is a write error
+    // like any other: the write fails with EPIPE, and the run reports it.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
 #ifdef _WIN32
     // A program of the Windows desktop: its output goes to the console it
     // was started from, or into a message box; its arguments are read as

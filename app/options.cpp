@@ -123,9 +123,11 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
         } else if (argument == "--max-seconds") {
             if (!take_value())
                 return parsed;
-            if (!parse_double(value, options.max_seconds) || options.max_seconds <= 0 ||
-                options.max_seconds > 1e7) {
-                return fail("a number of seconds above 0, at most 10000000");
+            // The run counts whole microseconds, and a limit of none would
+            // be no limit at all.
+            if (!parse_double(value, options.max_seconds) || !(options.max_seconds > 0) ||
+                options.max_seconds > 1e7 || std::llround(options.max_seconds * 1e6) < 1) {
+                return fail("a number of seconds from 0.000001 to 10000000");
             }
         } else if (argument == "--keys") {
             if (!take_value())

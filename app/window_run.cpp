@@ -1,7 +1,9 @@
 #include "app/window_run.h"
 
-#include <fstream>
+#include <ostream>
+#include <string>
 
+#include "app/trace_file.h"
 #include "lesson/lesson.h"
 #include "runtime/screen.h"
 #ifdef _WIN32
@@ -87,11 +89,17 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         errors << "locus: --keys, --shot and --text need --headless\n";
         return 2;
     }
-    std::ofstream trace_file;
+    // A trace that fails is reported at once and ends there; the lesson goes
+    // on in the window, and the run ends with status 1.
+    TraceFile trace_file;
+    std::ostream trace_stream(&trace_file);
     if (!options.trace_path.empty()) {
-        trace_file.open(options.trace_path, std::ios::binary | std::ios::trunc);
-        if (!trace_file) {
-            errors << "locus: cannot write " << options.trace_path << '\n';
+        std::string message;
+        auto report = [&errors](std::string const& failure) {
+            errors << "locus: " << failure << '\n' << std::flush;
+        };
+        if (!trace_file.open(options.trace_path, report, message)) {
+            errors << "locus: " << message << '\n';
             return 1;
         }
     }
@@ -128,11 +136,15 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     runtime::ScreenOptions screen_options;
     screen_options.paced = true;
     screen_options.speed = options.speed;
-    screen_options.trace = options.trace_path.empty() ? nullptr : &trace_file;
+    screen_options.trace = options.trace_path.empty() ? nullptr : &trace_stream;
     screen_options.seed = options.seed;
     runtime::Screen screen(*backend, screen_options);
     lesson::Lesson program(screen);
-    return screen.run([&program] { program.run(); });
+    auto status = screen.run([&program] { program.run(); });
+    if (!options.trace_path.empty() && !trace_file.close()) {
+        status = 1;
+    }
+    return status;
 }
 
 }  // namespace app

@@ -43,6 +43,9 @@ public:
         if (clock_moves) {
             wall_us = deadline_us;
         }
+        if (on_sleep) {
+            on_sleep();
+        }
     }
     void report_fatal(std::string_view message) override { fatal_messages.emplace_back(message); }
 
@@ -50,6 +53,7 @@ public:
     bool clock_moves = true;
     std::deque<std::u32string> bundles;
     std::function<void(runtime::Host&)> on_pump;
+    std::function<void()> on_sleep;  // after the clock moved, e.g. to step it back
     int presents = 0;
     int pumps = 0;
     int beeps = 0;

@@ -127,6 +127,54 @@ TEST(FrameClock, a_late_wall_clock_is_caught_up_up_to_a_quarter_second_then_reba
     }
 }
 
+// A wall clock that steps back, between two frames or in a sleep, costs no
+// more than the sleep that was due: the frame clock steps back with it
+// instead of waiting for the clock to come back to where it was.
+TEST(FrameClock, a_wall_clock_that_steps_back_is_followed_not_waited_out) {
+    struct Case {
+        char const* name;
+        bool in_the_sleep;
+        std::int64_t step_us;
+    };
+    for (auto const c : {Case{"between frames", false, 4'000'000},
+                         Case{"in a sleep", true, 4'000'000}, Case{"by a microsecond", false, 1},
+                         Case{"in a sleep, by an hour", true, 3'600'000'000}}) {
+        SCOPED_TRACE(c.name);
+        test::FakeBackend backend;
+        backend.wall_us = 10'000'000'000;
+        FrameClock clock(backend, 1.0, true);
+        // The wall clock reads 10000 s at virtual time 0; the first frame's
+        // sleep ends at 10000.1 s.
+        auto stepped = false;
+        if (c.in_the_sleep) {
+            backend.on_sleep = [&] {
+                if (!stepped) {
+                    backend.wall_us -= c.step_us;
+                    stepped = true;
+                }
+            };
+        }
+        auto const early_us = clock.pace(100'000);
+        auto const woken_us = backend.wall_us;
+        if (c.in_the_sleep) {
+            // Woken at once by the step: the whole sleep is still to come.
+            EXPECT_EQ(early_us, 100'000);
+            EXPECT_EQ(woken_us, 10'000'000'000 + 100'000 - c.step_us);
+        } else {
+            EXPECT_EQ(early_us, 0);
+            backend.wall_us -= c.step_us;
+        }
+        auto const now_us = backend.wall_us;
+        clock.pace(c.in_the_sleep ? 100'000 : 200'000);
+        ASSERT_EQ(backend.sleeps.size(), 2u);
+        EXPECT_EQ(backend.sleeps[1], now_us + 100'000) << "one planned sleep, not the step";
+        // And the pace goes on from there, a frame at a time.
+        clock.pace(c.in_the_sleep ? 200'000 : 300'000);
+        ASSERT_EQ(backend.sleeps.size(), 3u);
+        EXPECT_EQ(backend.sleeps[2], now_us + 200'000);
+    }
+}
+
 TEST(FrameClock, a_wake_in_the_last_half_frame_of_wall_time_is_on_time) {
     struct Case {
         double speed;

@@ -29,6 +29,17 @@ TEST(Options, reads_every_option_in_both_spellings) {
     EXPECT_TRUE(o.mute);
 }
 
+// A limit is counted in whole microseconds; one that rounds to none would
+// mean no limit at all, so it is refused with the option's range.
+TEST(Options, a_time_limit_is_at_least_a_microsecond) {
+    for (auto const* seconds : {"0.000001", "0.0000005", "10000000"}) {
+        EXPECT_EQ(parse({"--max-seconds", seconds}).error, "") << seconds;
+    }
+    EXPECT_EQ(parse({"--max-seconds", "1e-9"}).error,
+              "invalid value for --max-seconds: \"1e-9\" (a number of seconds from 0.000001 to "
+              "10000000)");
+}
+
 TEST(Options, defaults_leave_the_seed_to_the_clock) {
     auto const parsed = parse({});
     EXPECT_EQ(parsed.error, "");
@@ -50,6 +61,10 @@ TEST(Options, rejects_unknown_options_and_bad_values) {
         {"--speed", "nan"},
         {"--max-seconds", "0"},
         {"--max-seconds", "inf"},
+        {"--max-seconds", "-1"},
+        {"--max-seconds", "1e-9"},
+        {"--max-seconds", "0.00000049"},
+        {"--max-seconds", "10000000.5"},
         {"--headless=1"},
         {"--shot", ""},
         {"-x"},

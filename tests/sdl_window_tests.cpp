@@ -6,8 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,6 +39,8 @@ struct WindowRun {
     bool closed = false;
     runtime::RgbFrame shown;  // what the window showed last, at its size
     std::string errors;
+    std::ostringstream const* errors_so_far = nullptr;
+    std::string errors_at_close;  // what had been reported when the window was closed
 };
 
 // Sits between the core and the window and plays a user: each time the
@@ -97,6 +105,9 @@ private:
     void push(SDL_Event event) {
         if (event.type == SDL_QUIT) {
             m_result.closed = true;
+            if (m_result.errors_so_far != nullptr) {
+                m_result.errors_at_close = m_result.errors_so_far->str();
+            }
         }
         SDL_PushEvent(&event);
     }
@@ -129,12 +140,14 @@ protected:
                          int close_after_animation_frames = 0) {
         WindowRun result;
         std::ostringstream errors;
+        result.errors_so_far = &errors;
         result.status =
             app::run_window(run_options, errors, [&](runtime::sdl2::SdlBackend& window) {
                 return std::make_unique<PlayedWindow>(window, bundles, close_after_animation_frames,
                                                       result);
             });
         result.errors = errors.str();
+        result.errors_so_far = nullptr;
         return result;
     }
 
@@ -260,6 +273,66 @@ TEST_F(SdlWindowRun, no_display_is_a_one_line_error_with_status_1) {
     auto const text = errors.str();
     EXPECT_TRUE(text.starts_with("locus: cannot open a window: ")) << text;
     EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+}
+
+// A trace that fails in the middle of the run (a full device, a disk that
+// fills, a reader that went away) is reported at once, in the words of a
+// headless run, and ends there; the lesson goes on in the window, and the run
+// ends with status 1. A trace file that was not written whole is removed.
+TEST_F(SdlWindowRun, a_trace_that_cannot_be_written_is_reported_at_once_and_the_lesson_goes_on) {
+    test::TemporaryFolder const folder;
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    auto const saved_pipe_signal = std::signal(SIGPIPE, SIG_IGN);
+    auto const saved_file_signal = std::signal(SIGXFSZ, SIG_IGN);
+    struct Case {
+        std::string path;
+        std::optional<rlim_t> file_size_limit;
+        std::string reason;
+    };
+    std::vector<Case> const cases = {
+        {"/dev/full", std::nullopt, "No space left on device"},
+        {(folder / "filling.jsonl").string(), 200, "File too large"},
+        {"/dev/fd/" + std::to_string(ends[1]), std::nullopt, "Broken pipe"},
+    };
+    std::string const keys = std::string("1") + Distance + "{Enter}";
+    auto const expected = test::run_keys(keys, Seed);
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto run_options = options();
+        run_options.trace_path = c.path;
+        rlimit saved_limit{};
+        getrlimit(RLIMIT_FSIZE, &saved_limit);
+        if (c.file_size_limit) {
+            auto limit = saved_limit;
+            limit.rlim_cur = *c.file_size_limit;
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        auto const window =
+            run(run_options, {{text_event("1")}, {text_event(Distance), enter_event()}});
+        setrlimit(RLIMIT_FSIZE, &saved_limit);
+        auto const message = "locus: cannot write " + c.path + ": " + c.reason + "\n";
+        EXPECT_EQ(window.status, 1);
+        EXPECT_EQ(window.errors_at_close, message) << "reported while the lesson ran";
+        EXPECT_EQ(window.errors, message) << "and only once";
+        EXPECT_EQ(window.shown.pixels, expected.picture.pixels) << "the lesson went on";
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "filling.jsonl"));
+    std::signal(SIGPIPE, saved_pipe_signal);
+    std::signal(SIGXFSZ, saved_file_signal);
+    close(ends[1]);
+}
+
+TEST_F(SdlWindowRun, a_trace_that_cannot_be_opened_says_why_before_the_window_opens) {
+    test::TemporaryFolder const folder;
+    auto run_options = options();
+    run_options.trace_path = (folder / "missing" / "t.jsonl").string();
+    auto const window = run(run_options, {});
+    EXPECT_EQ(window.status, 1);
+    EXPECT_FALSE(window.closed) << "no window was opened";
+    EXPECT_EQ(window.errors,
+              "locus: cannot write " + run_options.trace_path + ": No such file or directory\n");
 }
 
 }  // namespace

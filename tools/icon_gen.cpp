@@ -7,7 +7,6 @@
 
 #include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -24,20 +23,6 @@ constexpr int LargestSizePx = 1024;
 // A .ico entry's side is one byte, 0 standing for 256.
 constexpr int LargestIcoSizePx = 256;
 
-bool write_icon(std::filesystem::path const& path, runtime::sdl2::IconImage const& icon) {
-    std::vector<std::uint8_t> samples;
-    samples.reserve(icon.pixels.size() * 4);
-    for (auto const pixel : icon.pixels) {
-        samples.push_back(static_cast<std::uint8_t>((pixel >> 16) & 0xff));
-        samples.push_back(static_cast<std::uint8_t>((pixel >> 8) & 0xff));
-        samples.push_back(static_cast<std::uint8_t>(pixel & 0xff));
-        samples.push_back(static_cast<std::uint8_t>((pixel >> 24) & 0xff));
-    }
-    std::string error;
-    return runtime::headless::write_png_samples(path.string(), icon.size_px, icon.size_px, 4,
-                                                samples, error);
-}
-
 std::vector<std::uint8_t> rgba_samples(runtime::sdl2::IconImage const& icon) {
     std::vector<std::uint8_t> samples;
     samples.reserve(icon.pixels.size() * 4);
@@ -48,6 +33,12 @@ std::vector<std::uint8_t> rgba_samples(runtime::sdl2::IconImage const& icon) {
         samples.push_back(static_cast<std::uint8_t>((pixel >> 24) & 0xff));
     }
     return samples;
+}
+
+bool write_icon(std::filesystem::path const& path, runtime::sdl2::IconImage const& icon) {
+    std::string error;
+    return runtime::headless::write_png_samples(path.string(), icon.size_px, icon.size_px, 4,
+                                                rgba_samples(icon), error);
 }
 
 void put16(std::vector<std::uint8_t>& out, unsigned value) {
@@ -68,20 +59,12 @@ std::vector<std::uint8_t> ico_image(runtime::sdl2::IconImage const& icon, bool& 
     std::vector<std::uint8_t> out;
     auto const size = icon.size_px;
     if (size >= 128) {
-        char* buffer = nullptr;
-        std::size_t length = 0;
-        auto* const stream = open_memstream(&buffer, &length);
-        if (stream == nullptr) {
-            ok = false;
-            return out;
-        }
+        std::vector<std::byte> png;
         auto const samples = rgba_samples(icon);
-        ok = runtime::headless::encode_png(stream, size, size, 4, samples.data()) &&
-             std::fclose(stream) == 0;
-        if (ok && buffer != nullptr) {
-            out.assign(buffer, buffer + length);
+        ok = runtime::headless::encode_png(png, size, size, 4, samples.data());
+        for (auto const byte : png) {
+            out.push_back(static_cast<std::uint8_t>(byte));
         }
-        std::free(buffer);
         return out;
     }
     auto const mask_row_bytes = static_cast<std::size_t>((size + 31) / 32 * 4);

@@ -22,7 +22,8 @@ FrameClock::FrameClock(Backend& backend, double speed, bool paced)
       m_half_frame_wall_us(
           static_cast<std::int64_t>(static_cast<double>(frame_time_us(1)) / m_speed / 2)),
       m_frames_per_idle(paced ? std::max<std::int64_t>(1, static_cast<std::int64_t>(m_speed)) : 1),
-      m_wall_origin_us(backend.wall_now_us()) {}
+      m_wall_origin_us(backend.wall_now_us()),
+      m_last_wall_us(m_wall_origin_us) {}
 
 void FrameClock::frame_shown(std::int64_t now_us) {
     m_held = false;
@@ -32,16 +33,27 @@ void FrameClock::frame_shown(std::int64_t now_us) {
     }
 }
 
+std::int64_t FrameClock::read_wall() {
+    auto const wall = m_backend.wall_now_us();
+    if (wall < m_last_wall_us) {
+        m_wall_origin_us -= m_last_wall_us - wall;
+    }
+    m_last_wall_us = wall;
+    return wall;
+}
+
 std::int64_t FrameClock::pace(std::int64_t now_us) {
     if (!m_paced) {
         return 0;
     }
+    auto const wall = read_wall();
     auto const deadline = wall_deadline_us(m_wall_origin_us, now_us, m_speed);
-    auto const wall = m_backend.wall_now_us();
     if (wall < deadline) {
         m_backend.sleep_until_us(deadline);
-        auto const woken = m_backend.wall_now_us();
-        return woken == wall ? 0 : std::max<std::int64_t>(deadline - woken, 0);
+        auto const woken = read_wall();
+        // Reckoned again: a clock that stepped back in the sleep moved it.
+        auto const moved_deadline = wall_deadline_us(m_wall_origin_us, now_us, m_speed);
+        return woken == wall ? 0 : std::max<std::int64_t>(moved_deadline - woken, 0);
     }
     if (wall - deadline > MaxPacingLagUs) {
         m_wall_origin_us += wall - deadline;

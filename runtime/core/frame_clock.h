@@ -29,7 +29,11 @@ public:
     static constexpr double MinSpeed = 1e-3;
     static constexpr double MaxSpeed = 1e6;
     // A wall clock this far behind virtual time is not caught up but re-based,
-    // so a stall does not turn into a burst of fast frames.
+    // so a stall does not turn into a burst of fast frames. A wall clock that
+    // steps back (a monotonic clock may, under a time-faking library or a
+    // virtual machine's migration) is not waited out either: the frame clock
+    // steps back with it, so the next deadline lies as far ahead of the new
+    // reading as it lay ahead of the last one.
     static constexpr std::int64_t MaxPacingLagUs = 250'000;
 
     // Reads the backend's wall clock as the reading at virtual time 0. Frame 0
@@ -84,12 +88,18 @@ public:
     }
 
 private:
+    // Reads the wall clock, and moves the origin back with it when it
+    // stepped back since the last reading.
+    std::int64_t read_wall();
+
     Backend& m_backend;
     double m_speed;
     bool m_paced;
     std::int64_t m_half_frame_wall_us;
     std::int64_t m_frames_per_idle;
     std::int64_t m_wall_origin_us;
+    // The last reading of the wall clock, by which a step back is seen.
+    std::int64_t m_last_wall_us;
     std::int64_t m_next_frame = 0;
     // Always frame_time_us(m_next_frame).
     std::int64_t m_next_frame_us = 0;

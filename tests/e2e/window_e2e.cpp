@@ -412,6 +412,29 @@ TEST_F(WindowE2e, closing_during_the_construction_ends_with_status_0) {
          std::to_string(static_cast<int>(milliseconds_since(closed))) + " ms");
 }
 
+// A trace to a full device: reported at once, in the words of a headless
+// run; the lesson goes on in the window, and the close ends the run with
+// status 1.
+TEST_F(WindowE2e, a_trace_that_cannot_be_written_is_reported_and_the_close_ends_with_status_1) {
+    // A construction's pause, where the picture stands still.
+    auto const paused = expected_picture("full-trace", std::string("1") + Distance + "{Enter}");
+    auto const program = start_locus("full-trace", {"--scale", "1", "--seed", Seed, "--mute",
+                                                    "--speed", "20", "--trace", "/dev/full"});
+    auto const window = x().find_window(program->pid(), ShowTimeout);
+    ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / "full-trace.err");
+    type_text(*window, "1");
+    type_text(*window, Distance);
+    tap_key(*window, "Return");
+    EXPECT_TRUE(shows(*window, "full-trace", paused, true)) << "the lesson went on";
+    std::string const message = "locus: cannot write /dev/full: No space left on device\n";
+    EXPECT_EQ(read_file(Work / "full-trace.err"), message) << "reported while the lesson runs";
+    ASSERT_TRUE(x().request_close(*window));
+    auto const status = program->wait_exit(ShowTimeout);
+    ASSERT_TRUE(status) << "the process still runs 10 s after its window was closed";
+    EXPECT_EQ(*status, 1);
+    EXPECT_EQ(read_file(Work / "full-trace.err"), message) << "reported once";
+}
+
 TEST_F(WindowE2e, fault_shows_a_modal_error_box_and_ends_with_status_1) {
     if (!LOCUS_E2E_FAULT_HOOK) {
         GTEST_SKIP() << "this build has no test hooks";

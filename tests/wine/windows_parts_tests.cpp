@@ -123,13 +123,14 @@ TEST(WindowsPngEncoder, writes_the_pixels_that_the_linux_build_writes) {
         samples.push_back(static_cast<std::uint8_t>(pixel >> 8));
         samples.push_back(static_cast<std::uint8_t>(pixel));
     }
+    std::vector<std::byte> encoded;
+    ASSERT_TRUE(
+        runtime::headless::encode_png(encoded, frame.width, frame.height, 3, samples.data()));
     auto const windows_path = folder / "stb.png";
     auto* const file = std::fopen(windows_path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    auto const encoded =
-        runtime::headless::encode_png(file, frame.width, frame.height, 3, samples.data());
+    std::fwrite(encoded.data(), 1, encoded.size(), file);
     ASSERT_EQ(std::fclose(file), 0);
-    ASSERT_TRUE(encoded);
 
     auto const from_linux = test::read_png(linux_path);
     auto const from_windows = test::read_png(windows_path);
@@ -140,15 +141,6 @@ TEST(WindowsPngEncoder, writes_the_pixels_that_the_linux_build_writes) {
     EXPECT_EQ(from_windows->pixels, frame.pixels);
 }
 
-TEST(WindowsPngEncoder, reports_a_write_that_fails) {
-    std::vector<std::uint8_t> samples(640 * 430 * 3, 0x55);
-    auto* const full = std::fopen("/dev/full", "wb");
-    ASSERT_NE(full, nullptr);
-    // The encoder writes its whole file at once; /dev/full refuses it.
-    std::setvbuf(full, nullptr, _IONBF, 0);
-    EXPECT_FALSE(runtime::headless::encode_png(full, 640, 430, 3, samples.data()));
-    std::fclose(full);
-}
 #endif
 
 }  // namespace

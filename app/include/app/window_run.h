@@ -33,8 +33,9 @@ using WindowBackend = runtime::sdl2::SdlBackend;
 inline constexpr char const* WindowCaption = lesson::ProgramCaption;
 
 // Runs the lesson in a window and returns the exit status: 0 when the program
-// ended or the window was closed, 1 for a fault (after the error box) or when
-// no window could be opened, 2 for options that need --headless.
+// ended or the window was closed, 1 for a fault (after the error box), when
+// no window could be opened or when the trace could not be written, 2 for
+// options that need --headless.
 int run_window(Options const& options, std::ostream& errors);
 
 // For tests: the wrapper gets the open window and returns the backend the

@@ -1,67 +1,22 @@
 #include "headless/picture_files.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstddef>
 #include <vector>
 
 #include "headless/png_encoder.h"
+#include "headless/whole_file.h"
 
 namespace runtime::headless {
 namespace {
 
-struct File {
-    std::FILE* handle = nullptr;
-    // Only a regular file is removed after a failed write: the path may name
-    // a device such as /dev/full, which must survive.
-    bool regular = false;
-    ~File() {
-        if (handle != nullptr) {
-            std::fclose(handle);
-        }
-    }
-};
-
-bool open_for_writing(std::string const& path, File& file, std::string& error) {
-    file.handle = std::fopen(path.c_str(), "wb");
-    if (file.handle == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+bool write_whole(std::string const& path, std::span<std::byte const> bytes, std::string& error) {
+    std::string reason;
+    if (!write_whole_file(path, bytes, reason)) {
+        error = "cannot write " + path + ": " + reason;
         return false;
     }
-    struct stat status {};
-    file.regular = fstat(fileno(file.handle), &status) == 0 && S_ISREG(status.st_mode);
     return true;
-}
-
-void discard(std::string const& path, File& file) {
-    if (file.handle != nullptr) {
-        std::fclose(file.handle);
-        file.handle = nullptr;
-    }
-    if (file.regular) {
-        std::remove(path.c_str());
-    }
-}
-
-// A write error may show only when the buffer is flushed or the file closed.
-bool finish(std::string const& path, File& file, std::string& error) {
-    errno = 0;
-    auto const written = std::fflush(file.handle) == 0 && std::ferror(file.handle) == 0;
-    auto reason = errno;
-    auto const closed = std::fclose(file.handle) == 0;
-    file.handle = nullptr;
-    if (written && closed) {
-        return true;
-    }
-    if (reason == 0) {
-        reason = errno;
-    }
-    error = "cannot write " + path + ": " + (reason != 0 ? std::strerror(reason) : "write error");
-    discard(path, file);
-    return false;
 }
 
 }  // namespace
@@ -75,24 +30,17 @@ bool write_png_samples(std::string const& path, int width, int height, int chann
         error = "cannot write " + path + ": no picture to write";
         return false;
     }
-    File file;
-    if (!open_for_writing(path, file, error)) {
+    std::vector<std::byte> encoded;
+    if (!encode_png(encoded, width, height, channels, samples.data())) {
+        error = "cannot write " + path + ": PNG encoding failed";
         return false;
     }
-    errno = 0;
-    if (!encode_png(file.handle, width, height, channels, samples.data())) {
-        // The encoder gives up on the first short write, which sets errno.
-        error = "cannot write " + path + ": " +
-                (errno != 0 ? std::strerror(errno) : "PNG encoding failed");
-        discard(path, file);
-        return false;
-    }
-    return finish(path, file, error);
+    return write_whole(path, encoded, error);
 }
 
 bool write_png(std::string const& path, RgbFrame const& frame, std::string& error) {
-    std::vector<std::uint8_t> samples(static_cast<std::size_t>(frame.width) *
-                                      static_cast<std::size_t>(frame.height) * 3);
+    std::vector<std::uint8_t> samples(static_cast<std::size_t>(std::max(frame.width, 0)) *
+                                      static_cast<std::size_t>(std::max(frame.height, 0)) * 3);
     for (std::size_t i = 0; i < frame.pixels.size() && i * 3 + 2 < samples.size(); ++i) {
         auto const rgb = frame.pixels[i];
         samples[i * 3] = static_cast<std::uint8_t>(rgb >> 16);
@@ -103,12 +51,7 @@ bool write_png(std::string const& path, RgbFrame const& frame, std::string& erro
 }
 
 bool write_text_file(std::string const& path, std::string const& text, std::string& error) {
-    File file;
-    if (!open_for_writing(path, file, error)) {
-        return false;
-    }
-    std::fwrite(text.data(), 1, text.size(), file.handle);
-    return finish(path, file, error);
+    return write_whole(path, std::as_bytes(std::span<char const>(text.data(), text.size())), error);
 }
 
 }  // namespace runtime::headless

@@ -8,8 +8,9 @@
 
 namespace runtime::headless {
 
-// Writes the picture as an 8-bit RGB PNG. On failure returns false with a
-// reason, and leaves no partial file behind.
+// Writes the picture as an 8-bit RGB PNG, whole or not at all (see
+// whole_file.h). On failure returns false with the error in words, "cannot
+// write PATH: REASON", and the file that was at the path before is kept.
 bool write_png(std::string const& path, RgbFrame const& frame, std::string& error);
 
 // Writes 8-bit samples, row by row, as a PNG: 3 channels (RGB) or 4 (RGBA).

@@ -6,30 +6,38 @@
 #define STBI_WRITE_NO_STDIO
 #include <stb/stb_image_write.h>
 
+#include <new>
+
 #include "headless/png_encoder.h"
 
 namespace runtime::headless {
 namespace {
 
 struct Sink {
-    std::FILE* out;
+    std::vector<std::byte>* out;
     bool ok = true;
 };
 
-void write_to_file(void* context, void* data, int size) {
+// Called from stb's C code, which an exception must not cross.
+void append_to_memory(void* context, void* data, int size) {
     auto& sink = *static_cast<Sink*>(context);
-    if (sink.ok && size > 0 &&
-        std::fwrite(data, 1, static_cast<std::size_t>(size), sink.out) !=
-            static_cast<std::size_t>(size)) {
+    if (!sink.ok || size <= 0) {
+        return;
+    }
+    try {
+        auto const* first = static_cast<std::byte const*>(data);
+        sink.out->insert(sink.out->end(), first, first + size);
+    } catch (std::bad_alloc const&) {
         sink.ok = false;
     }
 }
 
 }  // namespace
 
-bool encode_png(std::FILE* out, int width, int height, int channels, std::uint8_t const* samples) {
-    Sink sink{out};
-    auto const encoded = stbi_write_png_to_func(write_to_file, &sink, width, height, channels,
+bool encode_png(std::vector<std::byte>& out, int width, int height, int channels,
+                std::uint8_t const* samples) {
+    Sink sink{&out};
+    auto const encoded = stbi_write_png_to_func(append_to_memory, &sink, width, height, channels,
                                                 samples, width * channels) != 0;
     return encoded && sink.ok;
 }

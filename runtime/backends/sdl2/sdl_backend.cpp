@@ -416,11 +416,13 @@ std::int64_t SdlBackend::wall_now_us() {
 }
 
 void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
-    for (;;) {
+    // A clock that steps back ends the sleep; the frame clock follows it.
+    for (auto last_us = wall_now_us();;) {
         auto const now_us = wall_now_us();
-        if (now_us >= wall_deadline_us) {
+        if (now_us >= wall_deadline_us || now_us < last_us) {
             return;
         }
+        last_us = now_us;
         // Rounded up: waking a little late costs nothing, since the next
         // deadline is reckoned from virtual time, while waking early would
         // spin through waits of zero.

@@ -1,0 +1,33 @@
+#pragma once
+
+// The files a headless run writes: the trace, the last picture, the last text
+// screen and the key script's shots and text screens. Two of them on one file
+// would spoil each other (a picture renamed over the trace while it is being
+// written, a text screen over the picture), so such a run is refused before
+// it starts.
+
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "headless/key_script.h"
+
+namespace app {
+
+struct OutputFile {
+    std::string name;  // as the user wrote it: "--shot a.png", "{text t.txt}"
+    std::string path;
+    // The key script may write one file several times, each time whole.
+    bool from_script = false;
+};
+
+std::vector<OutputFile> output_files(Options const& options,
+                                     runtime::headless::KeyScript const& script);
+
+// A message naming two outputs that are one file, or empty. Files are the
+// same when they are (device and inode) or, before they exist, when their
+// paths lead to the same place once links and "." and ".." are followed.
+// Devices, pipes and sockets take any number of outputs.
+std::string outputs_sharing_a_file(std::vector<OutputFile> const& outputs);
+
+}  // namespace app

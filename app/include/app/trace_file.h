@@ -1,0 +1,57 @@
+#pragma once
+
+// The trace's file. The trace is read as it is written (by the window's
+// probe, by a user with tail -f, by a pipe), so it cannot be made aside and
+// renamed into place like a picture; instead every line reaches the file
+// whole, in one write(2), as it happens, and the first write that fails is
+// noticed at once: it is reported, and nothing more is written.
+
+#include <functional>
+#include <streambuf>
+#include <string>
+
+namespace app {
+
+class TraceFile final : public std::streambuf {
+public:
+    // Gets "cannot write PATH: REASON" once, when the first write fails.
+    using FailureReport = std::function<void(std::string const& message)>;
+
+    TraceFile() = default;
+    TraceFile(TraceFile const&) = delete;
+    TraceFile& operator=(TraceFile const&) = delete;
+    ~TraceFile() override;
+
+    // Creates the file, or empties the one that is there. On failure returns
+    // false with "cannot write PATH: REASON".
+    bool open(std::string const& path, FailureReport report, std::string& message);
+    bool failed() const { return m_error != 0; }
+
+    // Closes the file. A trace that could not be written whole is not left
+    // behind as if it were: a regular file is removed (through a link, the
+    // file it leads to; a device, a pipe, or a file the program was handed
+    // open as /dev/stdout stays). Returns whether the trace
+    // was written whole; a failure has been reported by then.
+    bool close();
+
+protected:
+    // The trace hands over each line in one piece; a piece is written with
+    // one write(2) when the kernel takes it whole, as it does on a disk with
+    // room and on a pipe for a line of up to PIPE_BUF bytes.
+    std::streamsize xsputn(char const* data, std::streamsize size) override;
+    int_type overflow(int_type c) override;
+    int sync() override { return failed() ? -1 : 0; }
+
+private:
+    void fail(int error_number);
+    std::string removable_name() const;
+
+    std::string m_path;
+    FailureReport m_report;
+    int m_fd = -1;
+    bool m_regular = false;
+    long long m_length = 0;  // bytes of whole lines in a regular file
+    int m_error = 0;
+};
+
+}  // namespace app

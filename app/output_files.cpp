@@ -1,0 +1,104 @@
+#include "app/output_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <variant>
+
+#include "headless/whole_file.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Identity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string normal_path;  // for a file that does not exist yet
+
+    bool operator==(Identity const&) const = default;
+};
+
+// Nothing when the path names a stream (a device, a pipe, a socket), which
+// takes what each output writes as it comes.
+std::optional<Identity> identity_of(std::string const& path) {
+    Identity identity;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+            return std::nullopt;
+        }
+        identity.exists = true;
+        identity.device = status.st_dev;
+        identity.inode = status.st_ino;
+        return identity;
+    }
+    auto target = runtime::headless::whole_file_target(path);
+    if (target.empty()) {
+        target = path;
+    }
+    std::error_code error;
+    auto normal = fs::weakly_canonical(fs::absolute(target, error), error);
+    if (error) {
+        normal = fs::absolute(target, error).lexically_normal();
+    }
+    identity.normal_path = normal.string();
+    return identity;
+}
+
+}  // namespace
+
+std::vector<OutputFile> output_files(Options const& options,
+                                     runtime::headless::KeyScript const& script) {
+    std::vector<OutputFile> outputs;
+    if (!options.trace_path.empty()) {
+        outputs.push_back({"--trace " + options.trace_path, options.trace_path, false});
+    }
+    if (!options.shot_path.empty()) {
+        outputs.push_back({"--shot " + options.shot_path, options.shot_path, false});
+    }
+    if (!options.text_path.empty()) {
+        outputs.push_back({"--text " + options.text_path, options.text_path, false});
+    }
+    for (auto const& item : script.items) {
+        if (auto const* shot = std::get_if<runtime::headless::ScriptShot>(&item)) {
+            outputs.push_back({"{shot " + shot->path + "}", shot->path, true});
+        } else if (auto const* text = std::get_if<runtime::headless::ScriptText>(&item)) {
+            outputs.push_back({"{text " + text->path + "}", text->path, true});
+        }
+    }
+    return outputs;
+}
+
+std::string outputs_sharing_a_file(std::vector<OutputFile> const& outputs) {
+    std::vector<std::optional<Identity>> identities;
+    identities.reserve(outputs.size());
+    for (auto const& output : outputs) {
+        identities.push_back(identity_of(output.path));
+    }
+    // Each pair once, with one of them from the options (a script may hold
+    // thousands of shots).
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputs[i].from_script) {
+            continue;
+        }
+        for (std::size_t j = 0; j < outputs.size(); ++j) {
+            if (j == i || (j < i && !outputs[j].from_script)) {
+                continue;
+            }
+            if (identities[i] && identities[j] && *identities[i] == *identities[j]) {
+                auto const first = std::min(i, j);
+                auto const second = std::max(i, j);
+                return outputs[first].name + " and " + outputs[second].name + " are the same file";
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace app

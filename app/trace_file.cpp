@@ -1,0 +1,120 @@
+#include "app/trace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "headless/whole_file.h"
+
+namespace app {
+namespace {
+
+std::string cannot_write(std::string const& path, int error_number) {
+    return "cannot write " + path + ": " + std::strerror(error_number != 0 ? error_number : EIO);
+}
+
+}  // namespace
+
+TraceFile::~TraceFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+}
+
+bool TraceFile::open(std::string const& path, FailureReport report, std::string& message) {
+    m_path = path;
+    m_report = std::move(report);
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (m_fd < 0) {
+        message = cannot_write(path, errno);
+        return false;
+    }
+    struct stat status {};
+    m_regular = ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode);
+    return true;
+}
+
+void TraceFile::fail(int error_number) {
+    if (m_error != 0) {
+        return;
+    }
+    m_error = error_number != 0 ? error_number : EIO;
+    if (m_report) {
+        m_report(cannot_write(m_path, m_error));
+    }
+}
+
+std::streamsize TraceFile::xsputn(char const* data, std::streamsize size) {
+    if (m_fd < 0 || failed()) {
+        return 0;
+    }
+    std::streamsize done = 0;
+    while (done < size) {
+        auto const written = ::write(m_fd, data + done, static_cast<std::size_t>(size - done));
+        if (written > 0) {
+            done += written;
+            continue;
+        }
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        // A full disk may have taken part of the line; the file is cut back
+        // to its whole lines, so that a reader never sees half of one.
+        auto const reason = written < 0 ? errno : EIO;
+        if (m_regular && done > 0 && ::ftruncate(m_fd, m_length) == 0) {
+            ::lseek(m_fd, m_length, SEEK_SET);
+        }
+        fail(reason);
+        return 0;
+    }
+    m_length += size;
+    return size;
+}
+
+TraceFile::int_type TraceFile::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+        return failed() ? traits_type::eof() : traits_type::not_eof(c);
+    }
+    auto const one = traits_type::to_char_type(c);
+    return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+}
+
+// The name by which the open file can be removed: the path itself, or where
+// its links lead. Empty when the name no longer leads to this file, or when
+// it leads there through /proc (/dev/stdout): such a file was handed to the
+// program open, by a shell's `>out.jsonl`, and is not the program's to
+// remove.
+std::string TraceFile::removable_name() const {
+    struct stat open_file {};
+    struct stat named {};
+    auto const target = runtime::headless::whole_file_target(m_path);
+    if (target.empty() || ::fstat(m_fd, &open_file) != 0 || ::lstat(target.c_str(), &named) != 0 ||
+        named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino) {
+        return {};
+    }
+    return target;
+}
+
+bool TraceFile::close() {
+    if (m_fd < 0) {
+        return !failed();
+    }
+    std::string const removable = m_regular ? removable_name() : std::string();
+    auto const closed = ::close(m_fd);
+    m_fd = -1;
+    if (closed != 0 && errno != EINTR) {
+        fail(errno);
+    }
+    if (!failed()) {
+        return true;
+    }
+    if (!removable.empty()) {
+        ::unlink(removable.c_str());
+    }
+    return false;
+}
+
+}  // namespace app

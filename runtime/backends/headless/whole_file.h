@@ -1,0 +1,39 @@
+#pragma once
+
+// Files that are whole or absent. A picture, a text screen or a recording is
+// made in memory and handed over here in one piece: it is written to a new
+// file in the same folder as its path, flushed to the disk and renamed into
+// place, so a run that is killed at any moment (even by SIGKILL) or that
+// fails part way leaves at the path either the file that was there before or
+// the new one, never an empty or a half file.
+//
+// A symbolic link as the path is written through: the file it leads to is
+// replaced and the link stays. A path that names something other than a
+// regular file or a folder (a device such as /dev/null, a FIFO, a terminal),
+// or a file that the process has open (/dev/stdout, /dev/fd/N), is written
+// to in place, since it cannot be replaced; a folder is refused.
+// A file that is replaced keeps its permissions; a new one gets those that
+// the umask leaves of rw-rw-rw-, as any new file would.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace runtime::headless {
+
+// Writes `bytes` as the whole content of the file at `path`. On failure
+// returns false with `reason` set to why, in words (such as "No space left on
+// device"); the caller names the path in its own message. Nothing of the new
+// content is left at the path after a failure, and the file that was there
+// before is untouched (a device or FIFO may have taken part of it).
+bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
+                      std::string& reason);
+bool write_whole_file(std::string const& path, std::string_view bytes, std::string& reason);
+
+// The file that a write to `path` replaces: the path with the symbolic links
+// at its end followed (to a file that need not exist yet, for a link that
+// leads nowhere so far). Empty when the links cannot be followed.
+std::string whole_file_target(std::string const& path);
+
+}  // namespace runtime::headless

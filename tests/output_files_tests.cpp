@@ -1,0 +1,316 @@
+// The files a run writes, and the status it ends with, seen from outside:
+// outputs that would share a file are refused before the run starts; a
+// picture is never left empty or half written, even by a run killed at any
+// moment; a reader that goes away is a write error, not a fatal signal;
+// the help and the version report a failed write.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/output_files.h"
+#include "headless/key_script.h"
+#include "headless/picture_files.h"
+#include "png_reader.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::read_file;
+
+// ---- Outputs on one file ----
+
+std::string sharing(app::Options const& options) {
+    auto const script = runtime::headless::parse_key_script(options.keys);
+    EXPECT_EQ(script.error, "");
+    return app::outputs_sharing_a_file(app::output_files(options, script.script));
+}
+
+TEST(OutputFiles, two_outputs_on_one_file_are_found_by_what_the_file_is) {
+    test::TemporaryFolder const folder;
+    auto const f = [&](char const* name) { return (folder / name).string(); };
+    std::ofstream(folder / "existing") << "x";
+    fs::create_hard_link(folder / "existing", folder / "hard");
+    fs::create_symlink("existing", folder / "soft");
+    fs::create_symlink("later", folder / "dangling");
+    fs::create_directory(folder / "sub");
+    struct Case {
+        std::string trace, shot, text, keys;
+        std::string shared;  // the message, or empty
+    };
+    std::vector<Case> const cases = {
+        {f("a"), f("a"), "", "",
+         "--trace " + f("a") + " and --shot " + f("a") + " are the same file"},
+        {f("a"), "", f("sub/../a"), "",
+         "--trace " + f("a") + " and --text " + f("sub/../a") + " are the same file"},
+        {f("existing"), f("hard"), "", "",
+         "--trace " + f("existing") + " and --shot " + f("hard") + " are the same file"},
+        {"", f("soft"), f("existing"), "",
+         "--shot " + f("soft") + " and --text " + f("existing") + " are the same file"},
+        {f("later"), "", "", "{shot " + f("dangling") + "}",
+         "--trace " + f("later") + " and {shot " + f("dangling") + "} are the same file"},
+        {f("t"), "", "", "1{text " + f("./t") + "}",
+         "--trace " + f("t") + " and {text " + f("./t") + "} are the same file"},
+        {"", f("s.png"), "", "{shot " + f("s.png") + "}",
+         "--shot " + f("s.png") + " and {shot " + f("s.png") + "} are the same file"},
+        // The key script may write one file again and again, each time whole.
+        {f("t"), f("s.png"), f("s.txt"), "{shot " + f("k.png") + "}1{shot " + f("k.png") + "}", ""},
+        {f("t"), f("T"), f("sub/t"), "{text " + f("t2") + "}", ""},
+        // A device takes any number of outputs.
+        {"/dev/null", "/dev/null", "/dev/null", "{shot /dev/null}", ""},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.trace + " " + c.shot + " " + c.text + " " + c.keys);
+        app::Options options;
+        options.headless = true;
+        options.trace_path = c.trace;
+        options.shot_path = c.shot;
+        options.text_path = c.text;
+        options.keys = c.keys;
+        EXPECT_EQ(sharing(options), c.shared);
+    }
+    EXPECT_FALSE(fs::exists(folder / "later")) << "looking creates nothing";
+}
+
+// ---- Runs of the program as a process ----
+
+struct ChildRun {
+    std::vector<std::string> arguments;
+    fs::path directory = fs::current_path();
+    int stdout_fd = -1;  // default: /dev/null
+};
+
+pid_t start(ChildRun const& run, fs::path const& errors_path) {
+    std::vector<std::string> arguments = {LOCUS_EXECUTABLE};
+    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    auto const pid = fork();
+    if (pid == 0) {
+        auto const errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        auto const out = run.stdout_fd >= 0 ? run.stdout_fd : open("/dev/null", O_WRONLY);
+        if (errors < 0 || out < 0 || dup2(errors, STDERR_FILENO) < 0 ||
+            dup2(out, STDOUT_FILENO) < 0 || chdir(run.directory.c_str()) != 0) {
+            _exit(120);
+        }
+        // As a shell would start it: with SIGPIPE at its default.
+        signal(SIGPIPE, SIG_DFL);
+        execv(argv[0], argv.data());
+        _exit(121);
+    }
+    return pid;
+}
+
+// The exit status, or 128 and the signal, as a shell reports it.
+int wait_for(pid_t pid) {
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+        ADD_FAILURE() << "could not run " << LOCUS_EXECUTABLE;
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Ended {
+    int status = -1;
+    std::string errors;
+};
+
+Ended run_locus(ChildRun const& run) {
+    test::TemporaryFolder const errors_folder("stderr");
+    Ended ended;
+    ended.status = wait_for(start(run, errors_folder / "errors"));
+    ended.errors = read_file(errors_folder / "errors");
+    return ended;
+}
+
+TEST(OutputFiles, outputs_on_one_file_stop_the_run_before_it_starts) {
+    test::TemporaryFolder const folder;
+    ChildRun run;
+    run.directory = folder.path();
+    run.arguments = {"--headless", "--keys", "1{shot ./same}", "--trace", "same"};
+    auto const ended = run_locus(run);
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_EQ(ended.errors, "locus: --trace same and {shot ./same} are the same file\n");
+    EXPECT_FALSE(fs::exists(folder / "same")) << "nothing was written";
+}
+
+// A pipe without a reader, from the start, so the first write fails.
+struct ReaderlessPipe {
+    int write_end = -1;
+    ReaderlessPipe() {
+        int ends[2] = {-1, -1};
+        if (pipe(ends) == 0) {
+            close(ends[0]);
+            write_end = ends[1];
+        }
+    }
+    ~ReaderlessPipe() {
+        if (write_end >= 0) {
+            close(write_end);
+        }
+    }
+};
+
+TEST(OutputFiles, help_and_version_that_cannot_be_written_end_with_status_1) {
+    ReaderlessPipe const pipe;
+    ASSERT_GE(pipe.write_end, 0);
+    auto const full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    struct Case {
+        char const* option;
+        int stdout_fd;
+        int status;
+        char const* errors;
+    };
+    for (auto const& c : {
+             Case{"--help", full, 1,
+                  "locus: cannot write standard output: No space left on device\n"},
+             Case{"--version", full, 1,
+                  "locus: cannot write standard output: No space left on device\n"},
+             Case{"--version", pipe.write_end, 1,
+                  "locus: cannot write standard output: Broken pipe\n"},
+             Case{"--help", -1, 0, ""},
+         }) {
+        SCOPED_TRACE(std::string(c.option) + " " + std::to_string(c.stdout_fd));
+        ChildRun run;
+        run.arguments = {c.option};
+        run.stdout_fd = c.stdout_fd;
+        auto const ended = run_locus(run);
+        EXPECT_EQ(ended.status, c.status);
+        EXPECT_EQ(ended.errors, c.errors);
+    }
+    close(full);
+}
+
+// The reader of the trace goes away (`--trace /dev/stdout | head -c 10`):
+// the run reports the write error and ends with status 1, not killed by
+// SIGPIPE, and still writes the picture.
+TEST(OutputFiles, a_trace_whose_reader_went_away_is_a_write_error) {
+    test::TemporaryFolder const folder;
+    ReaderlessPipe const pipe;
+    ASSERT_GE(pipe.write_end, 0);
+    ChildRun run;
+    run.directory = folder.path();
+    run.arguments = {"--headless", "--seed",      "1",      "--keys", "1",
+                     "--trace",    "/dev/stdout", "--shot", "s.png"};
+    run.stdout_fd = pipe.write_end;
+    auto const ended = run_locus(run);
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.errors, "locus: cannot write /dev/stdout: Broken pipe\n");
+    EXPECT_TRUE(test::read_png(folder / "s.png").has_value());
+}
+
+// Waits for the next changes in the watched folder; false when none came in
+// the time given.
+bool wait_for_changes(int watch, int& changes_left) {
+    alignas(inotify_event) char buffer[4096];
+    while (changes_left > 0) {
+        pollfd ready{watch, POLLIN, 0};
+        if (poll(&ready, 1, 10'000) != 1) {
+            return false;
+        }
+        auto const length = read(watch, buffer, sizeof buffer);
+        for (ssize_t at = 0; at < length;) {
+            auto const* event = reinterpret_cast<inotify_event const*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            --changes_left;
+        }
+    }
+    return true;
+}
+
+// A run that writes one picture again and again is killed (SIGKILL) at 30
+// moments spread over its writes, each a number of the folder's changes
+// (a file made, written, closed, renamed) after the first: the picture's
+// file is each time the one that was there before, or the new picture, whole.
+TEST(OutputFiles, a_run_killed_while_it_writes_pictures_leaves_each_one_whole) {
+    test::TemporaryFolder const folder;
+    auto const shot = folder / "shot.png";
+    auto const reference = folder / "reference.png";
+    // The picture that is there before: a small one of its own.
+    runtime::RgbFrame old_picture;
+    old_picture.width = 2;
+    old_picture.height = 1;
+    old_picture.pixels = {0xff0000, 0x00ff00};
+    std::string error;
+    ASSERT_TRUE(runtime::headless::write_png(reference.string(), old_picture, error)) << error;
+    auto const old_bytes = read_file(reference);
+    ChildRun made;
+    made.arguments = {"--headless", "--seed", "1", "--shot", reference.string()};
+    ASSERT_EQ(run_locus(made).status, 0);
+    auto const new_bytes = read_file(reference);
+    ASSERT_NE(new_bytes, old_bytes);
+
+    std::string keys;
+    for (int i = 0; i < 400; ++i) {
+        keys += "{shot shot.png}";
+    }
+    std::mt19937 random(17);
+    std::uniform_int_distribution<int> changes(1, 60);
+    int replaced = 0;
+    int mid_write = 0;  // kills that left an unfinished new file
+    for (int kill_number = 0; kill_number < 30; ++kill_number) {
+        SCOPED_TRACE("kill " + std::to_string(kill_number));
+        std::ofstream(shot, std::ios::binary) << old_bytes;
+        auto const watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(
+            inotify_add_watch(watch, folder.path().c_str(),
+                              IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE),
+            0);
+        ChildRun run;
+        run.directory = folder.path();
+        run.arguments = {"--headless", "--seed", "1", "--keys", keys};
+        auto const pid = start(run, folder / "errors");
+        int changes_left = changes(random);
+        auto const changed = wait_for_changes(watch, changes_left);
+        kill(pid, SIGKILL);
+        auto const status = wait_for(pid);
+        close(watch);
+        ASSERT_TRUE(changed) << "the run wrote nothing for 10 s: " << read_file(folder / "errors");
+        EXPECT_EQ(status, 128 + SIGKILL) << "the run ended before it was killed";
+        auto const bytes = read_file(shot);
+        EXPECT_TRUE(bytes == old_bytes || bytes == new_bytes)
+            << bytes.size() << " bytes, neither the old picture nor the new one";
+        replaced += bytes == new_bytes ? 1 : 0;
+        // What a killed run may leave besides: its new file that it had not
+        // renamed yet, under a name of its own.
+        for (auto const& entry : fs::directory_iterator(folder.path())) {
+            auto const name = entry.path().filename().string();
+            if (name.starts_with(".shot.png.") && name.ends_with(".tmp")) {
+                ++mid_write;
+                fs::remove(entry.path());
+            } else {
+                EXPECT_TRUE(name == "shot.png" || name == "reference.png" || name == "errors")
+                    << name;
+            }
+        }
+    }
+    EXPECT_GT(replaced, 0) << "no kill came after a picture was written";
+    std::cout << "of 30 kills, " << replaced << " came after a new picture was in place, "
+              << 30 - replaced << " before; " << mid_write << " in the middle of a write\n";
+}
+
+}  // namespace

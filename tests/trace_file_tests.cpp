@@ -1,0 +1,164 @@
+// The trace's file: lines reach it whole as they happen; the first failure
+// is reported once, at once, and ends the trace; a trace that was not
+// written whole is not left behind as a regular file.
+
+#include "app/trace_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runtime/trace.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::read_file;
+
+struct Reports {
+    std::vector<std::string> messages;
+    app::TraceFile::FailureReport report() {
+        return [this](std::string const& message) { messages.push_back(message); };
+    }
+};
+
+// Each "beep" line is 31 bytes: {"t":0.016667,"event":"beep"} and a line end.
+void write_beeps(runtime::Trace& trace, int count) {
+    for (int i = 1; i <= count; ++i) {
+        trace.write(16'667 * i, "beep");
+    }
+}
+
+TEST(TraceFile, a_trace_written_whole_stays) {
+    test::TemporaryFolder const folder;
+    auto const path = (folder / "t.jsonl").string();
+    Reports reports;
+    app::TraceFile file;
+    std::string message;
+    ASSERT_TRUE(file.open(path, reports.report(), message)) << message;
+    std::ostream stream(&file);
+    runtime::Trace trace(&stream);
+    write_beeps(trace, 2);
+    EXPECT_EQ(read_file(path),
+              "{\"t\":0.016667,\"event\":\"beep\"}\n{\"t\":0.033334,\"event\":\"beep\"}\n")
+        << "each line is in the file as soon as it is written";
+    EXPECT_TRUE(file.close());
+    EXPECT_TRUE(reports.messages.empty());
+    EXPECT_TRUE(fs::exists(path));
+}
+
+TEST(TraceFile, a_trace_that_cannot_be_opened_says_why) {
+    test::TemporaryFolder const folder;
+    auto const path = (folder / "missing" / "t.jsonl").string();
+    app::TraceFile file;
+    std::string message;
+    EXPECT_FALSE(file.open(path, {}, message));
+    EXPECT_EQ(message, "cannot write " + path + ": No such file or directory");
+}
+
+// A disk that fills in the middle of a line (the file size limit stands in
+// for it, in a process of its own): the file holds the whole lines before
+// it, the failure is reported once, nothing more is written, and at the end
+// the file is removed: named directly or through a link (which stays), but
+// not when the program was handed it open, as a shell's `>t.jsonl` hands
+// over /dev/stdout.
+TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) {
+    struct Case {
+        char const* name;
+        bool removed;
+    };
+    for (auto const c :
+         {Case{"directly", true}, Case{"through a link", true}, Case{"handed over open", false}}) {
+        SCOPED_TRACE(c.name);
+        test::TemporaryFolder const folder(c.name);
+        auto const file_path = folder / "t.jsonl";
+        auto const link = folder / "link";
+        fs::create_symlink("t.jsonl", link);
+        auto const seen = folder / "seen";
+        auto const pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string path = file_path.string();
+            if (!c.removed) {
+                auto const fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+                path = "/dev/fd/" + std::to_string(fd);
+            } else if (std::string(c.name) == "through a link") {
+                path = link.string();
+            }
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            auto const hard = limit.rlim_max;
+            limit.rlim_cur = 100;  // three lines and part of a fourth
+            setrlimit(RLIMIT_FSIZE, &limit);
+            Reports reports;
+            app::TraceFile file;
+            std::string message;
+            if (!file.open(path, reports.report(), message)) {
+                _exit(10);
+            }
+            std::ostream stream(&file);
+            runtime::Trace trace(&stream);
+            write_beeps(trace, 3);
+            auto const enabled_before = trace.enabled();
+            write_beeps(trace, 5);
+            auto const enabled_after = trace.enabled();
+            limit.rlim_cur = hard;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::ofstream(seen) << read_file(file_path);
+            auto const closed = file.close();
+            auto const reported =
+                reports.messages ==
+                std::vector<std::string>{"cannot write " + path + ": File too large"};
+            _exit(enabled_before && !enabled_after && !closed && reported ? 0 : 11);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0)
+            << "10: not opened; 11: not ended, reported or closed as it should be";
+        EXPECT_EQ(read_file(seen),
+                  "{\"t\":0.016667,\"event\":\"beep\"}\n"
+                  "{\"t\":0.033334,\"event\":\"beep\"}\n"
+                  "{\"t\":0.050001,\"event\":\"beep\"}\n");
+        EXPECT_EQ(fs::exists(file_path), !c.removed);
+        EXPECT_TRUE(fs::is_symlink(link));
+    }
+}
+
+// A pipe whose reader went away: EPIPE is a write error like any other (the
+// program ignores SIGPIPE, as this test does while it runs), and a pipe is
+// not removed.
+TEST(TraceFile, a_reader_that_went_away_ends_the_trace) {
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    auto const saved = std::signal(SIGPIPE, SIG_IGN);
+    auto const path = "/dev/fd/" + std::to_string(ends[1]);
+    Reports reports;
+    app::TraceFile file;
+    std::string message;
+    ASSERT_TRUE(file.open(path, reports.report(), message)) << message;
+    std::ostream stream(&file);
+    runtime::Trace trace(&stream);
+    write_beeps(trace, 3);
+    EXPECT_FALSE(trace.enabled());
+    EXPECT_FALSE(file.close());
+    std::signal(SIGPIPE, saved);
+    close(ends[1]);
+    EXPECT_EQ(reports.messages, std::vector<std::string>{"cannot write " + path + ": Broken pipe"});
+}
+
+}  // namespace

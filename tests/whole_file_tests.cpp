@@ -1,0 +1,214 @@
+// The whole-file writer: a file at the path is the old one or the new one,
+// never a mix, an empty or a half file; links are written through, devices
+// in place, and a failure leaves no new file behind.
+
+#include "headless/whole_file.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using runtime::headless::write_whole_file;
+using test::read_file;
+
+void put(fs::path const& path, std::string const& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The names in the folder, so that a test sees any file left behind.
+std::vector<std::string> names_in(fs::path const& folder) {
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t mode_of(fs::path const& path) {
+    struct stat status {};
+    EXPECT_EQ(stat(path.c_str(), &status), 0);
+    return status.st_mode & 0777;
+}
+
+TEST(WholeFile, a_new_file_gets_the_bytes_and_the_permissions_of_any_new_file) {
+    test::TemporaryFolder const folder;
+    auto const old_mask = umask(022);
+    std::string reason;
+    auto const written = write_whole_file((folder / "new.txt").string(), "one\ntwo\n", reason);
+    umask(old_mask);
+    ASSERT_TRUE(written) << reason;
+    EXPECT_EQ(read_file(folder / "new.txt"), "one\ntwo\n");
+    EXPECT_EQ(mode_of(folder / "new.txt"), 0644u);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"new.txt"});
+}
+
+TEST(WholeFile, a_file_is_replaced_whole_and_keeps_its_permissions) {
+    test::TemporaryFolder const folder;
+    auto const path = folder / "old.txt";
+    put(path, std::string(5000, 'x'));
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    std::string reason;
+    ASSERT_TRUE(write_whole_file(path.string(), "short", reason)) << reason;
+    EXPECT_EQ(read_file(path), "short") << "nothing of the longer old file is left";
+    EXPECT_EQ(mode_of(path), 0640u);
+    ASSERT_TRUE(write_whole_file(path.string(), std::string_view{}, reason)) << reason;
+    EXPECT_EQ(read_file(path), "") << "empty content is content too";
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"old.txt"});
+}
+
+// Links relative to their own folder, a chain of them, and one that leads
+// nowhere yet: each time the file at the end is written and every link stays.
+TEST(WholeFile, symbolic_links_are_written_through_and_stay) {
+    test::TemporaryFolder const folder;
+    fs::create_directory(folder / "real");
+    fs::create_directory(folder / "links");
+    put(folder / "real" / "target.png", "old");
+    fs::create_symlink("../real/target.png", folder / "links" / "first");
+    fs::create_symlink("first", folder / "links" / "second");
+    fs::create_symlink("../real/later.png", folder / "links" / "dangling");
+    struct Case {
+        char const* link;
+        char const* target;
+    };
+    for (auto const& c : {Case{"first", "target.png"}, Case{"second", "target.png"},
+                          Case{"dangling", "later.png"}}) {
+        SCOPED_TRACE(c.link);
+        auto const link = folder / "links" / c.link;
+        std::string reason;
+        ASSERT_TRUE(write_whole_file(link.string(), std::string("new by ") + c.link, reason))
+            << reason;
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(read_file(folder / "real" / c.target), std::string("new by ") + c.link);
+    }
+    EXPECT_EQ(names_in(folder / "real"), (std::vector<std::string>{"later.png", "target.png"}));
+    EXPECT_EQ(names_in(folder / "links"),
+              (std::vector<std::string>{"dangling", "first", "second"}));
+}
+
+TEST(WholeFile, what_cannot_be_written_fails_with_its_reason_and_leaves_nothing) {
+    test::TemporaryFolder const folder;
+    put(folder / "file", "kept");
+    fs::create_symlink("loop", folder / "loop");
+    struct Case {
+        fs::path path;
+        std::string reason;
+    };
+    std::vector<Case> const cases = {
+        {folder.path(), "Is a directory"},
+        {folder / "missing" / "x.png", "No such file or directory"},
+        {folder / "file" / "x.png", "Not a directory"},
+        {folder / "loop", "Too many levels of symbolic links"},
+        {"", "No such file or directory"},
+        {"/dev/full", "No space left on device"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string reason;
+        EXPECT_FALSE(write_whole_file(c.path.string(), "bytes", reason));
+        EXPECT_EQ(reason, c.reason);
+    }
+    EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"file", "loop"}));
+    EXPECT_EQ(read_file(folder / "file"), "kept");
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a device is written to, never replaced";
+}
+
+// A device, and a file that the process has open and may share with others
+// (a shell's `>out.txt 2>&1` behind /dev/stdout), are written where they are:
+// the file keeps its inode, so whoever else writes to it still does.
+TEST(WholeFile, a_device_and_an_open_file_are_written_in_place) {
+    std::string reason;
+    EXPECT_TRUE(write_whole_file("/dev/null", "bytes", reason)) << reason;
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+    test::TemporaryFolder const folder;
+    auto const path = folder / "out.txt";
+    put(path, "an older and longer content");
+    auto const fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    struct stat before {};
+    fstat(fd, &before);
+    for (auto const& name :
+         {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(write_whole_file(name, "through " + name, reason)) << reason;
+        struct stat after {};
+        ASSERT_EQ(stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a new one";
+        EXPECT_EQ(read_file(path), "through " + name);
+    }
+    close(fd);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"out.txt"});
+}
+
+// As a user who may not write the file (root may write any, so the test
+// takes the user nobody in a process of its own when it runs as root).
+TEST(WholeFile, a_file_that_may_not_be_written_is_not_replaced) {
+    test::TemporaryFolder const folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    auto const path = folder / "read-only";
+    put(path, "kept");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    auto const pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
+            _exit(2);
+        }
+        std::string reason;
+        auto const written = write_whole_file(path.string(), "new", reason);
+        _exit(!written && reason == "Permission denied" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "could not become the user nobody";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "refused, for want of permission";
+    EXPECT_EQ(read_file(path), "kept");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"read-only"});
+}
+
+// A disk that fills part way (the file size limit stands in for it, in a
+// process of its own): the old file stays as it was and no new one is left.
+TEST(WholeFile, a_disk_that_fills_part_way_keeps_the_old_file) {
+    test::TemporaryFolder const folder;
+    auto const path = folder / "picture.png";
+    put(path, "the old picture");
+    auto const pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit const limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::string reason;
+        auto const written = write_whole_file(path.string(), std::string(4000, 'n'), reason);
+        _exit(!written && reason == "File too large" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed as too large";
+    EXPECT_EQ(read_file(path), "the old picture");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"picture.png"});
+}
+
+}  // namespace
