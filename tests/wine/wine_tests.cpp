@@ -297,6 +297,39 @@ std::pair<std::optional<int>, std::optional<int>> run_both(HeadlessCase const& c
     return {linux_run.wait_exit(RunTimeout), windows_run.wait_exit(RunTimeout)};
 }
 
+// Compares what the two runs left in folder/linux and folder/windows: the
+// same names, pictures pixel for pixel, every other file byte for byte.
+void compare_folders(fs::path const& folder, std::size_t& files, std::size_t& pictures) {
+    std::set<std::string> linux_files;
+    for (auto const& entry : fs::directory_iterator(folder / "linux")) {
+        linux_files.insert(entry.path().filename().string());
+    }
+    std::set<std::string> windows_files;
+    for (auto const& entry : fs::directory_iterator(folder / "windows")) {
+        windows_files.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(windows_files, linux_files) << "the runs left different files";
+    for (auto const& name : linux_files) {
+        auto const linux_file = folder / "linux" / name;
+        auto const windows_file = folder / "windows" / name;
+        if (!windows_files.contains(name)) {
+            continue;
+        }
+        ++files;
+        if (linux_file.extension() == ".png") {
+            // The encoders differ (libpng, stb_image_write); the pixels not.
+            ++pictures;
+            auto const expected = read_png(linux_file);
+            auto const actual = read_png(windows_file);
+            ASSERT_TRUE(expected && actual) << name << " cannot be read";
+            EXPECT_EQ(difference(*actual, *expected), "") << name;
+        } else {
+            EXPECT_EQ(read_file(windows_file), read_file(linux_file))
+                << name << " differs byte for byte";
+        }
+    }
+}
+
 TEST(WineHeadless, locus_exe_writes_the_pictures_texts_and_traces_of_the_linux_build) {
     ASSERT_TRUE(WineEnvironment::s_error.empty()) << WineEnvironment::s_error;
     std::size_t pictures = 0;
@@ -310,34 +343,7 @@ TEST(WineHeadless, locus_exe_writes_the_pictures_texts_and_traces_of_the_linux_b
         // The standard streams are text on Windows, with its line ends.
         EXPECT_EQ(linux_lines(read_file(folder / "windows.out")), read_file(folder / "linux.out"));
         EXPECT_EQ(linux_lines(read_file(folder / "windows.err")), read_file(folder / "linux.err"));
-        std::set<std::string> linux_files;
-        for (auto const& entry : fs::directory_iterator(folder / "linux")) {
-            linux_files.insert(entry.path().filename().string());
-        }
-        std::set<std::string> windows_files;
-        for (auto const& entry : fs::directory_iterator(folder / "windows")) {
-            windows_files.insert(entry.path().filename().string());
-        }
-        EXPECT_EQ(windows_files, linux_files) << "the runs left different files";
-        for (auto const& name : linux_files) {
-            auto const linux_file = folder / "linux" / name;
-            auto const windows_file = folder / "windows" / name;
-            if (!windows_files.contains(name)) {
-                continue;
-            }
-            ++files;
-            if (linux_file.extension() == ".png") {
-                // The encoders differ (libpng, stb_image_write); the pixels not.
-                ++pictures;
-                auto const expected = read_png(linux_file);
-                auto const actual = read_png(windows_file);
-                ASSERT_TRUE(expected && actual) << name << " cannot be read";
-                EXPECT_EQ(difference(*actual, *expected), "") << name;
-            } else {
-                EXPECT_EQ(read_file(windows_file), read_file(linux_file))
-                    << name << " differs byte for byte";
-            }
-        }
+        compare_folders(folder, files, pictures);
     }
     note(std::to_string(files) + " files compared, " + std::to_string(pictures) +
          " of them pictures");
@@ -357,6 +363,11 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
         {"unknown-option", {"--bogus"}},
         {"bad-value", {"--scale", "0"}},
         {"keys-need-headless", {"--keys", "1"}},
+        {"file-replaced",
+         {"--headless", "--seed", "3", "--keys",
+          "{shot a.png}1{shot a.png}{text b.txt}2{text b.txt}"}},
+        {"one-file-for-two-outputs", {"--headless", "--shot", "x.png", "--text", "x.png"}},
+        {"folder-as-file", {"--headless", "--keys", "{shot .}"}},
         {"japanese-names",
          {"--headless", "--seed", "3", "--keys", "1", "--shot", "図形.png", "--text", "画面.txt",
           "--trace", "記録.jsonl"}},
@@ -387,10 +398,9 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
         EXPECT_EQ(*windows_status, *linux_status);
         EXPECT_EQ(linux_lines(read_file(folder / "windows.out")), read_file(folder / "linux.out"));
         EXPECT_EQ(linux_lines(read_file(folder / "windows.err")), read_file(folder / "linux.err"));
-        for (auto const& entry : fs::directory_iterator(folder / "linux")) {
-            auto const name = entry.path().filename();
-            EXPECT_TRUE(fs::exists(folder / "windows" / name)) << name << " was not written";
-        }
+        std::size_t files = 0;
+        std::size_t pictures = 0;
+        compare_folders(folder, files, pictures);
     }
 }
 
