@@ -168,6 +168,11 @@ bool Win32Backend::create_window(std::string& error) {
 std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message,
                                            std::uintptr_t wparam, std::intptr_t lparam) {
     auto* const window = as_window(window_handle);
+    // Messages come while CreateWindowExW runs, before it has returned the
+    // handle.
+    if (m_window == nullptr) {
+        m_window = window;
+    }
     switch (message) {
     case WM_CLOSE:
         // The run ends at the next statement; the window goes with the backend.
