@@ -3,14 +3,18 @@
 // Windows build, which must write the pixels that the Linux build's writes.
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "headless/picture_files.h"
 #include "png_reader.h"
+#include "sdl2/program_icon.h"
 #include "test_files.h"
 #include "win32/win32_keys.h"
 
@@ -101,6 +105,76 @@ TEST(Win32Keys, control_characters_are_not_typed_text) {
         EXPECT_TRUE(is_typed_text(text)) << static_cast<unsigned>(text);
     }
 }
+
+#ifdef LOCUS_ICON_GEN
+// The .ico of the program's resources, as icon_gen writes it: every size in
+// its directory, each image the icon that draw_program_icon draws, pixel for
+// pixel with its alpha: the small ones as bitmaps (bottom-up BGRA, then the
+// mask, set where the icon is transparent), the large ones as PNG.
+TEST(WindowsIcon, ico_file_holds_every_size_of_the_program_icon) {
+    test::TemporaryFolder const folder;
+    auto const path = folder / "locus.ico";
+    auto const command =
+        std::string(LOCUS_ICON_GEN) + " --ico '" + path.string() + "' 16 24 32 48 64 128 256";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    auto const file = test::read_file(path);
+    auto const byte = [&file](std::size_t at) { return static_cast<std::uint8_t>(file.at(at)); };
+    auto const u16 = [&byte](std::size_t at) {
+        return unsigned{byte(at)} | unsigned{byte(at + 1)} << 8;
+    };
+    auto const u32 = [&u16](std::size_t at) {
+        return std::uint32_t{u16(at)} | std::uint32_t{u16(at + 2)} << 16;
+    };
+    ASSERT_GE(file.size(), 6u);
+    EXPECT_EQ(u16(0), 0u);
+    EXPECT_EQ(u16(2), 1u) << "an icon, not a cursor";
+    int const sizes[] = {16, 24, 32, 48, 64, 128, 256};
+    ASSERT_EQ(u16(4), std::size(sizes));
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        auto const size = sizes[i];
+        SCOPED_TRACE(std::to_string(size) + " px");
+        auto const entry = 6 + 16 * i;
+        EXPECT_EQ(byte(entry), size == 256 ? 0 : size);
+        EXPECT_EQ(byte(entry + 1), size == 256 ? 0 : size);
+        EXPECT_EQ(u16(entry + 6), 32u) << "bits per pixel";
+        auto const length = u32(entry + 8);
+        auto const offset = u32(entry + 12);
+        ASSERT_LE(std::size_t{offset} + length, file.size());
+        auto const drawn = runtime::sdl2::draw_program_icon(size);
+        std::vector<std::uint32_t> pixels;
+        if (file.compare(offset, 4, "\x89PNG") == 0) {
+            png_image image{};
+            image.version = PNG_IMAGE_VERSION;
+            ASSERT_TRUE(png_image_begin_read_from_memory(&image, file.data() + offset, length));
+            image.format = PNG_FORMAT_BGRA;
+            ASSERT_EQ(image.width, static_cast<png_uint_32>(size));
+            pixels.resize(static_cast<std::size_t>(size) * static_cast<std::size_t>(size));
+            ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+            EXPECT_GE(size, 128) << "only the large sizes are PNG";
+        } else {
+            EXPECT_LT(size, 128) << "the large sizes are PNG";
+            EXPECT_EQ(u32(offset), 40u) << "BITMAPINFOHEADER";
+            EXPECT_EQ(u32(offset + 4), static_cast<std::uint32_t>(size));
+            EXPECT_EQ(u32(offset + 8), static_cast<std::uint32_t>(2 * size)) << "pixels and mask";
+            auto const mask_row = static_cast<std::size_t>((size + 31) / 32 * 4);
+            auto const bits = offset + 40;
+            auto const mask = bits + static_cast<std::size_t>(size * size * 4);
+            ASSERT_EQ(40 + static_cast<std::size_t>(size * size * 4) + mask_row * size, length);
+            for (int y = 0; y < size; ++y) {
+                auto const row = static_cast<std::size_t>(size - 1 - y);
+                for (int x = 0; x < size; ++x) {
+                    auto const pixel = u32(bits + (row * size + x) * 4);
+                    pixels.push_back(pixel);
+                    auto const masked =
+                        (byte(mask + row * mask_row + x / 8) & (0x80 >> (x % 8))) != 0;
+                    EXPECT_EQ(masked, (pixel >> 24) == 0) << "mask at " << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_EQ(pixels, drawn.pixels);
+    }
+}
+#endif
 
 #ifdef LOCUS_HAVE_STB_ENCODER
 // A few pixels of every kind: the palette's colours, the channels' extremes
