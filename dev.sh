@@ -31,14 +31,16 @@ set -eu
 cd "$(dirname "$0")"
 
 # What building the program needs, and no more: ./dev.sh start installs these.
-BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome libfast-float-dev libfmt-dev"
+BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libpng-dev libgif-dev xfonts-shinonome libfast-float-dev libfmt-dev"
 # The test suite: GoogleTest to build it (./dev.sh build); to run it all,
-# the X server, the Xlib and XTest of the X server driver and a window
-# manager for the window's tests, ImageMagick and desktop-file-utils for the
-# install check, clang with its libFuzzer runtime for the fuzz targets, and
-# clang-format for the check of the code's layout.
+# the X server, the Xlib and XTest of the X server driver, a window manager
+# and libfaketime (two pictures saved in one second) for the window's tests,
+# ImageMagick and desktop-file-utils for the install check, Python's imaging
+# library for the check that reads a recording with a second decoder, clang
+# with its libFuzzer runtime for the fuzz targets, and clang-format for the
+# check of the code's layout.
 SUITE_PACKAGES="googletest libgtest-dev"
-TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox imagemagick desktop-file-utils clang libclang-rt-14-dev"
+TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
 WEB_PACKAGES="emscripten"
 WEB_TEST_PACKAGES="chromium"

@@ -1,13 +1,19 @@
 #include "app/headless_run.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <ostream>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "app/output_files.h"
 #include "app/trace_file.h"
+#include "headless/gif_recording.h"
 #include "headless/headless_backend.h"
 #include "headless/picture_files.h"
+#include "headless/whole_file.h"
 #include "lesson/lesson.h"
 #include "runtime/screen.h"
 
@@ -25,6 +31,18 @@ int run_headless(Options const& options, std::ostream& errors) {
     auto parsed = runtime::headless::parse_key_script(options.keys);
     if (!parsed.error.empty()) {
         errors << "locus: " << parsed.error << '\n';
+        return 2;
+    }
+    if (!options.record_path.empty() && !runtime::headless::GifRecording::available()) {
+        errors << "locus: --record: this build cannot record GIF files\n";
+        return 2;
+    }
+    if (options.record_path.empty() &&
+        std::any_of(parsed.script.items.begin(), parsed.script.items.end(),
+                    [](runtime::headless::ScriptItem const& item) {
+                        return std::holds_alternative<runtime::headless::ScriptRecord>(item);
+                    })) {
+        errors << "locus: {record on} and {record off} need --record FILE.gif\n";
         return 2;
     }
     if (auto const shared = outputs_sharing_a_file(output_files(options, parsed.script));
@@ -46,6 +64,10 @@ int run_headless(Options const& options, std::ostream& errors) {
     }
 
     runtime::headless::HeadlessBackend backend(std::move(parsed.script));
+    runtime::headless::GifRecording recording(options.record_scale);
+    if (!options.record_path.empty()) {
+        backend.record(recording);
+    }
     runtime::ScreenOptions screen_options;
     screen_options.paced = false;
     screen_options.max_virtual_us = std::llround(options.max_seconds * 1e6);
@@ -71,6 +93,15 @@ int run_headless(Options const& options, std::ostream& errors) {
         !runtime::headless::write_text_file(options.text_path, screen.text_dump(), error)) {
         errors << "locus: " << error << '\n';
         status = 1;
+    }
+    if (!options.record_path.empty()) {
+        std::vector<std::byte> gif;
+        std::string reason;
+        if (!recording.finish(screen.picture(), screen.now_us(), gif, reason) ||
+            !runtime::headless::write_whole_file(options.record_path, gif, reason)) {
+            errors << "locus: cannot write " << options.record_path << ": " << reason << '\n';
+            status = 1;
+        }
     }
     return status;
 }

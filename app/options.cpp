@@ -30,16 +30,24 @@ std::string usage_text() {
            "and from two lines.\n"
            "\n"
            "  --seed N          seed the random numbers with N instead of the clock\n"
-           "  --scale N         show each pixel N times as large (default: fit the display)\n"
+           "  --scale N         open the window at N times the picture's size (default: fit\n"
+           "                    the display)\n"
            "  --fullscreen      start in full screen (F11 or Alt+Enter toggles it)\n"
+           "  --fit MODE        sharp: fill the window, keeping every pixel sharp (default);\n"
+           "                    whole: whole multiples only, with black borders\n"
+           "                    (F9 switches between them)\n"
            "  --mute            no beep\n"
            "  --speed X         run X times as fast as normal\n"
            "  --trace FILE      write what happens as JSON lines\n"
            "  --headless        run without a window, sound or sleeping\n"
            "  --keys SCRIPT     keys to type: characters, {Enter} {Space} {BS} {Esc} {Tab}\n"
            "                    {F1} {wait S} {shot FILE.png} {text FILE} {close}\n"
+           "                    {record on} {record off}\n"
            "  --shot FILE.png   write the last picture when the run stops\n"
            "  --text FILE       write the last text screen when the run stops\n"
+           "  --record FILE.gif write the run as an animated GIF (or from {record on}\n"
+           "                    to {record off})\n"
+           "  --record-scale N  record each pixel N times as large (default 1)\n"
            "  --max-seconds S   stop a headless run after S virtual seconds (default 3600)\n"
            "  --help            show this help and exit\n"
            "  --version         show the version and exit\n";
@@ -113,6 +121,16 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
             if (!parse_integer(value, options.scale) || options.scale < 1 || options.scale > 16) {
                 return fail("a whole number from 1 to 16");
             }
+        } else if (argument == "--fit") {
+            if (!take_value())
+                return parsed;
+            if (value == "sharp") {
+                options.fit = runtime::FitMode::Sharp;
+            } else if (value == "whole") {
+                options.fit = runtime::FitMode::Whole;
+            } else {
+                return fail("sharp or whole");
+            }
         } else if (argument == "--speed") {
             if (!take_value())
                 return parsed;
@@ -141,6 +159,17 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
             if (!take_value())
                 return parsed;
             options.text_path = value;
+        } else if (argument == "--record") {
+            if (!take_value())
+                return parsed;
+            options.record_path = value;
+        } else if (argument == "--record-scale") {
+            if (!take_value())
+                return parsed;
+            if (!parse_integer(value, options.record_scale) || options.record_scale < 1 ||
+                options.record_scale > 16) {
+                return fail("a whole number from 1 to 16");
+            }
         } else if (argument == "--trace") {
             if (!take_value())
                 return parsed;
@@ -149,7 +178,8 @@ ParsedOptions parse_options(std::span<char const* const> arguments) {
             parsed.error = "unknown option " + std::string(argument);
             return parsed;
         }
-        if ((argument == "--shot" || argument == "--text" || argument == "--trace") &&
+        if ((argument == "--shot" || argument == "--text" || argument == "--trace" ||
+             argument == "--record") &&
             value.empty()) {
             return fail("a file name");
         }

@@ -94,6 +94,9 @@ std::vector<OutputFile> output_files(Options const& options,
     if (!options.text_path.empty()) {
         outputs.push_back({"--text " + options.text_path, options.text_path, false});
     }
+    if (!options.record_path.empty()) {
+        outputs.push_back({"--record " + options.record_path, options.record_path, false});
+    }
     for (auto const& item : script.items) {
         if (auto const* shot = std::get_if<runtime::headless::ScriptShot>(&item)) {
             outputs.push_back({"{shot " + shot->path + "}", shot->path, true});

@@ -89,6 +89,10 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         errors << "locus: --keys, --shot and --text need --headless\n";
         return 2;
     }
+    if (!options.record_path.empty()) {
+        errors << "locus: --record needs --headless\n";
+        return 2;
+    }
     // A trace that fails is reported at once and ends there; the lesson goes
     // on in the window, and the run ends with status 1.
     TraceFile trace_file;
@@ -108,8 +112,10 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     settings.caption = WindowCaption;
     settings.scale = options.scale;
     settings.fullscreen = options.fullscreen;
+    settings.fit = options.fit;
     settings.mute = options.mute;
     settings.fatal_log = &errors;
+    settings.notices = &errors;
 #ifdef _WIN32
     // Without a console the error box is the only report; the errors stream
     // would show the same text in a box of its own at the end.

@@ -4,7 +4,7 @@
 // reads the process's CPU time and peak memory from /proc.
 //
 //   locus_window_probe timing|pause|startup [--idle-seconds S] [--samples N]
-//                      [--server-pid PID] -- PROGRAM [ARGUMENT]...
+//                      [--server-pid PID] [--resize WxH] -- PROGRAM [ARGUMENT]...
 //
 // startup: exec to the window mapped (the backend paints the window black
 // before it shows it, so this is the first frame on screen) and to the menu
@@ -17,7 +17,10 @@
 // pause text on screen, N times.
 //
 // The program must show its picture at scale 1 (pass --scale 1), so the
-// window's pixels are the picture's. Every figure is printed as one line
+// window's pixels are the picture's. With --resize, the window is made WxH
+// once the menu shows (with no window manager, as large as the screen is the
+// same work as full screen), and the picture is looked for where the window
+// then shows it, filled sharply. Every figure is printed as one line
 // "name value unit".
 
 #include <unistd.h>
@@ -36,6 +39,7 @@
 #include <vector>
 
 #include "process.h"
+#include "runtime/picture_scale.h"
 #include "trace_watch.h"
 #include "x11_driver.h"
 
@@ -91,8 +95,25 @@ struct Settings {
     double idle_s = 10;
     int samples = 5;
     int server_pid = 0;
+    int resize_width_px = 0;
+    int resize_height_px = 0;
     std::vector<std::string> command;
 };
+
+// Where a part of the picture is in the window: as it is at scale 1, or
+// after --resize where the sharp fill puts it.
+Rect shown_part(Settings const& settings, Rect const& part) {
+    if (settings.resize_width_px <= 0) {
+        return part;
+    }
+    auto const fit = runtime::fit_picture(settings.resize_width_px, settings.resize_height_px,
+                                          runtime::FitMode::Sharp);
+    auto const across = [&](int x) { return fit.x_px + x * fit.width_px / 640; };
+    auto const down = [&](int y) { return fit.y_px + y * fit.height_px / 430; };
+    return {across(part.x_px), down(part.y_px),
+            across(part.x_px + part.width_px) - across(part.x_px),
+            down(part.y_px + part.height_px) - down(part.y_px)};
+}
 
 bool any_lit(std::optional<x11_driver::RgbImage> const& image) {
     return image && std::any_of(image->pixels.begin(), image->pixels.end(),
@@ -100,7 +121,8 @@ bool any_lit(std::optional<x11_driver::RgbImage> const& image) {
 }
 
 // Waits for the program's window and its menu. Returns the window.
-WindowId start_up(x11_driver::Session& x, x11_driver::ChildProcess const& program, bool report) {
+WindowId start_up(Settings const& settings, x11_driver::Session& x,
+                  x11_driver::ChildProcess const& program, bool report) {
     auto window = x.wait_for_map(10s);
     if (!window) {
         throw std::runtime_error("no window was mapped within 10 s");
@@ -127,6 +149,12 @@ WindowId start_up(x11_driver::Session& x, x11_driver::ChildProcess const& progra
                      "ms");
     }
     x.focus(*window);
+    if (settings.resize_width_px > 0) {
+        x.move(*window, 0, 0);
+        x.resize(*window, settings.resize_width_px, settings.resize_height_px);
+        sleep_ms(500);
+        x.focus(*window);
+    }
     return *window;
 }
 
@@ -149,7 +177,7 @@ int run_timing(Settings const& settings, x11_driver::Session& x, std::string con
     x11_driver::TraceWatch trace(trace_path);
     auto const program = start_program(settings.command, trace_path);
     auto const pid = program->pid();
-    start_up(x, *program, true);
+    start_up(settings, x, *program, true);
     print_figure("rss_at_menu", status_megabytes(pid, "VmRSS"), "MB");
     print_figure("threads", thread_count(pid), "");
 
@@ -197,7 +225,7 @@ int run_timing(Settings const& settings, x11_driver::Session& x, std::string con
 
 int run_startup(Settings const& settings, x11_driver::Session& x, std::string const& trace_path) {
     auto const program = start_program(settings.command, trace_path);
-    auto const window = start_up(x, *program, true);
+    auto const window = start_up(settings, x, *program, true);
     auto const pid = program->pid();
     print_figure("rss_at_menu", status_megabytes(pid, "VmRSS"), "MB");
     print_figure("peak_rss_at_menu", status_megabytes(pid, "VmHWM"), "MB");
@@ -212,7 +240,7 @@ int run_startup(Settings const& settings, x11_driver::Session& x, std::string co
 int run_pause(Settings const& settings, x11_driver::Session& x, std::string const& trace_path) {
     x11_driver::TraceWatch trace(trace_path);
     auto const program = start_program(settings.command, trace_path);
-    auto const window = start_up(x, *program, false);
+    auto const window = start_up(settings, x, *program, false);
     x.tap_key("2");
     need(trace.wait_for({"\"stage\":\"two-line\""}, 10s), "the two-line lesson");
     sleep_ms(500);
@@ -233,12 +261,12 @@ int run_pause(Settings const& settings, x11_driver::Session& x, std::string cons
                            std::chrono::microseconds(
                                static_cast<long>(1000 * FrameMs * attempt / settings.samples));
         std::this_thread::sleep_until(ready);
-        auto const before = x.capture(window, PauseRow);
+        auto const before = x.capture(window, shown_part(settings, PauseRow));
         x.press_key("F1");
         auto const pressed = Clock::now();
         std::optional<Clock::time_point> shown;
         while (milliseconds_between(pressed, Clock::now()) < 500) {
-            auto const now = x.capture(window, PauseRow);
+            auto const now = x.capture(window, shown_part(settings, PauseRow));
             if (now && now != before) {
                 shown = Clock::now();
                 break;
@@ -300,6 +328,13 @@ Settings parse(int argc, char** argv) {
             settings.idle_s = std::stod(value);
         } else if (option == "--samples") {
             settings.samples = std::stoi(value);
+        } else if (option == "--resize") {
+            auto const times = value.find('x');
+            if (times == std::string::npos) {
+                throw std::invalid_argument("--resize needs WxH");
+            }
+            settings.resize_width_px = std::stoi(value.substr(0, times));
+            settings.resize_height_px = std::stoi(value.substr(times + 1));
         } else if (option == "--server-pid") {
             settings.server_pid = std::stoi(value);
         } else {
@@ -311,7 +346,7 @@ Settings parse(int argc, char** argv) {
         settings.command.empty()) {
         throw std::invalid_argument(
             "usage: locus_window_probe timing|pause|startup [--idle-seconds S] [--samples N] "
-            "[--server-pid PID] -- PROGRAM [ARGUMENT]...");
+            "[--server-pid PID] [--resize WxH] -- PROGRAM [ARGUMENT]...");
     }
     return settings;
 }

@@ -149,6 +149,8 @@ inline std::string key_script_text(runtime::headless::KeyScript const& script) {
             text += "{shot " + shot->path + "}";
         } else if (auto const* dump = std::get_if<ScriptText>(&item)) {
             text += "{text " + dump->path + "}";
+        } else if (auto const* record = std::get_if<ScriptRecord>(&item)) {
+            text += record->on ? "{record on}" : "{record off}";
         } else {
             text += "{close}";
         }
@@ -173,6 +175,9 @@ inline bool same_item(runtime::headless::ScriptItem const& a,
     }
     if (auto const* dump = std::get_if<ScriptText>(&a)) {
         return dump->path == std::get<ScriptText>(b).path;
+    }
+    if (auto const* record = std::get_if<ScriptRecord>(&a)) {
+        return record->on == std::get<ScriptRecord>(b).on;
     }
     return true;
 }

@@ -32,10 +32,20 @@ TEST(KeyScript, parses_characters_named_keys_and_items) {
 }
 
 TEST(KeyScript, rejects_what_it_does_not_know) {
-    for (auto const* bad : {"{Enter", "{enter}", "{wait}", "{wait -1}", "{wait 1e9}", "{wait nan}",
-                            "{wait 1s}", "{shot}", "{F2}", "{}"}) {
+    for (auto const* bad :
+         {"{Enter", "{enter}", "{wait}", "{wait -1}", "{wait 1e9}", "{wait nan}", "{wait 1s}",
+          "{shot}", "{F2}", "{}", "{record}", "{record On}", "{record on }"}) {
         EXPECT_NE(parse_key_script(bad).error, "") << bad;
     }
+}
+
+TEST(KeyScript, record_items_say_on_or_off) {
+    auto const parsed = parse_key_script("1{record on}2{record off}");
+    ASSERT_EQ(parsed.error, "");
+    auto const& items = parsed.script.items;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_TRUE(std::get<runtime::headless::ScriptRecord>(items[1]).on);
+    EXPECT_FALSE(std::get<runtime::headless::ScriptRecord>(items[3]).on);
 }
 
 }  // namespace

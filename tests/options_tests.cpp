@@ -11,9 +11,10 @@ app::ParsedOptions parse(std::vector<char const*> arguments) {
 }
 
 TEST(Options, reads_every_option_in_both_spellings) {
-    auto const parsed = parse({"--headless", "--seed", "42", "--keys=1{Enter}", "--shot", "a.png",
-                               "--text=t.txt", "--trace", "t.jsonl", "--max-seconds", "2.5",
-                               "--speed=4", "--scale", "3", "--fullscreen", "--mute"});
+    auto const parsed =
+        parse({"--headless", "--seed", "42", "--keys=1{Enter}", "--shot", "a.png", "--text=t.txt",
+               "--trace", "t.jsonl", "--max-seconds", "2.5", "--speed=4", "--scale", "3",
+               "--fullscreen", "--mute", "--fit", "whole"});
     ASSERT_EQ(parsed.error, "");
     auto const& o = parsed.options;
     EXPECT_TRUE(o.headless);
@@ -27,6 +28,8 @@ TEST(Options, reads_every_option_in_both_spellings) {
     EXPECT_EQ(o.scale, 3);
     EXPECT_TRUE(o.fullscreen);
     EXPECT_TRUE(o.mute);
+    EXPECT_EQ(o.fit, runtime::FitMode::Whole);
+    EXPECT_EQ(parse({"--fit=sharp"}).options.fit, runtime::FitMode::Sharp);
 }
 
 // A limit is counted in whole microseconds; one that rounds to none would
@@ -46,6 +49,7 @@ TEST(Options, defaults_leave_the_seed_to_the_clock) {
     EXPECT_FALSE(parsed.options.seed.has_value());
     EXPECT_EQ(parsed.options.max_seconds, 3600);
     EXPECT_FALSE(parsed.options.headless);
+    EXPECT_EQ(parsed.options.fit, runtime::FitMode::Sharp);
 }
 
 TEST(Options, rejects_unknown_options_and_bad_values) {
@@ -57,6 +61,10 @@ TEST(Options, rejects_unknown_options_and_bad_values) {
         {"--seed", "12x"},
         {"--scale", "0"},
         {"--scale", "17"},
+        {"--fit"},
+        {"--fit", "Sharp"},
+        {"--fit", ""},
+        {"--fit=smooth"},
         {"--speed", "0"},
         {"--speed", "nan"},
         {"--max-seconds", "0"},

@@ -156,6 +156,17 @@ TEST(OutputFiles, outputs_on_one_file_stop_the_run_before_it_starts) {
     EXPECT_FALSE(fs::exists(folder / "same")) << "nothing was written";
 }
 
+TEST(OutputFiles, a_recording_on_the_trace_file_stops_the_run_before_it_starts) {
+    test::TemporaryFolder const folder;
+    ChildRun run;
+    run.directory = folder.path();
+    run.arguments = {"--headless", "--keys", "1", "--trace", "same.gif", "--record", "./same.gif"};
+    auto const ended = run_locus(run);
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_EQ(ended.errors, "locus: --trace same.gif and --record ./same.gif are the same file\n");
+    EXPECT_FALSE(fs::exists(folder / "same.gif")) << "nothing was written";
+}
+
 // A pipe without a reader, from the start, so the first write fails.
 struct ReaderlessPipe {
     int write_end = -1;

@@ -29,6 +29,26 @@ TEST(PictureFit, default_scale_is_the_largest_that_fits_in_ninety_percent_of_the
     }
 }
 
+TEST(PictureFit, a_scale_that_does_not_fit_the_screen_becomes_the_largest_that_does) {
+    struct Case {
+        int requested;
+        int width_px;
+        int height_px;
+        int scale;
+    };
+    Case const cases[] = {
+        {9, 1600, 1000, 2},                        // 1920x1290 would be off the screen
+        {2, 1600, 1000, 2},   {3, 1920, 1290, 3},  // exactly the usable area
+        {3, 1920, 1289, 2},   {3, 1919, 1290, 2},
+        {16, 7680, 4320, 10}, {1, 800, 400, 1},  // never below 1
+        {4, 0, 0, 1},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(runtime::sdl2::fitting_scale(c.requested, c.width_px, c.height_px), c.scale)
+            << c.requested << " on " << c.width_px << "x" << c.height_px;
+    }
+}
+
 }  // namespace
 
 #endif  // LOCUS_HAVE_SDL2

@@ -270,8 +270,14 @@ TEST(PictureScale, the_scaled_picture_is_capped_at_six_times) {
 }
 
 TEST(PictureScale, rescaling_what_changed_gives_the_full_rescale) {
-    std::pair<int, int> const sizes[] = {{1143, 768}, {1607, 1080}, {1280, 860}, {321, 215}};
-    for (auto const& [width_px, height_px] : sizes) {
+    // The last two at the frame's own width, where its rows serve as the
+    // scaler's.
+    std::pair<int, int> const sizes[] = {{1143, 768}, {1607, 1080}, {1280, 860},
+                                         {321, 215},  {640, 430},   {640, 900}};
+    for (auto const& each : sizes) {
+        // Plain names: a lambda below takes them.
+        int const width_px = each.first;
+        int const height_px = each.second;
         SCOPED_TRACE(size_name(width_px, height_px));
         PictureScaler scaler;
         scaler.set_size(width_px, height_px);
@@ -317,6 +323,16 @@ TEST(PictureScale, rescaling_what_changed_gives_the_full_rescale) {
             show(frame);
         }
         EXPECT_EQ(shown, scaled(frame, width_px, height_px));
+        EXPECT_TRUE(scaler.refresh().empty()) << "up to date";
+
+        // A new size scales the frame kept, with no frame given again.
+        scaler.set_size(width_px + 1, height_px);
+        auto const again = scaler.refresh();
+        ASSERT_EQ(again.width_px, width_px + 1);
+        std::vector<std::uint32_t> wider(static_cast<std::size_t>(width_px + 1) *
+                                         static_cast<std::size_t>(height_px));
+        scaler.write(again, wider.data(), static_cast<std::size_t>(width_px + 1));
+        EXPECT_EQ(wider, scaled(frame, width_px + 1, height_px));
     }
 }
 

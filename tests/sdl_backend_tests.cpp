@@ -12,6 +12,7 @@
 
 #include "runtime/keys.h"
 #include "runtime/palette.h"
+#include "runtime/picture_scale.h"
 #include "sdl2/sdl_backend.h"
 #include "sdl_offscreen.h"
 
@@ -30,6 +31,7 @@ TEST(SdlBackend, keys_map_to_control_characters_the_trap_and_the_full_screen_tog
         bool repeat;
         std::optional<Key> key;
         bool toggle;
+        bool toggle_fit = false;
     };
     Case const cases[] = {
         {SDLK_RETURN, KMOD_NONE, false, runtime::KeyEnter, false},
@@ -53,6 +55,9 @@ TEST(SdlBackend, keys_map_to_control_characters_the_trap_and_the_full_screen_tog
         {SDLK_1, KMOD_NONE, false, std::nullopt, false},
         {SDLK_a, KMOD_LSHIFT, false, std::nullopt, false},
         {SDLK_F2, KMOD_NONE, false, std::nullopt, false},
+        // F9 switches the fit, once for a held key, and types nothing.
+        {SDLK_F9, KMOD_NONE, false, std::nullopt, false, true},
+        {SDLK_F9, KMOD_NONE, true, std::nullopt, false, false},
     };
     for (auto const& c : cases) {
         auto const action = runtime::sdl2::key_action(c.keycode, c.modifiers, c.repeat);
@@ -60,7 +65,19 @@ TEST(SdlBackend, keys_map_to_control_characters_the_trap_and_the_full_screen_tog
                      std::to_string(c.modifiers) + (c.repeat ? " repeated" : ""));
         EXPECT_EQ(action.key, c.key);
         EXPECT_EQ(action.toggle_fullscreen, c.toggle);
+        EXPECT_EQ(action.toggle_fit, c.toggle_fit);
     }
+}
+
+TEST(SdlBackend, print_screen_and_f12_save_the_picture_once_and_type_nothing) {
+    for (auto const keycode : {SDLK_PRINTSCREEN, SDLK_F12}) {
+        auto const pressed = runtime::sdl2::key_action(keycode, KMOD_NONE, false);
+        EXPECT_TRUE(pressed.save_picture) << SDL_GetKeyName(keycode);
+        EXPECT_EQ(pressed.key, std::nullopt) << SDL_GetKeyName(keycode);
+        EXPECT_FALSE(runtime::sdl2::key_action(keycode, KMOD_NONE, true).save_picture)
+            << SDL_GetKeyName(keycode) << " held";
+    }
+    EXPECT_FALSE(runtime::sdl2::key_action(SDLK_F11, KMOD_NONE, false).save_picture);
 }
 
 // Records what a backend tells the core.
@@ -85,11 +102,13 @@ class SdlWindowFixture : public testing::Test {
 protected:
     void SetUp() override { test::use_offscreen_sdl_drivers(); }
 
-    std::unique_ptr<runtime::sdl2::SdlBackend> open(bool mute = false) {
+    std::unique_ptr<runtime::sdl2::SdlBackend> open(
+        bool mute = false, runtime::FitMode fit = runtime::FitMode::Sharp) {
         runtime::sdl2::WindowSettings settings;
         settings.caption = "test";
         settings.scale = 1;
         settings.mute = mute;
+        settings.fit = fit;
         std::string error;
         auto window = runtime::sdl2::SdlBackend::open(settings, error);
         EXPECT_NE(window, nullptr) << error;
@@ -210,6 +229,100 @@ TEST_F(SdlWindow, presented_frame_is_shown_unchanged_and_redrawn_when_exposed) {
     window->pump_events(host);
     EXPECT_EQ(window->read_back().pixels, frame.pixels);
     EXPECT_EQ(window->frames_presented(), 3);
+}
+
+// A picture in which every pixel differs from its neighbours.
+runtime::RgbFrame striped_frame(std::uint32_t shift) {
+    runtime::RgbFrame frame;
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        frame.pixels[i] = runtime::Palette[(i + i / 640 + shift) % 16];
+    }
+    return frame;
+}
+
+runtime::RgbFrame scaled_frame(runtime::RgbFrame const& source, runtime::FitMode mode, int width_px,
+                               int height_px) {
+    auto const fit = runtime::fit_picture(width_px, height_px, mode);
+    runtime::RgbFrame out;
+    out.width = fit.width_px;
+    out.height = fit.height_px;
+    out.pixels.assign(static_cast<std::size_t>(fit.width_px) * fit.height_px, 0);
+    runtime::scale_picture(source, fit.width_px, fit.height_px, out.pixels.data(),
+                           static_cast<std::size_t>(fit.width_px));
+    return out;
+}
+
+void resize_window(runtime::sdl2::SdlBackend& window, int width_px, int height_px) {
+    SDL_SetWindowSize(window.sdl_window(), width_px, height_px);
+    RecordingHost host;
+    window.pump_events(host);
+}
+
+TEST_F(SdlWindow, a_resized_window_shows_the_scaled_picture_and_f9_switches_the_fit) {
+    auto window = open(true);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(window->fit(), runtime::FitMode::Sharp);
+    window->keep_read_back(true);
+    auto const frame = striped_frame(0);
+    window->present(frame);
+    resize_window(*window, 1366, 768);
+    ASSERT_EQ(window->read_back().width, 1143) << "the picture fills the height";
+    EXPECT_EQ(window->read_back().pixels,
+              scaled_frame(frame, runtime::FitMode::Sharp, 1366, 768).pixels);
+
+    RecordingHost host;
+    auto event = key_event(SDLK_F9);
+    SDL_PushEvent(&event);
+    window->pump_events(host);
+    EXPECT_EQ(window->fit(), runtime::FitMode::Whole);
+    EXPECT_TRUE(host.keys.empty()) << "F9 is not a key of the lesson";
+    EXPECT_EQ(window->read_back().width, 640);
+    EXPECT_EQ(window->read_back().pixels, frame.pixels);
+    SDL_PushEvent(&event);
+    window->pump_events(host);
+    EXPECT_EQ(window->fit(), runtime::FitMode::Sharp);
+    EXPECT_EQ(window->read_back().width, 1143);
+}
+
+TEST_F(SdlWindow, frames_that_change_in_part_show_as_the_whole_frame_scaled) {
+    for (auto const mode : {runtime::FitMode::Sharp, runtime::FitMode::Whole}) {
+        SCOPED_TRACE(mode == runtime::FitMode::Sharp ? "sharp" : "whole");
+        auto window = open(true, mode);
+        ASSERT_NE(window, nullptr);
+        window->keep_read_back(true);
+        resize_window(*window, 1000, 900);
+        auto frame = striped_frame(3);
+        window->present(frame);
+        // A dot, a box and the corners, one after the other.
+        std::pair<int, int> const dots[] = {{320, 200}, {0, 0}, {639, 429}, {639, 0}, {17, 300}};
+        for (auto const& [x, y] : dots) {
+            for (int dy = 0; dy < (x == 17 ? 30 : 1); ++dy) {
+                for (int dx = 0; dx < (x == 17 ? 50 : 1); ++dx) {
+                    frame.pixels[static_cast<std::size_t>(y + dy) * 640 + x + dx] ^= 0xffffff;
+                }
+            }
+            window->present(frame);
+            EXPECT_EQ(window->read_back().pixels, scaled_frame(frame, mode, 1000, 900).pixels)
+                << "after the change at " << x << ", " << y;
+        }
+    }
+}
+
+TEST_F(SdlWindow, a_window_too_large_to_draw_into_keeps_its_picture_until_it_is_smaller) {
+    auto window = open(true);
+    ASSERT_NE(window, nullptr);
+    window->keep_read_back(true);
+    auto const first = striped_frame(1);
+    window->present(first);
+    // 20000x20000 would be a surface of 1.6 GB.
+    resize_window(*window, 20000, 20000);
+    auto const second = striped_frame(2);
+    window->present(second);
+    EXPECT_EQ(window->frames_presented(), 2);
+    EXPECT_EQ(window->read_back().pixels, first.pixels) << "nothing was drawn";
+    resize_window(*window, 1280, 860);
+    EXPECT_EQ(window->read_back().pixels,
+              scaled_frame(second, runtime::FitMode::Sharp, 1280, 860).pixels);
 }
 
 }  // namespace

@@ -33,5 +33,39 @@ var Module = (function () {
     }
   });
 
+  // 画像を保存: the picture of the moment as a PNG download, from the
+  // program's own 640x430 canvas (never the picture as scaled on the page),
+  // named by the local time as the window names it.
+  document.getElementById('locus-save-picture').addEventListener('click', function () {
+    var canvas = document.getElementById('locus-screen');
+    var input = document.getElementById('locus-input');
+    if (input) {
+      input.focus();
+    }
+    if (!canvas || !canvas.toBlob) {
+      return;
+    }
+    var now = new Date();
+    var two = function (n) {
+      return (n < 10 ? '0' : '') + n;
+    };
+    var name = '軌跡-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
+      two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.png';
+    canvas.toBlob(function (blob) {
+      if (!blob) {
+        return;
+      }
+      var link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(function () {
+        URL.revokeObjectURL(link.href);
+      }, 60000);
+    }, 'image/png');
+  });
+
   return { arguments: programArguments, locusEnvironment: environment };
 })();

@@ -115,18 +115,24 @@ int Screen::run(std::function<void()> const& program) {
         reason = stop.reason;
     } catch (std::exception const& error) {
         reason = StopReason::Fault;
+        auto const line = reported_line();
         m_trace.write(m_now_us, "fault",
-                      {{"line", static_cast<std::int64_t>(m_line)}, {"detail", error.what()}});
+                      {{"line", static_cast<std::int64_t>(line)}, {"detail", error.what()}});
         std::array<char, 512> message{};
         std::snprintf(message.data(), message.size(),
                       "続行不可能なエラーが発生しました %s [%u行]\n",
-                      m_options.program_name.c_str(), m_line);
+                      m_options.program_name.c_str(), line);
         m_trace.write(m_now_us, "end", {{"reason", reason_name(reason)}});
         m_backend.report_fatal(message.data());
         return 1;
     }
     m_trace.write(m_now_us, "end", {{"reason", reason_name(reason)}});
     return reason == StopReason::MaxSeconds ? 3 : 0;
+}
+
+unsigned Screen::reported_line() const {
+    auto const line = static_cast<unsigned>(m_where.line());
+    return m_line_numbering != nullptr ? m_line_numbering(m_where.file_name(), line) : line;
 }
 
 void Screen::update_due() {

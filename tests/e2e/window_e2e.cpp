@@ -32,6 +32,7 @@
 #include "headless/picture_files.h"
 #include "png_reader.h"
 #include "process.h"
+#include "runtime/picture_scale.h"
 #include "runtime/rgb_frame.h"
 #include "test_files.h"
 #include "trace_watch.h"
@@ -114,6 +115,20 @@ RgbImage centred(RgbImage const& picture, int factor, int width_px, int height_p
             area.at(left + x, top + y) = picture.at(x / factor, y / factor);
         }
     }
+    return area;
+}
+
+// The picture as the window fits it into an area of the given size (the
+// core's fit and scaler), in the middle of black.
+RgbImage fitted(RgbImage const& picture, runtime::FitMode mode, int width_px, int height_px) {
+    runtime::RgbFrame source;
+    source.width = picture.width_px;
+    source.height = picture.height_px;
+    source.pixels = picture.pixels;
+    auto const fit = runtime::fit_picture(width_px, height_px, mode);
+    RgbImage area(width_px, height_px);
+    runtime::scale_picture(source, fit.width_px, fit.height_px, &area.at(fit.x_px, fit.y_px),
+                           static_cast<std::size_t>(width_px));
     return area;
 }
 
@@ -360,12 +375,18 @@ TEST_F(WindowE2e, window_shows_the_headless_pictures_and_closes_with_status_0) {
     fs::copy_file(Work / "distance.png", Work / "window-two-point.png",
                   fs::copy_options::overwrite_existing);
 
-    // A larger window shows the picture at 2x, centred between black bars.
-    auto const resized = centred(distance, 2, 1400, 1000);
+    // A larger window is filled sharply, between black bars; F9 switches to
+    // the picture at 2x, centred, and back.
+    auto const resized = fitted(distance, runtime::FitMode::Sharp, 1400, 1000);
     write_png(Work / "resized.expected.png", resized);
     x().resize(window, 1400, 1000);
     EXPECT_TRUE(shows(window, "resized", resized))
-        << "resized to 1400x1000: the picture at 2x, nearest-neighbour, centred between black bars";
+        << "resized to 1400x1000: the picture filling 1400x940, sharp, between black bars";
+    tap_key(window, "F9");
+    EXPECT_TRUE(shows(window, "resized-whole", centred(distance, 2, 1400, 1000)))
+        << "F9: the picture at 2x, nearest-neighbour, centred between black bars";
+    tap_key(window, "F9");
+    EXPECT_TRUE(shows(window, "resized-sharp", resized)) << "F9 again: the sharp fill";
 
     auto const closed = Clock::now();
     ASSERT_TRUE(x().request_close(window));
@@ -501,9 +522,8 @@ TEST_F(WindowE2e, full_screen_by_option_alt_enter_and_f11) {
         << "openbox did not start: " << read_file(Work / "openbox.log");
 
     auto const menu = expected_picture("menu", "");
-    // The whole screen: the picture at the largest whole factor, centred.
-    auto const factor = std::min(ScreenWidthPx / PictureWidthPx, ScreenHeightPx / PictureHeightPx);
-    auto const fullscreen = centred(menu, factor, ScreenWidthPx, ScreenHeightPx);
+    // The whole screen: the picture as large as it fits, centred.
+    auto const fullscreen = fitted(menu, runtime::FitMode::Sharp, ScreenWidthPx, ScreenHeightPx);
     write_png(Work / "fullscreen.expected.png", fullscreen);
 
     auto const program =
@@ -511,7 +531,7 @@ TEST_F(WindowE2e, full_screen_by_option_alt_enter_and_f11) {
     auto const window = x().find_window(program->pid(), ShowTimeout);
     ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / "fullscreen.err");
     EXPECT_TRUE(shows(*window, "fullscreen", fullscreen))
-        << "--fullscreen fills the screen with the picture at " << factor << "x, centred";
+        << "--fullscreen fills the screen's width with the picture, centred";
     tap_key(*window, "alt+Return");
     EXPECT_TRUE(shows(*window, "windowed", menu))
         << "Alt+Enter leaves full screen for the 1x window";
@@ -548,6 +568,132 @@ TEST_F(WindowE2e, message_to_a_closed_window_leaves_the_program_running) {
         EXPECT_NE(read_file(Work / (name + ".err")).find(c.error), std::string::npos)
             << read_file(Work / (name + ".err"));
     }
+}
+
+// Waits until the window's caption is the text or the time is up.
+bool caption_becomes(x11_driver::Session& x, WindowId window, std::string const& caption) {
+    auto const deadline = Clock::now() + ShowTimeout;
+    while (x.title(window) != caption) {
+        if (Clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The PNG files in a folder, by name, once there are `count` of them or the
+// time is up.
+std::vector<fs::path> wait_for_pictures(fs::path const& folder, std::size_t count) {
+    auto const deadline = Clock::now() + ShowTimeout;
+    for (;;) {
+        std::vector<fs::path> found;
+        std::error_code ignored;
+        for (auto const& entry : fs::directory_iterator(folder, ignored)) {
+            if (entry.path().extension() == ".png") {
+                found.push_back(entry.path());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        if (found.size() >= count || Clock::now() >= deadline) {
+            return found;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+// libfaketime holds the time of day still for the window, so that two saves
+// fall in the same second; the monotonic clock that paces the frames runs on.
+constexpr char const* FakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+TEST_F(WindowE2e, print_screen_and_f12_save_the_picture_in_the_pictures_folder) {
+    if (!fs::exists(FakeTimeLibrary)) {
+        GTEST_SKIP() << "needs libfaketime (the Debian package faketime)";
+    }
+    auto const menu = expected_picture("save-menu", "");
+    auto const pictures = Work / "pictures";
+    fs::remove_all(pictures);
+    fs::create_directories(pictures);
+    auto options = window_options("save");
+    options.set_environment = {
+        {"DISPLAY", s_server->display_name()},
+        {"ASAN_OPTIONS", window_asan_options() + ":verify_asan_link_order=0"},
+        {"XDG_PICTURES_DIR", pictures.string()},
+        {"LD_PRELOAD", FakeTimeLibrary},
+        {"FAKETIME", "2026-04-07 09:05:03"},
+        {"FAKETIME_DONT_FAKE_MONOTONIC", "1"},
+        {"TZ", "UTC"}};
+    TraceWatch trace(Work / "save.trace");
+    auto const program = start_locus(
+        {"--scale", "1", "--seed", Seed, "--mute", "--trace", (Work / "save.trace").string()},
+        options);
+    auto const found = x().find_window(program->pid(), ShowTimeout);
+    ASSERT_TRUE(found) << "no window appeared: " << read_file(Work / "save.err");
+    auto const window = *found;
+    ASSERT_TRUE(shows(window, "save-before", menu, true)) << "the menu";
+
+    tap_key(window, "Print");
+    auto saved = wait_for_pictures(pictures, 1);
+    ASSERT_EQ(saved.size(), 1u) << "Print Screen saved no picture: "
+                                << read_file(Work / "save.err");
+    EXPECT_EQ(saved[0].filename(), "軌跡-20260407-090503.png");
+    EXPECT_TRUE(caption_becomes(x(), window, std::string(Caption) + " ― 保存しました"))
+        << "the caption says " << x().title(window);
+    tap_key(window, "F12");
+    saved = wait_for_pictures(pictures, 2);
+    ASSERT_EQ(saved.size(), 2u) << "F12 saved no picture: " << read_file(Work / "save.err");
+    EXPECT_EQ(std::set<fs::path>({saved[0].filename(), saved[1].filename()}),
+              std::set<fs::path>({"軌跡-20260407-090503.png", "軌跡-20260407-090503-2.png"}))
+        << "a second picture in the same second gets -2";
+    for (auto const& path : saved) {
+        auto const picture = read_png(path);
+        ASSERT_TRUE(picture) << path;
+        EXPECT_EQ(difference(*picture, menu), "") << path << " is not the headless picture";
+    }
+
+    // The window and the lesson go on as before; the caption comes back.
+    EXPECT_TRUE(shows(window, "save-after", menu, true)) << "the picture changed";
+    EXPECT_TRUE(caption_becomes(x(), window, Caption)) << "the caption says " << x().title(window);
+    type_text(window, "1");
+    ASSERT_TRUE(trace.wait_for({"\"stage\":\"two-point\""}, ShowTimeout));
+    trace.read_new_lines();
+    auto const lines = trace.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](auto const& line) {
+                                return line.text.find("\"event\":\"key\"") != std::string::npos;
+                            }),
+              1)
+        << "the saving keys reached the lesson";
+    EXPECT_EQ(read_file(Work / "save.err"), "");
+    ASSERT_TRUE(x().request_close(window));
+    EXPECT_EQ(program->wait_exit(ShowTimeout), 0);
+}
+
+TEST_F(WindowE2e, a_missing_pictures_folder_is_told_and_changes_nothing) {
+    auto const menu = expected_picture("unsaved-menu", "");
+    auto const pictures = Work / "no-such-pictures";
+    fs::remove_all(pictures);
+    auto options = window_options("unsaved");
+    options.set_environment.emplace_back("XDG_PICTURES_DIR", pictures.string());
+    TraceWatch trace(Work / "unsaved.trace");
+    auto const program = start_locus(
+        {"--scale", "1", "--seed", Seed, "--mute", "--trace", (Work / "unsaved.trace").string()},
+        options);
+    auto const found = x().find_window(program->pid(), ShowTimeout);
+    ASSERT_TRUE(found) << "no window appeared: " << read_file(Work / "unsaved.err");
+    auto const window = *found;
+    ASSERT_TRUE(shows(window, "unsaved-before", menu, true)) << "the menu";
+    tap_key(window, "F12");
+    EXPECT_TRUE(caption_becomes(x(), window, std::string(Caption) + " ― 保存できませんでした"))
+        << "the caption says " << x().title(window);
+    EXPECT_TRUE(shows(window, "unsaved-after", menu, true)) << "the picture changed";
+    EXPECT_EQ(read_file(Work / "unsaved.err"),
+              "locus: cannot save the picture in " + pictures.string() + ": no such folder\n");
+    EXPECT_FALSE(fs::exists(pictures));
+    EXPECT_TRUE(caption_becomes(x(), window, Caption)) << "the caption says " << x().title(window);
+    EXPECT_FALSE(trace.contains({"\"event\":\"key\""})) << "F12 reached the lesson";
+    ASSERT_TRUE(x().request_close(window));
+    EXPECT_EQ(program->wait_exit(ShowTimeout), 0);
 }
 
 TEST(WindowWithoutDisplay, says_so_in_one_line_and_ends_with_status_1) {

@@ -67,6 +67,7 @@ function decodePng(file) {
   let offset = 8;
   let width = 0;
   let height = 0;
+  let channels = 3;
   const compressed = [];
   while (offset < data.length) {
     const length = data.readUInt32BE(offset);
@@ -75,25 +76,36 @@ function decodePng(file) {
     if (type === 'IHDR') {
       width = body.readUInt32BE(0);
       height = body.readUInt32BE(4);
-      assert.deepEqual([body[8], body[9], body[12]], [8, 2, 0], `${file}: not 8-bit RGB without interlacing`);
+      // 8-bit RGB, or RGBA as a browser saves a canvas.
+      assert.ok(body[8] === 8 && (body[9] === 2 || body[9] === 6) && body[12] === 0,
+        `${file}: not 8-bit RGB or RGBA without interlacing`);
+      channels = body[9] === 6 ? 4 : 3;
     } else if (type === 'IDAT') {
       compressed.push(body);
     }
     offset += 12 + length;
   }
   const raw = zlib.inflateSync(Buffer.concat(compressed));
-  const stride = width * 3;
-  const rgb = Buffer.alloc(stride * height);
+  const stride = width * channels;
+  const samples = Buffer.alloc(stride * height);
   for (let y = 0; y < height; y++) {
     const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
     for (let x = 0; x < stride; x++) {
-      const left = x >= 3 ? rgb[y * stride + x - 3] : 0;
-      const up = y > 0 ? rgb[(y - 1) * stride + x] : 0;
-      const upLeft = x >= 3 && y > 0 ? rgb[(y - 1) * stride + x - 3] : 0;
+      const left = x >= channels ? samples[y * stride + x - channels] : 0;
+      const up = y > 0 ? samples[(y - 1) * stride + x] : 0;
+      const upLeft = x >= channels && y > 0 ? samples[(y - 1) * stride + x - channels] : 0;
       const predictor = [0, left, up, (left + up) >> 1, paeth(left, up, upLeft)][filter];
-      rgb[y * stride + x] = (line[x] + predictor) & 0xff;
+      samples[y * stride + x] = (line[x] + predictor) & 0xff;
     }
+  }
+  if (channels === 3) {
+    return { width, height, rgb: samples };
+  }
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let i = 0; i < width * height; i++) {
+    assert.equal(samples[i * 4 + 3], 255, `${file}: a pixel that is not opaque`);
+    samples.copy(rgb, i * 3, i * 4, i * 4 + 3);
   }
   return { width, height, rgb };
 }
@@ -444,5 +456,26 @@ test('the picture is shown at whole factors, sharp, and full screen comes and go
   // The keys still reach the lesson.
   await typeKeys(page, ['1']);
   assert.equal((await state(page)).keys, 1);
+  await page.context().close();
+});
+
+test('画像を保存 downloads the picture of the moment as a PNG at 640x430, whatever its size on the page', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}`, { width: 1600, height: 1000 });
+  await typeKeys(page, ['1']);
+  const expected = nativeRun('saved-figure', '1');
+  const [download] = await Promise.all([
+    page.waitForEvent('download', { timeout: TimeoutMs }),
+    page.click('#locus-save-picture'),
+  ]);
+  assert.match(download.suggestedFilename(), /^軌跡-\d{8}-\d{6}\.png$/);
+  const file = path.join(workDir, 'saved-figure.png');
+  await download.saveAs(file);
+  const saved = decodePng(file);
+  const differing = differingPixels(saved, expected.picture);
+  assert.equal(differing, 0, `the saved picture differs from the native one in ${differing} pixels (see ${file})`);
+  // The lesson still takes the keyboard, and the button typed nothing.
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'locus-input');
+  await expectNativePicture(page, 'after-saving', expected);
+  assert.deepEqual(page.errors, []);
   await page.context().close();
 });

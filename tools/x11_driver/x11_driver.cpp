@@ -518,6 +518,20 @@ void Session::type_text(std::string_view text) {
     }
 }
 
+bool Session::click(WindowId window, int x_px, int y_px) {
+    auto const where = geometry(window);
+    if (!where) {
+        return false;
+    }
+    auto* const display = m_state->display;
+    XTestFakeMotionEvent(display, DefaultScreen(display), where->x_px + x_px, where->y_px + y_px,
+                         CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
 bool Session::request_close(WindowId window) {
     auto* const display = m_state->display;
     XEvent event{};
@@ -533,7 +547,8 @@ bool Session::request_close(WindowId window) {
 }
 
 VirtualServer::VirtualServer(int width_px, int height_px, std::string const& log_path,
-                             std::chrono::milliseconds timeout) {
+                             std::chrono::milliseconds timeout,
+                             std::vector<std::string> const& more_arguments) {
     int ends[2] = {-1, -1};
     if (pipe(ends) != 0) {
         throw Error("cannot make a pipe for Xvfb");
@@ -541,11 +556,13 @@ VirtualServer::VirtualServer(int width_px, int height_px, std::string const& log
     // Only the server gets the end it writes its display number to.
     fcntl(ends[0], F_SETFD, FD_CLOEXEC);
     auto const screen = std::to_string(width_px) + "x" + std::to_string(height_px) + "x24";
+    std::vector<std::string> arguments{"Xvfb",      "-displayfd", std::to_string(ends[1]),
+                                       "-screen",   "0",          screen,
+                                       "-nolisten", "tcp",        "-noreset"};
+    arguments.insert(arguments.end(), more_arguments.begin(), more_arguments.end());
     try {
-        m_process = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ends[1]), "-screen", "0",
-                                     screen, "-nolisten", "tcp", "-noreset"},
-            ChildOptions{{}, {}, log_path, log_path});
+        m_process =
+            std::make_unique<ChildProcess>(arguments, ChildOptions{{}, {}, log_path, log_path});
     } catch (...) {
         close(ends[0]);
         close(ends[1]);

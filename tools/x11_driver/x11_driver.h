@@ -141,6 +141,11 @@ public:
     // keyboard needs it.
     void type_text(std::string_view text);
 
+    // Clicks the left mouse button at a point of the window, in its own
+    // coordinates: moves the pointer there, presses and releases. False
+    // when the window does not exist.
+    bool click(WindowId window, int x_px, int y_px);
+
     // Asks the window to close, as a window manager's close button does:
     // sends it WM_DELETE_WINDOW of the WM_PROTOCOLS protocol. False when the
     // message could not be sent.
@@ -158,8 +163,11 @@ class VirtualServer {
 public:
     // Throws Error when Xvfb cannot be started or names no display within
     // the timeout.
+    // Further arguments go to Xvfb after the driver's own (e.g. "-fp",
+    // "built-ins" for a server without font files).
     VirtualServer(int width_px, int height_px, std::string const& log_path,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10),
+                  std::vector<std::string> const& more_arguments = {});
     ~VirtualServer();
     VirtualServer(VirtualServer const&) = delete;
     VirtualServer& operator=(VirtualServer const&) = delete;

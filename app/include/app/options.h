@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "runtime/picture_scale.h"
+
 namespace app {
 
 struct Options {
@@ -14,10 +16,14 @@ struct Options {
     std::string shot_path;
     std::string text_path;
     std::string trace_path;
+    std::string record_path;  // an animated GIF of the headless run
+    int record_scale = 1;
     double max_seconds = 3600;
     double speed = 1;
     int scale = 0;  // 0: the largest that fits the display
     bool fullscreen = false;
+    // How the picture fills the window; F9 switches while running.
+    runtime::FitMode fit = runtime::FitMode::Sharp;
     bool mute = false;
     bool help = false;
     bool version = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lesson/line_numbers.h"
 #include "lesson/program_state.h"
 #include "runtime/screen.h"
 
@@ -13,7 +14,9 @@ enum class Stage { StartUp, Menu, TwoPoint, TwoLine, EndPrompt };
 // It talks to the screen runtime only.
 class Lesson {
 public:
-    explicit Lesson(runtime::Screen& screen) : rt(screen) {}
+    // The screen's fatal error report numbers the lesson's lines from here
+    // on as line_numbers.h says.
+    explicit Lesson(runtime::Screen& screen) : rt(screen) { rt.number_lines(reported_line); }
 
     // Runs from start-up until the program ends; ending unwinds out of here.
     void run();

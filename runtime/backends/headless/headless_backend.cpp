@@ -6,7 +6,23 @@
 
 namespace runtime::headless {
 
-void HeadlessBackend::present(RgbFrame const&) { ++m_frames; }
+void HeadlessBackend::present(RgbFrame const&) {
+    ++m_frames;
+    // The core takes events right after it presents, at the same virtual
+    // time: the recording gets the frame there.
+    m_presented = true;
+}
+
+void HeadlessBackend::record(GifRecording& recording) {
+    m_recording = &recording;
+    m_record_from_start = true;
+    for (auto const& item : m_script.items) {
+        if (auto const* record = std::get_if<ScriptRecord>(&item)) {
+            m_record_from_start = !record->on;
+            break;
+        }
+    }
+}
 
 void HeadlessBackend::report_fatal(std::string_view message) { std::cerr << message << std::flush; }
 
@@ -27,6 +43,15 @@ bool HeadlessBackend::run_file_item(Host& host, ScriptItem const& item) {
 }
 
 void HeadlessBackend::pump_events(Host& host) {
+    if (m_recording != nullptr) {
+        if (m_presented) {
+            m_recording->frame(host.picture(), host.virtual_now_us());
+        } else if (m_record_from_start) {
+            m_recording->start(host.picture(), host.virtual_now_us());
+        }
+        m_record_from_start = false;
+    }
+    m_presented = false;
     // A file that could not be written ends the run; until the core gets to
     // the stop, no further item may run.
     if (!m_write_error.empty()) {
@@ -60,6 +85,14 @@ void HeadlessBackend::pump_events(Host& host) {
             m_after_wait = false;
             host.press(key->key);
             return;
+        }
+        if (auto const* record = std::get_if<ScriptRecord>(&item)) {
+            if (m_recording != nullptr && record->on) {
+                m_recording->start(host.picture(), host.virtual_now_us());
+            } else if (m_recording != nullptr) {
+                m_recording->stop(host.picture(), host.virtual_now_us());
+            }
+            continue;
         }
         if (std::holds_alternative<ScriptClose>(item)) {
             m_after_wait = false;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "headless/gif_recording.h"
 #include "headless/key_script.h"
 #include "runtime/backend.h"
 
@@ -19,19 +20,28 @@ namespace runtime::headless {
 // - when the script is used up and the program waits for the keyboard, the
 //   run stops.
 // Frames fall at the same virtual times as in a window, only faster; their
-// pictures are composed only when a shot asks for one.
+// pictures are composed only when a shot or a recording asks for them.
+//
+// A recording given to record() is kept from the first frame to the end of
+// the run, or from {record on} to {record off} when the script's first record
+// item is {record on}; the caller finishes it when the run has stopped.
 class HeadlessBackend final : public Backend {
 public:
     explicit HeadlessBackend(KeyScript script) : m_script(std::move(script)) {}
 
     void present(RgbFrame const& frame) override;
     // Nothing is shown: pictures are composed only for the shots.
-    bool shows_frames() const override { return false; }
+    bool shows_frames() const override {
+        return m_recording != nullptr && m_recording->recording();
+    }
     void pump_events(Host& host) override;
     void beep() override { ++m_beeps; }
     std::int64_t wall_now_us() override { return 0; }
     void sleep_until_us(std::int64_t) override {}
     void report_fatal(std::string_view message) override;
+
+    // The recording of this run, which must outlive the backend's run.
+    void record(GifRecording& recording);
 
     int beeps() const { return m_beeps; }
     std::int64_t frames_presented() const { return m_frames; }
@@ -49,6 +59,9 @@ private:
     int m_beeps = 0;
     std::int64_t m_frames = 0;
     std::string m_write_error;
+    GifRecording* m_recording = nullptr;
+    bool m_record_from_start = false;
+    bool m_presented = false;
 };
 
 }  // namespace runtime::headless

@@ -31,6 +31,10 @@ std::string parse_item(std::string_view body, KeyScript& script) {
         script.items.emplace_back(ScriptClose{});
         return {};
     }
+    if (body == "record on" || body == "record off") {
+        script.items.emplace_back(ScriptRecord{body == "record on"});
+        return {};
+    }
     auto const space = body.find(' ');
     auto const verb = body.substr(0, space);
     auto const argument =

@@ -24,8 +24,13 @@ struct ScriptText {
     std::string path;
 };
 struct ScriptClose {};
+// {record on} and {record off}: where the recording of a run starts and stops.
+struct ScriptRecord {
+    bool on = false;
+};
 
-using ScriptItem = std::variant<ScriptKey, ScriptWait, ScriptShot, ScriptText, ScriptClose>;
+using ScriptItem =
+    std::variant<ScriptKey, ScriptWait, ScriptShot, ScriptText, ScriptClose, ScriptRecord>;
 
 struct KeyScript {
     std::vector<ScriptItem> items;
@@ -38,7 +43,7 @@ struct KeyScriptResult {
 
 // Plain characters (UTF-8) stand for themselves; "{{" types "{". Named items:
 // {Enter} {Space} {BS} {Esc} {Tab} {F1} {wait S} {shot FILE} {text FILE}
-// {close}. S is a decimal number of virtual seconds from 0 to 86400.
+// {close} {record on} {record off}. S is a decimal number of virtual seconds from 0 to 86400.
 KeyScriptResult parse_key_script(std::string_view text);
 
 }  // namespace runtime::headless

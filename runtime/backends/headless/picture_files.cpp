@@ -38,7 +38,9 @@ bool write_png_samples(std::string const& path, int width, int height, int chann
     return write_whole(path, encoded, error);
 }
 
-bool write_png(std::string const& path, RgbFrame const& frame, std::string& error) {
+namespace {
+
+std::vector<std::uint8_t> rgb_samples(RgbFrame const& frame) {
     std::vector<std::uint8_t> samples(static_cast<std::size_t>(std::max(frame.width, 0)) *
                                       static_cast<std::size_t>(std::max(frame.height, 0)) * 3);
     for (std::size_t i = 0; i < frame.pixels.size() && i * 3 + 2 < samples.size(); ++i) {
@@ -47,7 +49,22 @@ bool write_png(std::string const& path, RgbFrame const& frame, std::string& erro
         samples[i * 3 + 1] = static_cast<std::uint8_t>(rgb >> 8);
         samples[i * 3 + 2] = static_cast<std::uint8_t>(rgb);
     }
-    return write_png_samples(path, frame.width, frame.height, 3, samples, error);
+    return samples;
+}
+
+}  // namespace
+
+bool encode_png_picture(RgbFrame const& frame, std::vector<std::byte>& png) {
+    auto const samples = rgb_samples(frame);
+    png.clear();
+    return frame.width > 0 && frame.height > 0 &&
+           frame.pixels.size() >=
+               static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height) &&
+           encode_png(png, frame.width, frame.height, 3, samples.data());
+}
+
+bool write_png(std::string const& path, RgbFrame const& frame, std::string& error) {
+    return write_png_samples(path, frame.width, frame.height, 3, rgb_samples(frame), error);
 }
 
 bool write_text_file(std::string const& path, std::string const& text, std::string& error) {

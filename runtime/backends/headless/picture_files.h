@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "runtime/rgb_frame.h"
 
@@ -12,6 +14,10 @@ namespace runtime::headless {
 // whole_file.h). On failure returns false with the error in words, "cannot
 // write PATH: REASON", and the file that was at the path before is kept.
 bool write_png(std::string const& path, RgbFrame const& frame, std::string& error);
+
+// The picture as the bytes of an 8-bit RGB PNG file, in memory; false when
+// it cannot be encoded.
+bool encode_png_picture(RgbFrame const& frame, std::vector<std::byte>& png);
 
 // Writes 8-bit samples, row by row, as a PNG: 3 channels (RGB) or 4 (RGBA).
 // Same contract as write_png; `samples` holds width * height * channels bytes.

@@ -13,4 +13,10 @@ int default_scale(int usable_width_px, int usable_height_px) {
     return static_cast<int>(std::max(1LL, std::min(across, down)));
 }
 
+int fitting_scale(int requested, int usable_width_px, int usable_height_px) {
+    auto const fitting = std::min(std::max(usable_width_px, 0) / ScreenWidthPx,
+                                  std::max(usable_height_px, 0) / ScreenHeightPx);
+    return std::max(1, std::min(requested, fitting));
+}
+
 }  // namespace runtime::sdl2

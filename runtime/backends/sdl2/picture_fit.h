@@ -9,4 +9,9 @@ namespace runtime::sdl2 {
 // in 90% of the display's usable area, and at least 1.
 int default_scale(int usable_width_px, int usable_height_px);
 
+// The factor at which to open a window asked for at `requested`: that one
+// where its window fits in the display's usable area, else the largest that
+// does, and at least 1.
+int fitting_scale(int requested, int usable_width_px, int usable_height_px);
+
 }  // namespace runtime::sdl2

@@ -14,6 +14,7 @@
 #include "runtime/picture_scale.h"
 #include "runtime/utf8.h"
 #include "sdl2/beep_tone.h"
+#include "sdl2/error_box.h"
 #include "sdl2/picture_fit.h"
 #include "sdl2/program_icon.h"
 #include "sdl2/x11_errors.h"
@@ -32,6 +33,20 @@ constexpr std::uint32_t MaxQueuedAudioSeconds = 1;
 // The longest single wait for events, so that a clock that jumps cannot
 // hold the program for long.
 constexpr std::int64_t MaxWaitMs = 100;
+// The largest drawable the window draws into. The software renderer draws
+// into a surface of the window's size, which SDL makes as the window is drawn.
+// A window made larger than any screen (by a client that ignores the
+// window's maximum size, or with no window manager) is left undrawn until it
+// is smaller again, so that surface neither overflows SDL's arithmetic nor
+// takes memory without bound: one side beyond MaxDrawableSidePx, or more
+// pixels than both FreeDrawablePixels and the largest screen has. Up to
+// FreeDrawablePixels (a 3840x2400 screen) a window is always drawn, so one
+// left larger than a screen that has just become smaller still shows.
+constexpr int MaxDrawableSidePx = 16384;
+constexpr long long FreeDrawablePixels = 3840LL * 2400LL;
+// Without a screen (the drivers that draw into memory), the limit is that of
+// an 8K screen.
+constexpr long long MaxOffscreenDrawablePixels = 7680LL * 4320LL;
 
 // Events the program has no use for are not queued at all, so they neither
 // wake a sleeping frame nor cost a pass through the pump.
@@ -103,6 +118,21 @@ bool video_driver_requested(std::string_view driver) {
     return false;
 }
 
+// The smallest rectangle holding both.
+PictureRect bounding(PictureRect const& a, PictureRect const& b) {
+    if (a.empty()) {
+        return b;
+    }
+    if (b.empty()) {
+        return a;
+    }
+    auto const left = std::min(a.x_px, b.x_px);
+    auto const top = std::min(a.y_px, b.y_px);
+    auto const right = std::max(a.x_px + a.width_px, b.x_px + b.width_px);
+    auto const bottom = std::max(a.y_px + a.height_px, b.y_px + b.height_px);
+    return {left, top, right - left, bottom - top};
+}
+
 }  // namespace
 
 KeyAction key_action(SDL_Keycode keycode, std::uint16_t modifiers, bool repeat) {
@@ -133,12 +163,16 @@ KeyAction key_action(SDL_Keycode keycode, std::uint16_t modifiers, bool repeat) 
         }
         break;
     case SDLK_F11: action.toggle_fullscreen = !repeat; break;
+    case SDLK_F9: action.toggle_fit = !repeat; break;
+    case SDLK_PRINTSCREEN:
+    case SDLK_F12: action.save_picture = !repeat; break;
     default: break;
     }
     return action;
 }
 
-SdlBackend::SdlBackend(WindowSettings settings) : m_settings(std::move(settings)) {}
+SdlBackend::SdlBackend(WindowSettings settings)
+    : m_settings(std::move(settings)), m_fit(m_settings.fit) {}
 
 std::unique_ptr<SdlBackend> SdlBackend::open(WindowSettings settings, std::string& error) {
     std::unique_ptr<SdlBackend> backend(new SdlBackend(std::move(settings)));
@@ -182,6 +216,10 @@ bool SdlBackend::create_window(std::string& error) {
     // overrides these defaults.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    // Drawing commands wait for the program's own frames: without batching,
+    // SDL runs them at every resize of the window, and so makes the software
+    // renderer's window surface at any size (see MaxDrawableSidePx).
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_BATCHING, "1", SDL_HINT_DEFAULT);
     // Xlib reads its whole table of compose sequences when the display opens,
     // about a third of the start-up time. The lesson is typed with digits, a
     // point, a minus, Enter and F1, which need none; an input method server
@@ -205,10 +243,21 @@ bool SdlBackend::create_window(std::string& error) {
         return false;
     }
 
+    // The drivers that draw into memory have no screen to keep the window on.
+    m_on_screen = driver != "offscreen" && driver != "dummy";
+    SDL_Rect usable{};
+    auto const has_usable = SDL_GetDisplayUsableBounds(0, &usable) == 0;
     auto scale = m_settings.scale;
     if (scale <= 0) {
-        SDL_Rect usable{};
-        scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? default_scale(usable.w, usable.h) : 1;
+        scale = has_usable ? default_scale(usable.w, usable.h) : 1;
+    } else if (has_usable && m_on_screen) {
+        auto const fitting = fitting_scale(scale, usable.w, usable.h);
+        if (fitting != scale && m_settings.notices != nullptr) {
+            *m_settings.notices << "locus: --scale " << scale << " does not fit the screen ("
+                                << usable.w << "x" << usable.h << "); using " << fitting << '\n'
+                                << std::flush;
+        }
+        scale = fitting;
     }
     // The window stays hidden until it has been painted black.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -224,6 +273,7 @@ bool SdlBackend::create_window(std::string& error) {
     }
     m_fullscreen = m_settings.fullscreen;
     SDL_SetWindowMinimumSize(m_window, MinimumWindowWidth, MinimumWindowHeight);
+    limit_window_size();
 
     auto icon = draw_program_icon(WindowIconSizePx);
     if (auto* surface =
@@ -239,7 +289,7 @@ bool SdlBackend::create_window(std::string& error) {
         return false;
     }
     // The frame starts black; the texture holds it from the start.
-    m_has_frame = upload_frame();
+    m_changed = m_scaler.update(RgbFrame{});
     redraw();
     if (m_fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
@@ -277,29 +327,91 @@ void SdlBackend::open_audio() {
     SDL_PauseAudioDevice(m_audio, 0);
 }
 
-bool SdlBackend::upload_frame() {
-    if (m_texture == nullptr) {
-        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888,
-                                      SDL_TEXTUREACCESS_STREAMING, m_frame.width, m_frame.height);
-        if (m_texture == nullptr) {
-            return false;
+void SdlBackend::limit_window_size() {
+    if (!m_on_screen) {
+        return;
+    }
+    // Larger than the largest screen, a window shows nothing more.
+    int width = 0;
+    int height = 0;
+    for (int display = 0; display < SDL_GetNumVideoDisplays(); ++display) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+            width = std::max(width, bounds.w);
+            height = std::max(height, bounds.h);
         }
     }
-    return SDL_UpdateTexture(m_texture, nullptr, m_frame.pixels.data(),
-                             m_frame.width * static_cast<int>(sizeof(std::uint32_t))) == 0;
+    m_largest_screen_width = width;
+    m_largest_screen_height = height;
+    if (width > 0 && height > 0) {
+        SDL_SetWindowMaximumSize(m_window, width, height);
+    }
+}
+
+bool SdlBackend::drawable_too_large(int width_px, int height_px) const {
+    if (width_px > MaxDrawableSidePx || height_px > MaxDrawableSidePx) {
+        return true;
+    }
+    auto const pixels = static_cast<long long>(width_px) * height_px;
+    if (!m_on_screen) {
+        return pixels > MaxOffscreenDrawablePixels;
+    }
+    if (pixels <= FreeDrawablePixels) {
+        return false;
+    }
+    // Against the largest screen in points, as SDL gives both sizes; on a
+    // HiDPI display both would be as many times larger in pixels.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(m_window, &width, &height);
+    return static_cast<long long>(width) * height >
+           static_cast<long long>(m_largest_screen_width) * m_largest_screen_height;
+}
+
+bool SdlBackend::upload_frame(PictureRect const& size) {
+    if (m_texture == nullptr || m_texture_width_px != size.width_px ||
+        m_texture_height_px != size.height_px) {
+        if (m_texture != nullptr) {
+            SDL_DestroyTexture(m_texture);
+        }
+        m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, size.width_px, size.height_px);
+        if (m_texture == nullptr) {
+            m_texture_width_px = 0;
+            m_texture_height_px = 0;
+            return false;
+        }
+        m_texture_width_px = size.width_px;
+        m_texture_height_px = size.height_px;
+        m_scaler.set_size(size.width_px, size.height_px);
+    }
+    auto const changed = bounding(m_changed, m_scaler.refresh());
+    m_changed = {};
+    if (changed.empty()) {
+        return true;
+    }
+    // Only what changed is scaled and written; a locked part of a texture
+    // has unknown contents, and the scaler writes every pixel of it.
+    SDL_Rect const rect{changed.x_px, changed.y_px, changed.width_px, changed.height_px};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(m_texture, &rect, &pixels, &pitch) != 0) {
+        // Everything again next time.
+        m_scaler.set_size(size.width_px, size.height_px);
+        return false;
+    }
+    m_scaler.write(changed, static_cast<std::uint32_t*>(pixels),
+                   static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
+    SDL_UnlockTexture(m_texture);
+    return true;
 }
 
 void SdlBackend::present(RgbFrame const& frame) {
-    if (frame.width != m_frame.width || frame.height != m_frame.height) {
-        if (m_texture != nullptr) {
-            SDL_DestroyTexture(m_texture);
-            m_texture = nullptr;
-        }
-    }
-    // A copy: the window redraws it when it is exposed or resized, and
-    // uploads it again when the renderer loses its textures.
-    m_frame = frame;
-    m_has_frame = upload_frame();
+    // The scaler keeps the frame: the window scales it again when it is
+    // resized, and uploads it again when the renderer loses its textures.
+    // What changed waits to be uploaded, even while the window is too large
+    // to be drawn.
+    m_changed = bounding(m_changed, m_scaler.update(frame));
     ++m_frames_presented;
     redraw();
 }
@@ -308,16 +420,21 @@ void SdlBackend::redraw() {
     int width_px = 0;
     int height_px = 0;
     // The drawable's size in real pixels, which on a HiDPI display is larger
-    // than the window's size in points.
-    if (SDL_GetRendererOutputSize(m_renderer, &width_px, &height_px) != 0) {
+    // than the window's size in points. Asking for it draws nothing.
+    if (SDL_GetRendererOutputSize(m_renderer, &width_px, &height_px) != 0 ||
+        drawable_too_large(width_px, height_px)) {
         return;
     }
+    auto const fit = fit_picture(width_px, height_px, m_fit);
+    auto const size = scaled_size(fit);
+    auto const has_picture = !fit.empty() && upload_frame(size);
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, SDL_ALPHA_OPAQUE);
     SDL_RenderClear(m_renderer);
-    auto const fit = fit_picture(width_px, height_px, FitMode::Whole);
-    if (m_has_frame && fit.width_px > 0) {
-        auto const smooth = fit.width_px < ScreenWidthPx;
-        SDL_SetTextureScaleMode(m_texture, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (has_picture) {
+        // The texture is the picture at the size shown, copied pixel for
+        // pixel, unless it was capped; the rest of the way is then smooth.
+        auto const exact = size.width_px == fit.width_px && size.height_px == fit.height_px;
+        SDL_SetTextureScaleMode(m_texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_Rect const target{fit.x_px, fit.y_px, fit.width_px, fit.height_px};
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
         if (m_keep_read_back) {
@@ -345,10 +462,21 @@ void SdlBackend::toggle_fullscreen() {
     redraw();
 }
 
+void SdlBackend::toggle_fit() {
+    m_fit = m_fit == FitMode::Sharp ? FitMode::Whole : FitMode::Sharp;
+    redraw();
+}
+
 void SdlBackend::handle_key_down(SDL_KeyboardEvent const& event, Host& host) {
     auto const action = key_action(event.keysym.sym, event.keysym.mod, event.repeat != 0);
     if (action.toggle_fullscreen) {
         toggle_fullscreen();
+    }
+    if (action.toggle_fit) {
+        toggle_fit();
+    }
+    if (action.save_picture) {
+        save_picture(host);
     }
     if (action.key) {
         host.press(*action.key);
@@ -367,6 +495,7 @@ void SdlBackend::handle_window_event(SDL_WindowEvent const& event, Host& host) {
 }
 
 void SdlBackend::pump_events(Host& host) {
+    restore_caption();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         switch (event.type) {
@@ -385,11 +514,16 @@ void SdlBackend::pump_events(Host& host) {
         case SDL_RENDER_DEVICE_RESET:
             // The renderer lost its textures with the device.
             m_texture = nullptr;
-            [[fallthrough]];
-        case SDL_RENDER_TARGETS_RESET:
-            m_has_frame = upload_frame();
+            m_texture_width_px = 0;
+            m_texture_height_px = 0;
             redraw();
             break;
+        case SDL_RENDER_TARGETS_RESET:
+            // The texture may have lost its pixels: all of them again.
+            m_scaler.set_size(m_texture_width_px, m_texture_height_px);
+            redraw();
+            break;
+        case SDL_DISPLAYEVENT: limit_window_size(); break;
         default: break;
         }
     }
@@ -444,6 +578,14 @@ void SdlBackend::report_fatal(std::string_view message) {
         SDL_SetWindowFullscreen(m_window, 0);
         SDL_ShowCursor(SDL_ENABLE);
         m_fullscreen = false;
+    }
+    // Where SDL's box cannot be trusted with the Japanese text, the
+    // program's own box shows it (error_box.h).
+    if (draws_own_error_box(SDL_GetCurrentVideoDriver())) {
+        if (auto const box = ErrorBox::open(m_window, m_settings.caption, text)) {
+            box->run([this] { redraw(); });
+            return;
+        }
     }
     // Where no box can be shown (a display without a window system, or the
     // test drivers), the log above has said it.

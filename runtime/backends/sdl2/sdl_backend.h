@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/backend.h"
+#include "runtime/picture_scale.h"
 
 namespace runtime::sdl2 {
 
@@ -19,11 +20,16 @@ struct WindowSettings {
     // the display.
     int scale = 0;
     bool fullscreen = false;
+    // How the picture fills the window; F9 switches while running.
+    FitMode fit = FitMode::Sharp;
     // No audio device is opened, so beeps are silent.
     bool mute = false;
     // Also gets the text of the fatal error report, whether or not the
     // error box could be shown; none when null.
     std::ostream* fatal_log = nullptr;
+    // Gets one-line notices, such as a scale that does not fit the screen;
+    // none when null.
+    std::ostream* notices = nullptr;
 };
 
 // What a key press does in the window, apart from the text it types (which
@@ -31,16 +37,22 @@ struct WindowSettings {
 struct KeyAction {
     std::optional<Key> key;
     bool toggle_fullscreen = false;
+    bool toggle_fit = false;
+    // Print Screen and F12: the picture of the moment into a file.
+    bool save_picture = false;
 };
 
 // The one place where keys are mapped: Enter (both), Backspace, Esc and Tab
 // give their control characters, F1 goes to the trap, F11 and Alt+Enter
-// toggle full screen. A held key repeats, except F1 and the toggles.
+// toggle full screen, F9 switches the fit between sharp and whole, Print
+// Screen and F12 save the picture. A held key repeats, except F1, the toggles
+// and the saving.
 // Everything else gives nothing here.
 KeyAction key_action(SDL_Keycode keycode, std::uint16_t modifiers, bool repeat);
 
-// The window on the desktop, through SDL2: a whole-factor nearest-neighbour
-// picture centred in the window, the keyboard and the beep. All of its SDL
+// The window on the desktop, through SDL2: the picture centred in the window
+// at the fit's size (scaled by the core's picture scaler into a streaming
+// texture, updated where the picture changed), the keyboard and the beep. All of its SDL
 // work happens in present, pump_events, sleep_until_us, beep and
 // report_fatal, on the program's thread.
 class SdlBackend final : public Backend {
@@ -64,6 +76,7 @@ public:
     void report_fatal(std::string_view message) override;
 
     bool fullscreen() const { return m_fullscreen; }
+    FitMode fit() const { return m_fit; }
     bool has_audio() const { return m_audio != 0; }
     std::int64_t frames_presented() const { return m_frames_presented; }
     // Sound queued and not yet played, in bytes of 16-bit mono samples.
@@ -77,32 +90,53 @@ public:
     // the renderer, at the size it is shown, before it reaches the screen.
     void keep_read_back(bool keep) { m_keep_read_back = keep; }
     RgbFrame const& read_back() const { return m_read_back; }
+    // For tests: the window, to resize it as a user would.
+    SDL_Window* sdl_window() const { return m_window; }
 
 private:
     explicit SdlBackend(WindowSettings settings);
     bool create_window(std::string& error);
     void open_audio();
-    bool upload_frame();
+    // Makes the texture the scaled size and brings it up to date with the
+    // scaler's frame; false when there is no texture to show.
+    bool upload_frame(PictureRect const& size);
+    // Whether the drawable is too large to be drawn into: see redraw.
+    bool drawable_too_large(int width_px, int height_px) const;
+    void limit_window_size();
     // Draws the last frame into the window and shows it.
     void redraw();
     void toggle_fullscreen();
+    void toggle_fit();
     void handle_key_down(SDL_KeyboardEvent const& event, Host& host);
     void handle_window_event(SDL_WindowEvent const& event, Host& host);
+    // Saves the picture and says so in the caption for a while.
+    void save_picture(Host& host);
+    void restore_caption();
 
     WindowSettings m_settings;
     bool m_video_started = false;
     SDL_Window* m_window = nullptr;
     SDL_Renderer* m_renderer = nullptr;
     SDL_Texture* m_texture = nullptr;
+    int m_texture_width_px = 0;
+    int m_texture_height_px = 0;
+    PictureScaler m_scaler;
+    FitMode m_fit = FitMode::Sharp;
+    // False for SDL's drivers that draw into memory, which have no screen.
+    bool m_on_screen = true;
+    int m_largest_screen_width = 0;
+    int m_largest_screen_height = 0;
     SDL_AudioDeviceID m_audio = 0;
     std::vector<std::int16_t> m_beep_samples;
     std::uint32_t m_beep_bytes_per_second = 0;
     bool m_fullscreen = false;
-    RgbFrame m_frame;
-    bool m_has_frame = false;
+    // The part of the scaled picture not yet in the texture.
+    PictureRect m_changed;
     std::int64_t m_frames_presented = 0;
     bool m_keep_read_back = false;
     RgbFrame m_read_back;
+    // Until when (wall clock) the caption tells of a saved picture.
+    std::optional<std::int64_t> m_caption_until_us;
 };
 
 }  // namespace runtime::sdl2

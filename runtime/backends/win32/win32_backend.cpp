@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "runtime/geometry.h"
 #include "sdl2/picture_fit.h"
+#include "sdl2/picture_save.h"
 #include "win32/wave_beep.h"
 #include "win32/wide_text.h"
 
@@ -27,6 +29,8 @@ constexpr int MinimumClientHeight = 108;
 // The longest single wait, so that a clock that jumps cannot hold the
 // program for long.
 constexpr std::int64_t MaxWaitUs = 100000;
+// How long the caption tells of a saved picture, in wall-clock time.
+constexpr std::int64_t CaptionNoticeUs = 2'000'000;
 
 HWND as_window(void* window) { return static_cast<HWND>(window); }
 
@@ -129,9 +133,20 @@ bool Win32Backend::create_window(std::string& error) {
     if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
         work = monitor.rcWork;
     }
+    auto const work_width = static_cast<int>(work.right - work.left);
+    auto const work_height = static_cast<int>(work.bottom - work.top);
     auto scale = m_settings.scale;
     if (scale <= 0) {
-        scale = sdl2::default_scale(work.right - work.left, work.bottom - work.top);
+        scale = sdl2::default_scale(work_width, work_height);
+    } else {
+        auto const fitting = sdl2::fitting_scale(scale, work_width, work_height);
+        if (fitting != scale && m_settings.notices != nullptr) {
+            *m_settings.notices << "locus: --scale " << scale << " does not fit the screen ("
+                                << work_width << "x" << work_height << "); using " << fitting
+                                << '\n'
+                                << std::flush;
+        }
+        scale = fitting;
     }
     DWORD const style = WS_OVERLAPPEDWINDOW;
     auto const client_width = ScreenWidthPx * scale;
@@ -190,6 +205,9 @@ std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message
             m_settings.fit = m_settings.fit == FitMode::Sharp ? FitMode::Whole : FitMode::Sharp;
             InvalidateRect(window, nullptr, FALSE);
         }
+        if (action.save_picture) {
+            m_events.push_back({Event::Kind::SavePicture});
+        }
         if (action.key) {
             m_events.push_back({Event::Kind::Key, *action.key});
         }
@@ -198,6 +216,13 @@ std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message
         }
         break;
     }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (key_released(static_cast<unsigned>(wparam)).save_picture) {
+            m_events.push_back({Event::Kind::SavePicture});
+            return 0;
+        }
+        break;
     case WM_SYSCOMMAND:
         // Alt or F10 alone would put the window into menu mode (it has no
         // menu), where the next key, a digit perhaps, is lost; Alt+Space and
@@ -272,6 +297,7 @@ void Win32Backend::typed(std::uint16_t unit) {
 }
 
 void Win32Backend::pump_events(Host& host) {
+    restore_caption();
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
@@ -282,11 +308,34 @@ void Win32Backend::pump_events(Host& host) {
     auto events = std::move(m_events);
     m_events.clear();
     for (auto const& event : events) {
-        if (event.kind == Event::Kind::Close) {
-            host.request_close();
-        } else {
-            host.press(event.key);
+        switch (event.kind) {
+        case Event::Kind::Close: host.request_close(); break;
+        case Event::Kind::SavePicture: save_picture(host); break;
+        case Event::Kind::Key: host.press(event.key); break;
         }
+    }
+}
+
+void Win32Backend::save_picture(Host& host) {
+    auto const saved = sdl2::save_picture_now(host.picture());
+    auto notice = m_settings.caption + " ― ";
+    if (saved.saved) {
+        notice += "保存しました";
+    } else {
+        notice += "保存できませんでした";
+        if (m_settings.notices != nullptr) {
+            *m_settings.notices << "locus: cannot save the picture in " << saved.path << ": "
+                                << saved.reason << std::endl;
+        }
+    }
+    SetWindowTextW(as_window(m_window), to_wide(notice).c_str());
+    m_caption_until_us = wall_now_us() + CaptionNoticeUs;
+}
+
+void Win32Backend::restore_caption() {
+    if (m_caption_until_us >= 0 && wall_now_us() >= m_caption_until_us) {
+        m_caption_until_us = -1;
+        SetWindowTextW(as_window(m_window), to_wide(m_settings.caption).c_str());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ struct WindowSettings {
     bool mute = false;
     // Also gets the text of the fatal error report; none when null.
     std::ostream* fatal_log = nullptr;
+    // Gets one-line notices, such as a scale that does not fit the screen,
+    // or a picture that could not be saved; none when null.
+    std::ostream* notices = nullptr;
 };
 
 class WaveBeep;
@@ -75,9 +79,13 @@ private:
     void leave_fullscreen();
     void enter_fullscreen();
     void typed(std::uint16_t unit);
+    // Print Screen and F12: the picture of the moment into the Pictures
+    // folder, told in the caption for a while.
+    void save_picture(Host& host);
+    void restore_caption();
 
     struct Event {
-        enum class Kind { Key, Close } kind;
+        enum class Kind { Key, Close, SavePicture } kind;
         Key key = 0;
     };
 
@@ -99,6 +107,8 @@ private:
     std::vector<std::uint32_t> m_scaled;
     bool m_scaled_valid = false;
     std::vector<Event> m_events;
+    // Until when (wall clock) the caption tells of a saved picture.
+    std::int64_t m_caption_until_us = -1;
     Utf16Joiner m_joiner;
 };
 

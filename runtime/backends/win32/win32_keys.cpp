@@ -35,11 +35,22 @@ KeyAction key_action(unsigned virtual_key, bool alt, bool repeat) {
         action.toggle_fullscreen = !repeat;
         action.handled = true;
         break;
-    // Print Screen and F12 (the teacher's keys of the Linux window) are to
-    // be mapped here.
+    case VirtualKeyF12:
+        action.save_picture = !repeat;
+        action.handled = true;
+        break;
     default: break;
     }
     if (action.key) {
+        action.handled = true;
+    }
+    return action;
+}
+
+KeyAction key_released(unsigned virtual_key) {
+    KeyAction action;
+    if (virtual_key == VirtualKeySnapshot) {
+        action.save_picture = true;
         action.handled = true;
     }
     return action;

@@ -28,6 +28,8 @@ struct KeyAction {
     std::optional<Key> key;
     bool toggle_fullscreen = false;
     bool toggle_fit = false;
+    // Print Screen and F12: the picture of the moment into a file.
+    bool save_picture = false;
     // The key is the window's own: DefWindowProc must not see it, or Alt+Enter
     // would ring the desktop's bell.
     bool handled = false;
@@ -35,10 +37,16 @@ struct KeyAction {
 
 // The one place where keys are mapped: Enter, Backspace, Esc and Tab give
 // their control characters, F1 goes to the trap, F11 and Alt+Enter toggle
-// full screen, F9 switches between the sharp fill and whole factors. A held
-// key repeats, except F1 and the toggles. Everything
+// full screen, F9 switches between the sharp fill and whole factors, F12
+// saves the picture (Print Screen too, which Windows reports only as it is
+// released: see key_released). A held key repeats, except F1, the toggles and
+// the saving. Everything
 // else gives nothing here.
 KeyAction key_action(unsigned virtual_key, bool alt, bool repeat);
+
+// What a key's release does: only Print Screen, whose press Windows keeps
+// for itself, saves the picture.
+KeyAction key_released(unsigned virtual_key);
 
 // Joins the UTF-16 units of WM_CHAR and WM_IME_CHAR into characters: a high
 // surrogate waits for the low one that follows it. A surrogate without its

@@ -82,11 +82,15 @@ public:
     int width_px() const { return m_width_px; }
     int height_px() const { return m_height_px; }
 
-    // Takes the next frame. Returns the rectangle of the scaled picture that
-    // differs from the last one given (all of it after set_size or a frame
-    // of another size; empty when nothing changed); write() then gives its
-    // pixels.
+    // Takes the next frame, and keeps it. Returns the rectangle of the
+    // scaled picture that differs from the last one given (all of it after
+    // set_size or a frame of another size; empty when nothing changed);
+    // write() then gives its pixels.
     PictureRect update(RgbFrame const& frame);
+    // Scales the frame kept again after set_size; returns what update would
+    // for that frame (all of the scaled picture, or empty when it is up to
+    // date or there is no frame).
+    PictureRect refresh();
 
     // Writes the scaled pixels of rect (within the size) into out, which
     // points at rect's top-left pixel and whose rows are out_stride_px
@@ -121,15 +125,22 @@ private:
                               std::uint32_t* out, std::size_t out_stride_px);
     // Sets the size without the limit.
     void resize(int width_px, int height_px);
+    PictureRect scale_all();
     void scale_columns(int first_row, int end_row, int first_column, int end_column);
+    // At the frame's own width the frame's rows serve as the blended rows.
+    bool same_width() const;
+    std::uint32_t const* rows() const;
 
     int m_width_px = 0;
     int m_height_px = 0;
     Axis m_across;
     Axis m_down;
     RgbFrame m_last;
-    bool m_has_last = false;
-    // Each logical row, its columns already blended to the scaled width.
+    bool m_has_frame = false;
+    // Whether the rows and tables are those of m_last at the size.
+    bool m_scaled = false;
+    // Each logical row, its columns already blended to the scaled width
+    // (empty at the frame's own width).
     std::vector<std::uint32_t> m_rows;
 };
 

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "runtime/backend.h"
+#include "runtime/fault.h"
 #include "runtime/geometry.h"
 #include "runtime/single.h"
 #include "runtime/trace.h"
@@ -78,7 +79,7 @@ public:
 
     // The statement boundary.
     void poll(Where where = Where::current()) {
-        m_line = where.line();
+        m_where = where;
         m_now_us += 1;
         if (m_now_us >= m_due_us) [[unlikely]] {
             service();
@@ -95,7 +96,7 @@ public:
         if (quiet <= 0) {
             return 0;
         }
-        m_line = where.line();
+        m_where = where;
         m_now_us += quiet;
         return quiet;
     }
@@ -149,7 +150,13 @@ public:
     void trace(std::string_view event, std::initializer_list<TraceField> fields = {});
     std::int64_t now_us() const { return m_now_us; }
     bool trap_armed() const { return m_trap_armed; }
-    unsigned current_line() const { return m_line; }
+    unsigned current_line() const { return m_where.line(); }
+    // The line being run as the fatal error report names it: numbered as
+    // the program asked, or as it is in its file.
+    unsigned reported_line() const;
+    // The program's way of numbering its lines for the report; null for
+    // the lines as they are in their files.
+    void number_lines(LineNumbering numbering) { m_line_numbering = numbering; }
     Framebuffer const& drawing() const;
     TextLayer const& text() const;
     RgbFrame const& picture() override;
@@ -187,7 +194,9 @@ private:
     std::int64_t m_due_us = 0;
     // Keys, close and stop requests taken from the backend so far.
     std::uint64_t m_inputs_taken = 0;
-    unsigned m_line = 0;
+    // The statement being run, for the fatal error report.
+    Where m_where;
+    LineNumbering m_line_numbering = nullptr;
 
     std::function<void()> m_trap_handler;
     bool m_trap_armed = false;

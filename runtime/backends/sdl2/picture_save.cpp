@@ -1,0 +1,297 @@
+#include "sdl2/picture_save.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "headless/picture_files.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <shlobj.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace runtime::sdl2 {
+namespace {
+
+// More pictures than this in one second is not a person pressing a key.
+constexpr int MaxNumberInSecond = 999;
+
+#ifndef _WIN32
+// Windows takes its folder from the system, not from paths to check.
+bool is_absolute(std::string const& path) { return !path.empty() && path.front() == '/'; }
+#endif
+
+std::string trimmed(std::string_view text) {
+    auto const first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    auto const last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+#ifdef _WIN32
+
+std::wstring wide(std::string const& utf8) {
+    auto const size =
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+    if (size > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
+                            size);
+    }
+    return text;
+}
+
+std::string narrow(wchar_t const* text) {
+    auto const size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<std::size_t>(std::max(size, 1)), '\0');
+    if (size > 0) {
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
+    }
+    utf8.resize(std::strlen(utf8.c_str()));
+    return utf8;
+}
+
+int create_new(std::string const& path) {
+    return _wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                  _S_IREAD | _S_IWRITE);
+}
+bool write_all(int file, std::vector<std::byte> const& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        auto const chunk =
+            static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        auto const written = _write(file, bytes.data() + done, chunk);
+        if (written <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return _commit(file) == 0;
+}
+int close_file(int file) { return _close(file); }
+void remove_file(std::string const& path) { _wremove(wide(path).c_str()); }
+bool is_folder(std::string const& path) {
+    struct _stat64 status {};
+    return _wstat64(wide(path).c_str(), &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+}
+
+#else
+
+int create_new(std::string const& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+}
+bool write_all(int file, std::vector<std::byte> const& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        auto const written = ::write(file, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = EIO;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(written);
+    }
+    return ::fsync(file) == 0 || errno == EINVAL;
+}
+int close_file(int file) { return ::close(file); }
+void remove_file(std::string const& path) { ::unlink(path.c_str()); }
+bool is_folder(std::string const& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+#endif
+
+}  // namespace
+
+std::string picture_file_name(std::tm const& local, int number) {
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%04d%02d%02d-%02d%02d%02d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    auto name = std::string("軌跡-") + text.data();
+    if (number > 1) {
+        name += "-" + std::to_string(number);
+    }
+    return name + ".png";
+}
+
+std::optional<std::string> user_dirs_value(std::string_view line, std::string const& home) {
+    auto const text = trimmed(line);
+    constexpr std::string_view Key = "XDG_PICTURES_DIR";
+    if (!std::string_view(text).starts_with(Key)) {
+        return std::nullopt;
+    }
+    auto const rest = trimmed(std::string_view(text).substr(Key.size()));
+    if (rest.size() < 3 || rest.front() != '=') {
+        return std::nullopt;
+    }
+    auto const quoted = trimmed(std::string_view(rest).substr(1));
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') {
+        return std::nullopt;
+    }
+    std::string_view body(quoted.data() + 1, quoted.size() - 2);
+    std::string value;
+    constexpr std::string_view Home = "$HOME";
+    if (body.starts_with(Home) && (body.size() == Home.size() || body[Home.size()] == '/')) {
+        if (home.empty()) {
+            return std::nullopt;
+        }
+        value = home;
+        body.remove_prefix(Home.size());
+    } else if (!body.starts_with("/")) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        auto c = body[i];
+        if (c == '\\') {
+            if (i + 1 == body.size()) {
+                return std::nullopt;
+            }
+            c = body[++i];
+        } else if (c == '$' || c == '`' || c == '"') {
+            return std::nullopt;
+        }
+        if (c == '\0') {
+            return std::nullopt;
+        }
+        value += c;
+    }
+    return value;
+}
+
+std::optional<std::string> process_environment(char const* name) {
+#ifdef _WIN32
+    auto const* value = _wgetenv(wide(name).c_str());
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return narrow(value);
+#else
+    auto const* value = std::getenv(name);
+    if (value == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(value);
+#endif
+}
+
+std::optional<std::string> pictures_folder(Environment const& environment, std::string& reason) {
+#ifdef _WIN32
+    (void)environment;
+    PWSTR path = nullptr;
+    if (SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path) == S_OK && path != nullptr) {
+        auto folder = narrow(path);
+        CoTaskMemFree(path);
+        return folder;
+    }
+    CoTaskMemFree(path);
+    reason = "no Pictures folder";
+    return std::nullopt;
+#else
+    if (auto const set = environment("XDG_PICTURES_DIR"); set && is_absolute(*set)) {
+        return *set;
+    }
+    auto const home = environment("HOME").value_or("");
+    auto config = environment("XDG_CONFIG_HOME").value_or("");
+    if (!is_absolute(config)) {
+        config = home.empty() ? "" : home + "/.config";
+    }
+    if (!config.empty()) {
+        std::ifstream dirs(config + "/user-dirs.dirs");
+        std::optional<std::string> found;
+        for (std::string line; std::getline(dirs, line);) {
+            // The last assignment counts, as it would in the shell.
+            if (auto value = user_dirs_value(line, home)) {
+                found = std::move(value);
+            }
+        }
+        if (found) {
+            return found;
+        }
+    }
+    if (!is_absolute(home)) {
+        reason = "HOME is not set";
+        return std::nullopt;
+    }
+    return home + "/Pictures";
+#endif
+}
+
+SavedPicture save_picture(RgbFrame const& picture, std::string const& folder,
+                          std::tm const& local) {
+    SavedPicture result;
+    std::vector<std::byte> png;
+    if (!headless::encode_png_picture(picture, png)) {
+        result.reason = "PNG encoding failed";
+        return result;
+    }
+    if (!is_folder(folder)) {
+        result.reason = "no such folder";
+        return result;
+    }
+    auto const separator = folder.ends_with('/') ? "" : "/";
+    for (int number = 1; number <= MaxNumberInSecond; ++number) {
+        auto const path = folder + separator + picture_file_name(local, number);
+        auto const file = create_new(path);
+        if (file < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            result.reason = std::strerror(errno);
+            return result;
+        }
+        auto const written = write_all(file, png);
+        auto const error = errno;
+        auto const closed = close_file(file) == 0;
+        if (!written || !closed) {
+            result.reason = std::strerror(!written ? error : errno);
+            remove_file(path);
+            return result;
+        }
+        result.saved = true;
+        result.path = path;
+        return result;
+    }
+    result.reason = "too many pictures in one second";
+    return result;
+}
+
+SavedPicture save_picture_now(RgbFrame const& picture) {
+    std::string reason;
+    auto const folder = pictures_folder(process_environment, reason);
+    if (!folder) {
+        return {false, {}, reason};
+    }
+    auto const now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    auto result = save_picture(picture, *folder, local);
+    if (!result.saved) {
+        result.path = *folder;
+    }
+    return result;
+}
+
+}  // namespace runtime::sdl2

@@ -1,0 +1,309 @@
+// How the window fills the screens of a school, in X servers (Xvfb) of the
+// screens' sizes: full screen on a 1366x768 projector filled sharply and F9
+// switching to whole factors; a --scale too large for a 1600x1000 screen;
+// a window resized to 32000x32000 pixels. The window's pixels are compared
+// with the headless run's picture, scaled by the core's scaler.
+//
+// Every picture looked at is left in the work folder (LOCUS_E2E_WORK_DIR) as
+// NAME.png beside NAME.expected.png; window-fullscreen-1366x768.png and
+// window-fullscreen-1366x768-whole.png are the screenshots of docs/window.md.
+//
+// Needs the Debian packages xvfb and openbox.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "headless/picture_files.h"
+#include "png_reader.h"
+#include "process.h"
+#include "runtime/picture_scale.h"
+#include "runtime/rgb_frame.h"
+#include "test_files.h"
+#include "trace_watch.h"
+#include "x11_driver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using runtime::FitMode;
+using test::read_file;
+using x11_driver::ChildProcess;
+using x11_driver::Clock;
+using x11_driver::RgbImage;
+using x11_driver::WindowId;
+
+constexpr char const* Seed = "5";
+constexpr auto ShowTimeout = 10s;
+
+fs::path const Work = LOCUS_E2E_WORK_DIR;
+
+void note(std::string const& text) { std::cout << "     " << text << std::endl; }
+
+void write_png(fs::path const& path, RgbImage const& picture) {
+    runtime::RgbFrame frame;
+    frame.width = picture.width_px;
+    frame.height = picture.height_px;
+    frame.pixels = picture.pixels;
+    std::string error;
+    if (!runtime::headless::write_png(path.string(), frame, error)) {
+        ADD_FAILURE() << error;
+    }
+}
+
+// The headless run's picture for the keys.
+runtime::RgbFrame headless_picture(std::string const& name, std::string const& keys) {
+    auto const path = Work / (name + ".headless.png");
+    ChildProcess headless(
+        {LOCUS_EXECUTABLE, "--headless", "--seed", Seed, "--keys", keys, "--shot", path.string()},
+        {{}, {}, "/dev/null", (Work / (name + ".headless.err")).string()});
+    auto const status = headless.wait_exit(30s);
+    auto picture = test::read_png(path);
+    if (status != 0 || !picture) {
+        ADD_FAILURE() << "the headless run for \"" << keys << "\" made no picture";
+        return {};
+    }
+    return *picture;
+}
+
+// The picture as the window fits it into an area of the given size, in the
+// middle of black.
+RgbImage fitted(runtime::RgbFrame const& picture, FitMode mode, int width_px, int height_px) {
+    auto const fit = runtime::fit_picture(width_px, height_px, mode);
+    RgbImage area(width_px, height_px);
+    runtime::scale_picture(picture, fit.width_px, fit.height_px, &area.at(fit.x_px, fit.y_px),
+                           static_cast<std::size_t>(width_px));
+    return area;
+}
+
+std::string difference(RgbImage const& actual, RgbImage const& expected) {
+    if (actual.width_px != expected.width_px || actual.height_px != expected.height_px) {
+        return "the window is " + std::to_string(actual.width_px) + "x" +
+               std::to_string(actual.height_px) + ", the picture " +
+               std::to_string(expected.width_px) + "x" + std::to_string(expected.height_px);
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
+        count += actual.pixels[i] != expected.pixels[i];
+    }
+    return count == 0 ? std::string() : std::to_string(count) + " pixels differ";
+}
+
+std::string asan_options() {
+    auto const* asan = std::getenv("ASAN_OPTIONS");
+    return (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "detect_leaks=0";
+}
+
+// One screen: an X server of the size, openbox on it when asked for, and the
+// program in a window there.
+class Screen {
+public:
+    Screen(std::string name, int width_px, int height_px, bool window_manager)
+        : m_name(std::move(name)),
+          m_server(width_px, height_px, (Work / (m_name + ".xvfb.log")).string()),
+          m_x(m_server.display_name()) {
+        if (window_manager) {
+            x11_driver::ChildOptions options;
+            options.set_environment = {{"DISPLAY", m_server.display_name()}};
+            options.stdout_path = Work / (m_name + ".openbox.log");
+            options.stderr_path = Work / (m_name + ".openbox.log");
+            m_manager = std::make_unique<ChildProcess>(
+                std::vector<std::string>{"openbox", "--sm-disable"}, options);
+            if (!m_x.wait_for_window_manager(ShowTimeout)) {
+                throw x11_driver::Error("openbox did not start");
+            }
+        }
+    }
+
+    // Starts the program; its window, or nothing.
+    std::optional<WindowId> start(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), LOCUS_EXECUTABLE);
+        x11_driver::ChildOptions options;
+        options.set_environment = {{"DISPLAY", m_server.display_name()},
+                                   {"ASAN_OPTIONS", asan_options()}};
+        options.unset_environment = {"WAYLAND_DISPLAY"};
+        options.stdout_path = Work / (m_name + ".out");
+        options.stderr_path = Work / (m_name + ".err");
+        m_program = std::make_unique<ChildProcess>(arguments, options);
+        return m_x.find_window(m_program->pid(), ShowTimeout);
+    }
+
+    std::string errors() const { return read_file(Work / (m_name + ".err")); }
+    x11_driver::Session& x() { return m_x; }
+    ChildProcess& program() { return *m_program; }
+
+    // Looks at the window until it shows the picture or the time is up; the
+    // last look is left as NAME-WHAT.png.
+    testing::AssertionResult shows(WindowId window, std::string const& what,
+                                   RgbImage const& expected) {
+        auto const deadline = Clock::now() + ShowTimeout;
+        std::optional<RgbImage> seen;
+        std::string differs = "the window could not be read";
+        for (;;) {
+            if (auto const image = m_x.capture(window)) {
+                seen = *image;
+                differs = difference(*seen, expected);
+                if (differs.empty() || Clock::now() >= deadline) {
+                    break;
+                }
+            } else if (Clock::now() >= deadline) {
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        auto const file = Work / (m_name + "-" + what + ".png");
+        if (seen) {
+            write_png(file, *seen);
+        }
+        if (differs.empty()) {
+            return testing::AssertionSuccess();
+        }
+        write_png(Work / (m_name + "-" + what + ".expected.png"), expected);
+        return testing::AssertionFailure() << differs << " (see " << file << ")";
+    }
+
+    void tap_key(WindowId window, std::string const& keys) {
+        ASSERT_TRUE(m_x.focus(window)) << "the window did not get the focus";
+        m_x.tap_key(keys);
+    }
+
+    // Closes the window and expects the run to end with status 0.
+    void close(WindowId window) {
+        ASSERT_TRUE(m_x.request_close(window));
+        auto const status = m_program->wait_exit(ShowTimeout);
+        ASSERT_TRUE(status) << "the process still runs 10 s after its window was closed";
+        EXPECT_EQ(*status, 0) << errors();
+    }
+
+private:
+    std::string m_name;
+    x11_driver::VirtualServer m_server;
+    x11_driver::Session m_x;
+    std::unique_ptr<ChildProcess> m_manager;
+    std::unique_ptr<ChildProcess> m_program;
+};
+
+class WindowFill : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::error_code ignored;
+        fs::remove_all(Work, ignored);
+        fs::create_directories(Work);
+    }
+};
+
+TEST_F(WindowFill, full_screen_on_a_1366x768_projector_fills_the_height_and_f9_switches) {
+    // The two-point lesson at its pause, after the distance 8.
+    auto const figure = headless_picture("figure", "18{Enter}");
+    Screen screen("projector", 1366, 768, true);
+    auto const trace = Work / "projector.trace";
+    auto const window =
+        screen.start({"--scale", "1", "--seed", Seed, "--mute", "--trace", trace.string()});
+    ASSERT_TRUE(window) << "no window appeared: " << screen.errors();
+    x11_driver::TraceWatch watch(trace);
+    screen.tap_key(*window, "1");
+    ASSERT_TRUE(watch.wait_for({"\"stage\":\"two-point\""}, ShowTimeout));
+    screen.tap_key(*window, "8");
+    screen.tap_key(*window, "Return");
+    ASSERT_TRUE(watch.wait_for({"\"event\":\"pause\""}, 30s));
+    EXPECT_TRUE(screen.shows(*window, "window", fitted(figure, FitMode::Sharp, 640, 430)));
+
+    screen.tap_key(*window, "F11");
+    auto const sharp = fitted(figure, FitMode::Sharp, 1366, 768);
+    EXPECT_EQ(runtime::fit_picture(1366, 768, FitMode::Sharp).height_px, 768);
+    EXPECT_TRUE(screen.shows(*window, "fullscreen", sharp))
+        << "F11: the picture 1143x768, the whole height, centred";
+    screen.tap_key(*window, "F9");
+    EXPECT_TRUE(
+        screen.shows(*window, "fullscreen-whole", fitted(figure, FitMode::Whole, 1366, 768)))
+        << "F9: the picture at 1x, centred";
+    screen.tap_key(*window, "F9");
+    EXPECT_TRUE(screen.shows(*window, "fullscreen-sharp", sharp)) << "F9 again: sharp";
+    screen.close(*window);
+    EXPECT_EQ(screen.errors(), "");
+}
+
+TEST_F(WindowFill, a_scale_too_large_for_the_screen_opens_at_the_largest_that_fits_and_says_so) {
+    Screen screen("too-large", 1600, 1000, true);
+    auto const window = screen.start({"--scale", "9", "--seed", Seed, "--mute"});
+    ASSERT_TRUE(window) << "no window appeared: " << screen.errors();
+    auto const size = screen.x().geometry(*window);
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width_px, 1280) << "2x is the largest that fits 1600x1000";
+    EXPECT_EQ(size->height_px, 860) << "2x is the largest that fits 1600x1000";
+    EXPECT_EQ(screen.errors(), "locus: --scale 9 does not fit the screen (1600x1000); using 2\n");
+    EXPECT_TRUE(screen.shows(*window, "menu",
+                             fitted(headless_picture("menu", ""), FitMode::Sharp, 1280, 860)));
+    screen.close(*window);
+}
+
+// A window larger than any screen is left undrawn (SDL's software renderer
+// would make its surface at the window's size, 4 GB here), and drawn again
+// once it is smaller. With a window manager, the window's maximum size keeps
+// it within the screen.
+TEST_F(WindowFill, a_window_resized_to_32000_pixels_square_stays_bounded_and_draws_again) {
+    auto const figure = headless_picture("figure", "18{Enter}");
+    for (bool const window_manager : {false, true}) {
+        SCOPED_TRACE(window_manager ? "under openbox" : "without a window manager");
+        Screen screen(window_manager ? "huge-openbox" : "huge", 1600, 1200, window_manager);
+        auto const trace = Work / (window_manager ? "huge-openbox.trace" : "huge.trace");
+        auto const window =
+            screen.start({"--scale", "1", "--seed", Seed, "--mute", "--trace", trace.string()});
+        ASSERT_TRUE(window) << "no window appeared: " << screen.errors();
+        ASSERT_TRUE(screen.shows(*window, "before",
+                                 fitted(headless_picture("menu", ""), FitMode::Sharp, 640, 430)));
+        auto const pid = screen.program().pid();
+        auto const before_kb = x11_driver::status_value(pid, "VmRSS");
+
+        screen.x().resize(*window, 32000, 32000);
+        auto const deadline = Clock::now() + ShowTimeout;
+        std::optional<x11_driver::Rect> size;
+        do {
+            std::this_thread::sleep_for(20ms);
+            size = screen.x().geometry(*window);
+        } while (!window_manager && size && size->width_px != 32000 && Clock::now() < deadline);
+        ASSERT_TRUE(size);
+        if (window_manager) {
+            EXPECT_LE(size->width_px, 1600);
+            EXPECT_LE(size->height_px, 1200);
+        } else {
+            EXPECT_EQ(size->width_px, 32000);
+        }
+        // The construction of a distance, drawn while the window is that
+        // large, up to its pause.
+        x11_driver::TraceWatch watch(trace);
+        screen.tap_key(*window, "1");
+        ASSERT_TRUE(watch.wait_for({"\"stage\":\"two-point\""}, ShowTimeout))
+            << "the program did not go on: " << screen.errors();
+        screen.tap_key(*window, "8");
+        screen.tap_key(*window, "Return");
+        ASSERT_TRUE(watch.wait_for({"\"event\":\"pause\""}, 30s))
+            << "the construction never reached its pause: " << screen.errors();
+        ASSERT_FALSE(screen.program().wait_exit(500ms)) << screen.errors();
+        auto const after_kb = x11_driver::status_value(pid, "VmRSS");
+        auto const peak_kb = x11_driver::status_value(pid, "VmHWM");
+        if (before_kb && after_kb && peak_kb) {
+            std::ostringstream figures;
+            figures << "resident memory before 32000x32000: " << *before_kb / 1024
+                    << " MB, after: " << *after_kb / 1024 << " MB, peak: " << *peak_kb / 1024
+                    << " MB";
+            note(figures.str());
+        }
+
+        screen.x().resize(*window, 900, 700);
+        EXPECT_TRUE(screen.shows(*window, "smaller", fitted(figure, FitMode::Sharp, 900, 700)));
+        screen.close(*window);
+    }
+}
+
+}  // namespace
