@@ -35,6 +35,7 @@ struct KeyCase {
     bool toggle;
     bool handled;
     bool toggle_fit = false;
+    bool save = false;
 };
 
 TEST(Win32Keys, one_mapping_for_the_named_keys_the_trap_and_full_screen) {
@@ -51,6 +52,10 @@ TEST(Win32Keys, one_mapping_for_the_named_keys_the_trap_and_full_screen) {
         {VirtualKeyF1, false, true, std::nullopt, false, false},
         {VirtualKeyF9, false, false, std::nullopt, false, true, true},
         {VirtualKeyF9, false, true, std::nullopt, false, true, false},
+        {VirtualKeyF12, false, false, std::nullopt, false, true, false, true},
+        {VirtualKeyF12, false, true, std::nullopt, false, true, false, false},
+        // Print Screen's press is the system's; its release saves.
+        {VirtualKeySnapshot, false, false, std::nullopt, false, false},
         {VirtualKeyF11, false, false, std::nullopt, true, true},
         {VirtualKeyF11, false, true, std::nullopt, false, true},
         // Letters and digits come as WM_CHAR, not from their key presses.
@@ -67,7 +72,11 @@ TEST(Win32Keys, one_mapping_for_the_named_keys_the_trap_and_full_screen) {
         EXPECT_EQ(action.toggle_fullscreen, c.toggle);
         EXPECT_EQ(action.handled, c.handled);
         EXPECT_EQ(action.toggle_fit, c.toggle_fit);
+        EXPECT_EQ(action.save_picture, c.save);
     }
+    EXPECT_TRUE(key_released(VirtualKeySnapshot).save_picture);
+    EXPECT_FALSE(key_released(VirtualKeyF12).save_picture);
+    EXPECT_FALSE(key_released(VirtualKeyReturn).save_picture);
 }
 
 TEST(Win32Keys, utf16_units_are_joined_into_characters) {

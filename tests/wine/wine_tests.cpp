@@ -113,6 +113,9 @@ x11_driver::ChildOptions wine_options(fs::path const& folder, std::string const&
     x11_driver::ChildOptions options;
     options.set_environment = {
         {"WINEPREFIX", prefix().string()},
+        // A home of the run's own: Wine links the prefix's Pictures and
+        // Documents folders to it.
+        {"HOME", (Work / "home").string()},
         {"WINEDEBUG", "-all"},
         {"WINEDLLOVERRIDES", "mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d"},
     };
@@ -197,7 +200,7 @@ public:
     void SetUp() override {
         std::error_code ignored;
         fs::remove_all(Work, ignored);
-        fs::create_directories(Work);
+        fs::create_directories(Work / "home");
         auto const started = Clock::now();
         ChildProcess boot({wine(), "wineboot", "-i"}, wine_options(Work, "wineboot"));
         auto const status = boot.wait_exit(RunTimeout);
@@ -666,6 +669,36 @@ TEST_F(WineWindow, fault_shows_the_error_box_with_its_text_and_ends_with_status_
     auto const status = program->wait_exit(ShowTimeout);
     ASSERT_TRUE(status) << "the process still runs after the error box was answered";
     EXPECT_EQ(*status, 1) << "after the error box the process ends with status 1";
+}
+
+// F12 saves the picture of the moment in the Pictures folder (which Wine
+// links to the home folder) and says so in the caption.
+TEST_F(WineWindow, f12_saves_the_picture_in_the_pictures_folder) {
+    auto const menu = expected_picture("menu", "");
+    auto const program =
+        start_locus({"--scale", "1", "--seed", Seed, "--mute"}, window_options("save"));
+    auto const window = x().find_window(Caption, {}, ShowTimeout);
+    ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / "save.err");
+    ASSERT_TRUE(shows(*window, "save", menu));
+    tap_key(*window, "F12");
+    std::optional<fs::path> saved;
+    auto const deadline = Clock::now() + ShowTimeout;
+    while (!saved && Clock::now() < deadline) {
+        for (auto const& entry : fs::directory_iterator(Work / "home")) {
+            auto const name = entry.path().filename().string();
+            if (name.starts_with("軌跡-") && name.ends_with(".png")) {
+                saved = entry.path();
+            }
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(saved) << "no picture was saved: " << read_file(Work / "save.err");
+    auto const picture = read_png(*saved);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(difference(*picture, menu), "") << "the saved picture is the menu";
+    EXPECT_EQ(x().title(*window), std::string(Caption) + " ― 保存しました");
+    fs::remove(*saved);
+    close_with_status_0(*program, *window, "save");
 }
 
 // Full screen without a window manager: Wine's window covers the screen, and
