@@ -426,6 +426,11 @@ void Win32Backend::enter_fullscreen() {
         !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
         return;
     }
+    // A window made full screen before it was first shown comes back shown.
+    if (placement.showCmd == SW_HIDE || placement.showCmd == SW_SHOWMINIMIZED ||
+        placement.showCmd == SW_MINIMIZE) {
+        placement.showCmd = SW_SHOWNORMAL;
+    }
     auto const* bytes = reinterpret_cast<std::uint8_t const*>(&placement);
     m_windowed_placement.assign(bytes, bytes + sizeof(placement));
     m_windowed_style = GetWindowLongPtrW(window, GWL_STYLE);
