@@ -16,8 +16,11 @@
 #                                fuzz each target for SECONDS, 20 by default
 #                                (fuzz/run.sh, fuzz)
 #   ./dev.sh build               build the program and the test suite (dev)
-#   ./dev.sh web [serve [PORT]]  build the web version into build/web/site;
-#                                serve shows it on http://127.0.0.1:PORT/
+#   ./dev.sh web [serve [PORT] [--lan]]
+#                                build the web version into build/web/site;
+#                                serve shows it on http://127.0.0.1:PORT/,
+#                                --lan on this machine's network address
+#                                too, printed with a QR code (web/serve.sh)
 #   ./dev.sh windows             cross-build build-windows/locus.exe for
 #                                Windows (release for the glyph table and
 #                                the icon, then windows)
@@ -43,7 +46,9 @@ SUITE_PACKAGES="googletest libgtest-dev"
 TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
 WEB_PACKAGES="emscripten"
-WEB_TEST_PACKAGES="chromium"
+# Serving the web version to a class prints its address as a QR code.
+WEB_SERVE_PACKAGES="qrencode"
+WEB_TEST_PACKAGES="chromium $WEB_SERVE_PACKAGES"
 # The Windows build: Debian's mingw-w64 cross compiler and stb_image_write;
 # its tests run it under Wine (wine64, and wine for its loader).
 WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libstb-dev"
@@ -165,12 +170,14 @@ case "$command" in
         exec python3 bench/measure.py build/bench "$@"
         ;;
     web)
+        if [ "${1:-}" = serve ]; then
+            install_missing $BUILD_PACKAGES $WEB_PACKAGES $WEB_SERVE_PACKAGES
+            web_build
+            shift
+            exec web/serve.sh build/web/site "$@"
+        fi
         install_missing $BUILD_PACKAGES $WEB_PACKAGES
         web_build
-        if [ "${1:-}" = serve ]; then
-            echo "The lesson is on http://127.0.0.1:${2:-8000}/ (Ctrl+C stops)"
-            exec python3 -m http.server --bind 127.0.0.1 --directory build/web/site "${2:-8000}"
-        fi
         echo "Built build/web/site; ./dev.sh web serve shows it on http://127.0.0.1:8000/"
         ;;
     windows)

@@ -5,8 +5,12 @@
 //   ?mute        no beep
 //   ?trace       the trace lines in window.locusState().trace
 //   ?fault-at=C  test builds: typing C raises a fault nothing handles
+// It also shows or hides the keypad (remembered in the browser), keeps the
+// site for offline use (sw.js), and, opened from a file, says how to serve
+// the folder instead of starting the program.
 var Module = (function () {
   'use strict';
+  var KeypadSettingKey = 'locus.keypad';
   var query = new URLSearchParams(window.location.search);
   var programArguments = [];
   if (query.has('seed')) {
@@ -24,6 +28,10 @@ var Module = (function () {
   var environment = {};
   if (query.has('fault-at')) {
     environment.LOCUS_TEST_FAULT_AT_KEY = query.get('fault-at');
+  }
+
+  function element(id) {
+    return document.getElementById(id);
   }
 
   document.getElementById('locus-fullscreen').addEventListener('click', function () {
@@ -66,6 +74,69 @@ var Module = (function () {
       }, 60000);
     }, 'image/png');
   });
+
+  // The keypad is shown on every device with a touch screen unless the
+  // pupil hid it; a choice made on the page is kept in the browser.
+  function storedKeypadSetting() {
+    try {
+      return window.localStorage.getItem(KeypadSettingKey);
+    } catch (error) {
+      return null;
+    }
+  }
+
+  function hasTouchScreen() {
+    return navigator.maxTouchPoints > 0 ||
+      (window.matchMedia && window.matchMedia('(pointer: coarse)').matches);
+  }
+
+  function showKeypad(shown) {
+    element('locus-keypad').hidden = !shown;
+    element('locus-keypad-toggle').setAttribute('aria-pressed', shown ? 'true' : 'false');
+    // A touch device with the keypad shown never opens its on-screen
+    // keyboard for the hidden input.
+    element('locus-input').setAttribute('inputmode', shown ? 'none' : 'text');
+  }
+
+  var stored = storedKeypadSetting();
+  showKeypad(stored === null ? hasTouchScreen() : stored === 'shown');
+  element('locus-keypad-toggle').addEventListener('click', function () {
+    var shown = element('locus-keypad').hidden;
+    showKeypad(shown);
+    try {
+      window.localStorage.setItem(KeypadSettingKey, shown ? 'shown' : 'hidden');
+    } catch (error) {
+      // A browser that keeps nothing forgets the choice with the page.
+    }
+  });
+
+  // From a file the browser loads no WebAssembly and runs no service
+  // worker: the page says how to serve the folder instead of a black box.
+  if (window.location.protocol === 'file:') {
+    var folder = decodeURIComponent(window.location.pathname.replace(/\/[^/]*$/, '')) || '/';
+    var quoted = "'" + folder.replace(/'/g, "'\\''") + "'";
+    var message = element('locus-file-message');
+    message.querySelector('.command').textContent =
+      'python3 -m http.server --bind 127.0.0.1 --directory ' + quoted + ' 8000';
+    message.hidden = false;
+    element('locus-view').hidden = true;
+    element('locus-keypad').hidden = true;
+    document.querySelector('header .tools').hidden = true;
+    return {};
+  }
+
+  // Every file of the site is kept by the service worker on the first visit,
+  // so that the page starts without the network. Browsers run service
+  // workers only on https and on this machine's own addresses.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function () {});
+    });
+  }
+
+  var program = document.createElement('script');
+  program.src = 'locus.js';
+  document.body.appendChild(program);
 
   return { arguments: programArguments, locusEnvironment: environment };
 })();

@@ -1,28 +1,35 @@
 // The web version tested as a person would use it: the built site is served
 // on 127.0.0.1, headless Chromium opens the page, the keys are typed through
-// the browser's keyboard (and an input method), and the canvas's pixels are
-// compared with the headless native run's pictures for the same seed and
-// keys: they must be identical. The traces must tell the same story too.
+// the browser's keyboard (and an input method) or tapped on the page's
+// keypad, and the canvas's pixels are compared with the headless native
+// run's pictures for the same seed and keys: they must be identical. The
+// traces must tell the same story too. What the page shows in real pixels is
+// compared with the native scaler's output for the same area.
 //
-//   node web_e2e.mjs SITE_DIR LOCUS WORK_DIR [CHROMIUM]
+//   node web_e2e.mjs SITE_DIR LOCUS SCALER WORK_DIR SOURCE_DIR [CHROMIUM]
 //
 // SITE_DIR is the built site (build/web/site), LOCUS the native executable,
-// WORK_DIR receives the pictures of any mismatch. Exits with 77, which CTest
-// counts as skipped, when the site or playwright-core is missing.
+// SCALER the native scaler's tool (locus_scaled_picture), WORK_DIR receives
+// the screenshots and the pictures of any mismatch, SOURCE_DIR is the source
+// tree (for web/serve.sh and the service worker's generator). Exits with 77,
+// which CTest counts as skipped, when the site or playwright-core is missing.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
 import { test, before, after } from 'node:test';
-import { fileURLToPath } from 'node:url';
-import zlib from 'node:zlib';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const [siteDir, locus, workDir, chromiumPath = '/usr/bin/chromium'] = process.argv.slice(2);
+import {
+  crop, decodePng, differingPixels, listensOnAllAddresses, serveFolder, story, writePng,
+} from './harness.mjs';
+
+const [siteDir, locus, scaler, workDir, sourceDir, chromiumPath = '/usr/bin/chromium'] = process.argv.slice(2);
 const SkipStatus = 77;
-if (!siteDir || !locus || !workDir) {
-  console.error('usage: node web_e2e.mjs SITE_DIR LOCUS WORK_DIR [CHROMIUM]');
+if (!siteDir || !locus || !scaler || !workDir || !sourceDir) {
+  console.error('usage: node web_e2e.mjs SITE_DIR LOCUS SCALER WORK_DIR SOURCE_DIR [CHROMIUM]');
   process.exit(2);
 }
 if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
@@ -46,108 +53,17 @@ const Width = 640;
 const Height = 430;
 const Caption = '軌跡 ― 等しい距離にある点の集合';
 const TimeoutMs = 60000;
+// The devices of a class: tablets held either way, and a Chromebook.
+const Devices = {
+  'ipad-landscape': { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
+  'ipad-portrait': { viewport: { width: 768, height: 1024 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true },
+  chromebook: { viewport: { width: 1366, height: 768 }, deviceScaleFactor: 1, hasTouch: true },
+};
 
 fs.rmSync(workDir, { recursive: true, force: true });
 fs.mkdirSync(workDir, { recursive: true });
 
-// --- PNG files: the native pictures are 8-bit RGB; mismatches are written
-// out the same way. ---
-
-function paeth(left, up, upLeft) {
-  const estimate = left + up - upLeft;
-  const toLeft = Math.abs(estimate - left);
-  const toUp = Math.abs(estimate - up);
-  const toUpLeft = Math.abs(estimate - upLeft);
-  if (toLeft <= toUp && toLeft <= toUpLeft) return left;
-  return toUp <= toUpLeft ? up : upLeft;
-}
-
-function decodePng(file) {
-  const data = fs.readFileSync(file);
-  let offset = 8;
-  let width = 0;
-  let height = 0;
-  let channels = 3;
-  const compressed = [];
-  while (offset < data.length) {
-    const length = data.readUInt32BE(offset);
-    const type = data.toString('latin1', offset + 4, offset + 8);
-    const body = data.subarray(offset + 8, offset + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      // 8-bit RGB, or RGBA as a browser saves a canvas.
-      assert.ok(body[8] === 8 && (body[9] === 2 || body[9] === 6) && body[12] === 0,
-        `${file}: not 8-bit RGB or RGBA without interlacing`);
-      channels = body[9] === 6 ? 4 : 3;
-    } else if (type === 'IDAT') {
-      compressed.push(body);
-    }
-    offset += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(compressed));
-  const stride = width * channels;
-  const samples = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; x++) {
-      const left = x >= channels ? samples[y * stride + x - channels] : 0;
-      const up = y > 0 ? samples[(y - 1) * stride + x] : 0;
-      const upLeft = x >= channels && y > 0 ? samples[(y - 1) * stride + x - channels] : 0;
-      const predictor = [0, left, up, (left + up) >> 1, paeth(left, up, upLeft)][filter];
-      samples[y * stride + x] = (line[x] + predictor) & 0xff;
-    }
-  }
-  if (channels === 3) {
-    return { width, height, rgb: samples };
-  }
-  const rgb = Buffer.alloc(width * height * 3);
-  for (let i = 0; i < width * height; i++) {
-    assert.equal(samples[i * 4 + 3], 255, `${file}: a pixel that is not opaque`);
-    samples.copy(rgb, i * 3, i * 4, i * 4 + 3);
-  }
-  return { width, height, rgb };
-}
-
-const crcTable = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(buffer) {
-  let c = 0xffffffff;
-  for (const byte of buffer) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
-function writePng(file, { width, height, rgb }) {
-  const chunk = (type, body) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(body.length, 0);
-    head.write(type, 4, 'latin1');
-    const tail = Buffer.alloc(4);
-    tail.writeUInt32BE(crc32(Buffer.concat([head.subarray(4), body])), 0);
-    return Buffer.concat([head, body, tail]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(width, 0);
-  header.writeUInt32BE(height, 4);
-  header.set([8, 2, 0, 0, 0], 8);
-  const lines = [];
-  for (let y = 0; y < height; y++) {
-    lines.push(Buffer.from([0]), rgb.subarray(y * width * 3, (y + 1) * width * 3));
-  }
-  fs.writeFileSync(file, Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', zlib.deflateSync(Buffer.concat(lines))),
-    chunk('IEND', Buffer.alloc(0)),
-  ]));
-}
-
-// --- The native headless run: the reference. ---
+// --- The native headless run and the native scaler: the reference. ---
 
 // The picture is taken by the script itself when the program waits for the
 // next key, as the page shows it then (a prompt's cursor included), and the
@@ -163,49 +79,23 @@ function nativeRun(name, keys) {
   };
 }
 
-// What happened, without when: the keys reach the page later than a script
-// types them, so the times differ while the events do not.
-function story(lines) {
-  return lines.map((line) => {
-    const event = JSON.parse(line);
-    delete event.t;
-    return JSON.stringify(event);
+// The area of width x height real pixels as the native scaler fills it.
+function nativeArea(picture, width, height, fit) {
+  const rgb = execFileSync(scaler, [String(width), String(height), fit], {
+    input: picture.rgb, maxBuffer: width * height * 3 + 1024,
   });
+  return { width, height, rgb };
 }
 
 // --- The page. ---
-
-const mimeTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.wasm': 'application/wasm',
-};
 
 let server;
 let browser;
 let origin;
 
 before(async () => {
-  const root = path.resolve(siteDir);
-  server = http.createServer((request, response) => {
-    const pathname = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
-    const file = path.join(root, pathname.endsWith('/') ? `${pathname}index.html` : pathname);
-    if (!file.startsWith(root + path.sep)) {
-      response.writeHead(403).end();
-      return;
-    }
-    fs.readFile(file, (error, body) => {
-      if (error) {
-        response.writeHead(404).end();
-        return;
-      }
-      response.writeHead(200, { 'content-type': mimeTypes[path.extname(file)] || 'application/octet-stream' });
-      response.end(body);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  origin = `http://127.0.0.1:${server.address().port}`;
+  server = await serveFolder(siteDir);
+  origin = server.origin;
   browser = await chromium.launch({
     executablePath: chromiumPath,
     args: ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-extensions'],
@@ -214,19 +104,27 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  server?.close();
+  await server?.close();
 });
 
-async function openPage(query, viewport = { width: 1280, height: 720 }) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
-  // The page reaches nothing but the server here.
-  await context.route('**/*', (route) =>
-    route.request().url().startsWith(origin) ? route.continue() : route.abort());
+async function newPage(context, url) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
   page.errors = errors;
-  await page.goto(`${origin}/?${query}`);
+  if (url) {
+    await page.goto(url);
+  }
+  return page;
+}
+
+async function openPage(query, options = { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 }) {
+  // The service worker stays out of these runs; the offline test has its own.
+  const context = await browser.newContext({ ...options, serviceWorkers: 'block' });
+  // The page reaches nothing but the server here.
+  await context.route('**/*', (route) =>
+    route.request().url().startsWith(origin) ? route.continue() : route.abort());
+  const page = await newPage(context, `${origin}/?${query}`);
   await waitReady(page);
   return page;
 }
@@ -235,7 +133,8 @@ function state(page) {
   return page.evaluate(() => window.locusState());
 }
 
-// Until the program waits for a key with nothing left to read.
+// Until the program waits for a key with nothing left to read and its
+// picture shown.
 async function waitReady(page) {
   await page.waitForFunction(() => window.locusState && window.locusState().ready, null, { timeout: TimeoutMs });
 }
@@ -246,6 +145,31 @@ async function typeKeys(page, keys) {
   for (const key of keys) {
     await waitReady(page);
     await page.keyboard.press(key);
+  }
+  await waitReady(page);
+}
+
+// A tap on the keypad's button for the key (its data-key), at once: a
+// finger on the button's middle, without the checks that page.tap makes
+// first (they take a few frames, and a key meant for a demonstration's wait
+// would come too late).
+async function tap(page, key) {
+  if (!page.keypadCentres) {
+    page.keypadCentres = await page.evaluate(() => Object.fromEntries(
+      Array.from(document.querySelectorAll('#locus-keypad [data-key]'), (button) => {
+        const box = button.getBoundingClientRect();
+        return [button.dataset.key, [box.left + box.width / 2, box.top + box.height / 2]];
+      })));
+  }
+  const [x, y] = page.keypadCentres[key];
+  await page.touchscreen.tap(x, y);
+}
+
+// Keys tapped on the keypad, each when the program waits for it.
+async function tapKeys(page, keys) {
+  for (const key of keys) {
+    await waitReady(page);
+    await tap(page, key);
   }
   await waitReady(page);
 }
@@ -263,25 +187,12 @@ async function canvasPicture(page) {
   return { width: Width, height: Height, rgb: Buffer.from(base64, 'base64') };
 }
 
-function differingPixels(actual, expected) {
-  if (actual.width !== expected.width || actual.height !== expected.height) {
-    return actual.width * actual.height;
-  }
-  let count = 0;
-  for (let i = 0; i < actual.rgb.length; i += 3) {
-    if (actual.rgb[i] !== expected.rgb[i] || actual.rgb[i + 1] !== expected.rgb[i + 1] ||
-        actual.rgb[i + 2] !== expected.rgb[i + 2]) {
-      count++;
-    }
-  }
-  return count;
-}
-
 async function expectNativePicture(page, name, expected) {
   const actual = await canvasPicture(page);
   const differing = differingPixels(actual, expected.picture);
   if (differing !== 0) {
     writePng(path.join(workDir, `${name}.actual.png`), actual);
+    fs.writeFileSync(path.join(workDir, `${name}.actual.jsonl`), (await state(page)).trace.map((line) => `${line}\n`).join(''));
   }
   assert.equal(differing, 0, `${name}: ${differing} pixels differ from the native picture (see ${workDir})`);
 }
@@ -296,6 +207,43 @@ async function expectNativeStory(page, name, expected) {
   assert.deepEqual(story((await state(page)).trace), native, `${name}: the events differ from the native run's`);
 }
 
+// The stage as the screen shows it, in real pixels, against the native
+// scaler's output for the same area and the native run's picture.
+async function expectNativeStage(page, name, expected, fit = 'sharp') {
+  const { view } = await state(page);
+  const stage = await page.evaluate(() => {
+    const box = document.getElementById('locus-stage').getBoundingClientRect();
+    return { left: box.left, top: box.top };
+  });
+  const left = Math.ceil(stage.left * view.ratio - 1e-6);
+  const top = Math.ceil(stage.top * view.ratio - 1e-6);
+  const file = path.join(workDir, `${name}.screen.png`);
+  await page.screenshot({ path: file });
+  const actual = crop(decodePng(file), left, top, view.areaWidthPx, view.areaHeightPx);
+  const reference = nativeArea(expected.picture, view.areaWidthPx, view.areaHeightPx, fit);
+  const differing = differingPixels(actual, reference);
+  if (differing !== 0) {
+    writePng(path.join(workDir, `${name}.stage.actual.png`), actual);
+    writePng(path.join(workDir, `${name}.stage.expected.png`), reference);
+  }
+  assert.equal(differing, 0,
+    `${name}: ${differing} real pixels of the ${view.areaWidthPx}x${view.areaHeightPx} stage differ from the native scaler's`);
+  return view;
+}
+
+// While the program waits for a key and its picture is shown, the page
+// sleeps with no timer and no animation frame: nothing wakes it but input.
+// (The page is ready only at the pump right before that sleep, and the test
+// looks between the browser's turns, so the program is in that sleep now.)
+async function expectSleepingUntilInput(page, where) {
+  const first = await state(page);
+  assert.equal(first.sleeping, 'blocked', `${where}: the page sleeps until something happens`);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const second = await state(page);
+  assert.equal(second.wakeups, first.wakeups, `${where}: two frames of the display woke nothing`);
+  assert.equal(second.sleeping, 'blocked');
+}
+
 test('the menu and the two-point lesson: a distance, a paused demonstration step, the end prompt', async () => {
   const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
   // Records, after the page's own handler, which key presses it kept from
@@ -306,6 +254,7 @@ test('the menu and the two-point lesson: a distance, a paused demonstration step
   });
   assert.equal(await page.title(), Caption);
   await expectNativePicture(page, 'menu', nativeRun('menu', ''));
+  await expectSleepingUntilInput(page, 'the menu');
 
   await typeKeys(page, ['x', '1']);
   await expectNativePicture(page, 'two-point-figure', nativeRun('two-point-figure', 'x1'));
@@ -315,6 +264,7 @@ test('the menu and the two-point lesson: a distance, a paused demonstration step
   await typeKeys(page, ['9', 'Backspace', '8', 'Enter']);
   let native = nativeRun('two-point-distance', keys);
   await expectNativePicture(page, 'two-point-distance', native);
+  await expectSleepingUntilInput(page, 'after a construction');
   await expectNativeStory(page, 'two-point-distance', native);
 
   // The demonstration, paused by F1 in the wait of its sixth step.
@@ -327,6 +277,7 @@ test('the menu and the two-point lesson: a distance, a paused demonstration step
   native = nativeRun('two-point-paused', keys);
   assert.ok(native.trace.some((line) => line.includes('"event":"pause"')), 'the native run pauses');
   await expectNativePicture(page, 'two-point-paused', native);
+  await expectSleepingUntilInput(page, 'a paused demonstration');
   await expectNativeStory(page, 'two-point-paused', native);
 
   // Going on to the end prompt, and back to the menu.
@@ -419,48 +370,457 @@ test('the query sets the options: a bad one is named on the page, ?mute keeps th
   await muted.context().close();
 });
 
-test('the picture is shown at whole factors, sharp, and full screen comes and goes with F11 and the button', async () => {
-  const page = await openPage(`seed=${Seed}`, { width: 1400, height: 1000 });
-  const size = () => page.evaluate(() => {
-    const canvas = document.getElementById('locus-screen');
-    return [canvas.clientWidth, canvas.clientHeight, getComputedStyle(canvas).imageRendering];
-  });
-  assert.deepEqual(await size(), [2 * Width, 2 * Height, 'pixelated']);
+test('the picture fills the stage sharp at 1024x768 and 1366x768, in full screen too; F9 keeps whole factors', async () => {
+  const native = nativeRun('fill-menu', '');
+  for (const [width, height] of [[1024, 768], [1366, 768]]) {
+    const name = `fill-${width}x${height}`;
+    const page = await openPage(`seed=${Seed}`, { viewport: { width, height }, deviceScaleFactor: 1 });
+    assert.equal(await page.isVisible('#locus-keypad'), false, 'no keypad without a touch screen');
+    let view = await expectNativeStage(page, name, native);
+    assert.ok(view.widthPx === view.areaWidthPx || view.heightPx === view.areaHeightPx,
+      `${name}: the picture fills the stage one way: ${JSON.stringify(view)}`);
 
-  // Every pixel shown is the native pixel, doubled.
-  const shot = path.join(workDir, 'menu-doubled.actual.png');
-  await page.locator('#locus-screen').screenshot({ path: shot });
-  const doubled = decodePng(shot);
-  const native = nativeRun('menu-doubled', '').picture;
-  const expected = { width: 2 * Width, height: 2 * Height, rgb: Buffer.alloc(4 * Width * Height * 3) };
-  for (let y = 0; y < expected.height; y++) {
-    for (let x = 0; x < expected.width; x++) {
-      native.rgb.copy(expected.rgb, (y * expected.width + x) * 3, ((y >> 1) * Width + (x >> 1)) * 3,
-        ((y >> 1) * Width + (x >> 1)) * 3 + 3);
+    // Full screen: the stage is the whole screen, and the picture fills its
+    // height (1143x768 at 1366x768) or its width.
+    await page.keyboard.press('F11');
+    await page.waitForFunction(([w, h]) => window.locusState().fullscreen &&
+      window.locusState().view.areaWidthPx === w && window.locusState().view.areaHeightPx === h,
+    [width, height], { timeout: TimeoutMs });
+    await waitReady(page);
+    view = await expectNativeStage(page, `${name}-fullscreen`, native);
+    assert.equal(view.areaHeightPx, height);
+    const expectedFit = width * Height >= height * Width ?
+      [Math.floor((height * Width) / Height), height] : [width, Math.floor((width * Height) / Width)];
+    assert.ok(Math.abs(view.widthPx - expectedFit[0]) <= 1 && Math.abs(view.heightPx - expectedFit[1]) <= 1,
+      `${name}: full screen shows ${view.widthPx}x${view.heightPx}, not about ${expectedFit.join('x')}`);
+    if (width === 1366) {
+      assert.deepEqual([view.widthPx, view.heightPx], [1143, 768]);
     }
-  }
-  assert.equal(differingPixels(doubled, expected), 0, 'the doubled picture is sharp');
 
-  // The stage fills the screen, the picture still at a whole factor.
-  await page.keyboard.press('F11');
-  await page.waitForFunction(() => window.locusState().fullscreen, null, { timeout: TimeoutMs });
-  const [width, height] = await size();
-  assert.ok(width % Width === 0 && width / Width === height / Height, `a whole factor in full screen: ${width}x${height}`);
-  await page.keyboard.press('F11');
-  await page.waitForFunction(() => !window.locusState().fullscreen, null, { timeout: TimeoutMs });
-  await page.click('#locus-fullscreen');
-  await page.waitForFunction(() => window.locusState().fullscreen, null, { timeout: TimeoutMs });
-  await page.keyboard.press('F11');
-  await page.waitForFunction(() => !window.locusState().fullscreen, null, { timeout: TimeoutMs });
-  assert.deepEqual(await size(), [2 * Width, 2 * Height, 'pixelated']);
-  // The keys still reach the lesson.
-  await typeKeys(page, ['1']);
-  assert.equal((await state(page)).keys, 1);
+    // F9: whole factors, black around; F9 again: sharp fill.
+    await page.keyboard.press('F9');
+    await page.waitForFunction(() => window.locusState().fit === 'whole', null, { timeout: TimeoutMs });
+    await page.waitForFunction(() => window.locusState().view.widthPx % 640 === 0, null, { timeout: TimeoutMs });
+    await waitReady(page);
+    view = await expectNativeStage(page, `${name}-whole`, native, 'whole');
+    assert.deepEqual([view.widthPx, view.heightPx], [Width, Height]);
+    await page.keyboard.press('F9');
+    await page.waitForFunction(() => window.locusState().fit === 'sharp', null, { timeout: TimeoutMs });
+
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => !window.locusState().fullscreen, null, { timeout: TimeoutMs });
+    await page.click('#locus-fullscreen');
+    await page.waitForFunction(() => window.locusState().fullscreen, null, { timeout: TimeoutMs });
+    await page.keyboard.press('F11');
+    await page.waitForFunction(() => !window.locusState().fullscreen, null, { timeout: TimeoutMs });
+    // The keys still reach the lesson.
+    await typeKeys(page, ['1']);
+    assert.equal((await state(page)).keys, 1);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  }
+});
+
+test('the keypad comes and goes with its button, the browser keeps the choice, and Enter still goes to the lesson', async () => {
+  const page = await openPage(`seed=${Seed}`, { viewport: { width: 1024, height: 768 }, deviceScaleFactor: 1 });
+  const shown = () => page.isVisible('#locus-keypad');
+  assert.equal(await shown(), false, 'hidden without a touch screen');
+  const before = (await state(page)).view;
+  await page.click('#locus-keypad-toggle');
+  assert.equal(await shown(), true);
+  assert.equal(await page.getAttribute('#locus-keypad-toggle', 'aria-pressed'), 'true');
+  // The picture makes room for it.
+  await page.waitForFunction((width) => window.locusState().view.areaWidthPx < width, before.areaWidthPx);
+  await waitReady(page);
+  await expectNativeStage(page, 'keypad-shown', nativeRun('keypad-shown', ''));
+  // The click left the focus alone: Enter goes to the lesson, not to the button.
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.locusState().keys === 1);
+  assert.equal(await shown(), true);
+  // A mouse click on a keypad button sends its key once.
+  await page.click('#locus-keypad [data-key="1"]');
+  await waitReady(page);
+  assert.equal((await state(page)).keys, 2);
+  await expectNativePicture(page, 'keypad-clicked', nativeRun('keypad-clicked', '{Enter}1'));
+
+  await page.reload();
+  await waitReady(page);
+  assert.equal(await shown(), true, 'the choice is kept');
+  await page.click('#locus-keypad-toggle');
+  assert.equal(await shown(), false);
   await page.context().close();
 });
 
+// What a pupil's device must get right before a key is tapped: the keypad
+// shown, large enough, beside or below the picture and not over it, nothing
+// to scroll sideways, and no on-screen keyboard.
+async function checkLayout(page, name) {
+  assert.equal(await page.isVisible('#locus-keypad'), true, `${name}: the keypad is shown on a touch screen`);
+  assert.equal(await page.getAttribute('#locus-input', 'inputmode'), 'none',
+    `${name}: the hidden input opens no on-screen keyboard`);
+  const layout = await page.evaluate(() => {
+    const rect = (element) => {
+      const box = element.getBoundingClientRect();
+      return { left: box.left, top: box.top, right: box.right, bottom: box.bottom, width: box.width, height: box.height };
+    };
+    const buttons = Array.from(document.querySelectorAll('button'))
+      .filter((button) => button.offsetParent !== null)
+      .map((button) => ({ name: button.getAttribute('aria-label') || button.textContent, key: button.dataset.key, ...rect(button) }));
+    return {
+      buttons,
+      keypad: rect(document.getElementById('locus-keypad')),
+      view: rect(document.getElementById('locus-view')),
+      scrollWidth: document.documentElement.scrollWidth,
+      clientWidth: document.documentElement.clientWidth,
+      innerWidth: window.innerWidth,
+      innerHeight: window.innerHeight,
+    };
+  });
+  assert.ok(layout.scrollWidth <= layout.clientWidth, `${name}: no sideways scroll (${layout.scrollWidth} > ${layout.clientWidth})`);
+  for (const button of layout.buttons) {
+    assert.ok(button.width >= 44 && button.height >= 44,
+      `${name}: the button ${button.name} is ${button.width}x${button.height} CSS pixels`);
+    assert.ok(button.right <= layout.innerWidth && button.bottom <= layout.innerHeight,
+      `${name}: the button ${button.name} is on the screen`);
+  }
+  const keys = layout.buttons.filter((button) => button.key !== undefined).map((button) => button.key).sort();
+  assert.deepEqual(keys, ['-', '.', '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'Backspace', 'Enter', 'F1'].sort());
+  const { keypad, view } = layout;
+  const overlaps = keypad.left < view.right && view.left < keypad.right && keypad.top < view.bottom && view.top < keypad.bottom;
+  assert.ok(!overlaps, `${name}: the keypad ${JSON.stringify(keypad)} covers the picture ${JSON.stringify(view)}`);
+  assert.ok(view.width > 0 && view.height > 0);
+  for (const [key, label] of [['Enter', '決定'], ['F1', '一時停止'], ['Backspace', '一文字消す']]) {
+    assert.equal(await page.getAttribute(`#locus-keypad [data-key="${key}"]`, 'aria-label'), label);
+  }
+  // No zoom on a double tap, no selection, no menu on a long press.
+  const touch = await page.evaluate(() => {
+    const button = document.querySelector('#locus-keypad [data-key="5"]');
+    const style = getComputedStyle(button);
+    const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+    button.dispatchEvent(menu);
+    return { touchAction: style.touchAction, userSelect: style.userSelect || style.webkitUserSelect,
+      menuPrevented: menu.defaultPrevented, type: button.type };
+  });
+  assert.deepEqual(touch, { touchAction: 'manipulation', userSelect: 'none', menuPrevented: true, type: 'button' });
+}
+
+for (const [device, options] of Object.entries(Devices)) {
+  test(`on a ${device} screen each lesson is tapped through on the keypad alone`, async () => {
+    const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`, options);
+    await checkLayout(page, device);
+    await page.screenshot({ path: path.join(workDir, `page-${device}.png`) });
+    let native = nativeRun(`${device}-menu`, '');
+    await expectNativePicture(page, `${device}-menu`, native);
+    await expectNativeStage(page, `${device}-menu`, native);
+
+    await tapKeys(page, ['1']);
+    assert.equal((await state(page)).audio, 'running', 'the first tap started the sound');
+    await expectNativePicture(page, `${device}-two-point-figure`, nativeRun(`${device}-two-point-figure`, '1'));
+    let keys = '19{BS}8{Enter}';
+    await tapKeys(page, ['9', 'Backspace', '8', 'Enter']);
+    native = nativeRun(`${device}-two-point-distance`, keys);
+    await expectNativePicture(page, `${device}-two-point-distance`, native);
+    await expectNativeStory(page, `${device}-two-point-distance`, native);
+
+    // The demonstration, paused by 一時停止 in the wait of its sixth step.
+    await tapKeys(page, ['Enter', '0']);
+    await page.evaluate(() => window.locusTest.waitAfterNextKey(1.1));
+    await tap(page, 'Enter');
+    await tap(page, 'F1');
+    await waitReady(page);
+    keys += '{Enter}0{Enter}{wait 1.1}{F1}';
+    native = nativeRun(`${device}-two-point-paused`, keys);
+    await expectNativePicture(page, `${device}-two-point-paused`, native);
+    await expectNativeStory(page, `${device}-two-point-paused`, native);
+    if (device === 'ipad-landscape') {
+      await page.screenshot({ path: path.join(workDir, `page-${device}-paused.png`) });
+    }
+
+    keys += '{Enter}';
+    await tapKeys(page, ['Enter']);
+    await expectNativePicture(page, `${device}-two-point-end-prompt`, nativeRun(`${device}-two-point-end-prompt`, keys));
+    keys += '9';
+    await tapKeys(page, ['9']);
+    native = nativeRun(`${device}-two-point-back-to-menu`, keys);
+    await expectNativePicture(page, `${device}-two-point-back-to-menu`, native);
+    await expectNativeStory(page, `${device}-two-point-back-to-menu`, native);
+
+    // The two-line lesson, to its end.
+    keys += '2';
+    await tapKeys(page, ['2']);
+    await expectNativePicture(page, `${device}-two-line-figure`, nativeRun(`${device}-two-line-figure`, keys));
+    keys += '5{Enter}';
+    if (device === 'chromebook') {
+      // A button that has the keyboard's focus sends its key with Space.
+      await page.focus('#locus-keypad [data-key="5"]');
+      await page.keyboard.press(' ');
+      await tapKeys(page, ['Enter']);
+    } else {
+      await tapKeys(page, ['5', 'Enter']);
+    }
+    native = nativeRun(`${device}-two-line-distance`, keys);
+    await expectNativePicture(page, `${device}-two-line-distance`, native);
+    if (device === 'ipad-portrait') {
+      await page.screenshot({ path: path.join(workDir, `page-${device}-two-line.png`) });
+    }
+    keys += '{Enter}0{Enter}';
+    await tapKeys(page, ['Enter', '0', 'Enter']);
+    native = nativeRun(`${device}-two-line-end-prompt`, keys);
+    await expectNativePicture(page, `${device}-two-line-end-prompt`, native);
+    await expectNativeStage(page, `${device}-two-line-end-prompt`, native);
+    await tap(page, '1');
+    await page.waitForFunction(() => window.locusState().ended, null, { timeout: TimeoutMs });
+    native = nativeRun(`${device}-ended`, `${keys}1`);
+    await expectNativeStory(page, `${device}-ended`, native);
+    const current = await state(page);
+    assert.equal(current.status, 0);
+    assert.equal(current.beepsPlayed, current.beeps, 'every beep was played');
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+}
+
+test('Back pauses the two-line demonstration as F1 does; a tap goes on; leaving asks first', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`, Devices['ipad-landscape']);
+  const address = page.url();
+  await tapKeys(page, ['2', '5', 'Enter', 'Enter', '0']);
+  await page.evaluate(() => window.locusTest.waitAfterNextKey(1.1));
+  await tap(page, 'Enter');
+  await page.evaluate(() => window.history.back());
+  await waitReady(page);
+  let keys = '25{Enter}{Enter}0{Enter}{wait 1.1}{F1}';
+  let native = nativeRun('back-paused', keys);
+  assert.ok(native.trace.at(-2).includes('"event":"pause"'), 'the native run pauses the demonstration');
+  await expectNativePicture(page, 'back-paused', native);
+  await expectNativeStory(page, 'back-paused', native);
+  assert.equal(page.url(), address, 'the page is still there');
+
+  // Any key ends the pause; the demonstration runs to its end prompt.
+  await tapKeys(page, ['5']);
+  keys += '5';
+  native = nativeRun('back-resumed', keys);
+  assert.ok(native.trace.some((line) => line.includes('"event":"resume"')));
+  await expectNativePicture(page, 'back-resumed', native);
+  await expectNativeStory(page, 'back-resumed', native);
+  assert.deepEqual(await page.evaluate(() => window.history.state), { locusBack: true },
+    'the tap made the entry that the next Back takes');
+
+  // Leaving while the lesson runs asks first.
+  const asked = new Promise((resolve) => page.once('dialog', (dialog) => {
+    resolve(dialog.type());
+    dialog.accept();
+  }));
+  await page.close({ runBeforeUnload: true });
+  assert.equal(await asked, 'beforeunload');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+// A new build of the site, as the build would write it: page.js marked, the
+// service worker made again by the build's own generator.
+function writeNewBuild(folder) {
+  const page = path.join(folder, 'page.js');
+  fs.appendFileSync(page, "\nwindow.locusBuildMark = 'new';\n");
+  const files = [...fs.readFileSync(path.join(folder, 'sw.js'), 'utf8').matchAll(/"path": "([^"]+)"/g)]
+    .map((match) => match[1]).filter((file) => file !== './');
+  execFileSync('cmake', [`-DSITE_DIR=${folder}`, `-DTEMPLATE=${path.join(sourceDir, 'web', 'sw.js.in')}`,
+    `-DOUTPUT=${path.join(folder, 'sw.js')}`, `-DFILES=${files.join(';')}`,
+    '-P', path.join(sourceDir, 'web', 'make_service_worker.cmake')]);
+}
+
+function siteVersion(folder) {
+  return fs.readFileSync(path.join(folder, 'sw.js'), 'utf8').match(/var Version = '([0-9a-f]+)'/)[1];
+}
+
+// Every file of the site as the page gets it now, by its SHA-256, against
+// those that a build's service worker names.
+async function expectSiteFiles(page, worker, name) {
+  const files = [...worker.matchAll(/"path": "([^"]+)", "sha256": "([0-9a-f]+)"/g)]
+    .map((match) => ({ path: match[1], sha256: match[2] }));
+  assert.ok(files.length >= 8);
+  const got = await page.evaluate(async (paths) => Promise.all(paths.map(async (file) => {
+    const body = await (await fetch(file)).arrayBuffer();
+    const digest = await crypto.subtle.digest('SHA-256', body);
+    return Array.from(new Uint8Array(digest), (byte) => byte.toString(16).padStart(2, '0')).join('');
+  })), files.map((file) => file.path));
+  files.forEach((file, i) => assert.equal(got[i], file.sha256, `${name}: ${file.path} is of this build`));
+}
+
+// Asks the browser to look for a new service worker now, and waits for the
+// new one, if there is one, to be installed and take over or to fail:
+// returns its state then ('activated' or 'redundant'), or 'none'.
+async function updateServiceWorker(page) {
+  return page.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update();
+    const worker = registration.installing || registration.waiting;
+    if (!worker) {
+      return 'none';
+    }
+    return new Promise((resolve) => {
+      const settled = () => {
+        if (worker.state === 'activated' || worker.state === 'redundant') {
+          resolve(worker.state);
+        }
+      };
+      worker.addEventListener('statechange', settled);
+      settled();
+    });
+  });
+}
+
+async function cachesNow(page) {
+  return page.evaluate(async () => (await caches.keys()).sort());
+}
+
+test('after the first visit the page runs offline, after a restart too; a new build replaces the old one whole', async () => {
+  const folder = path.join(workDir, 'offline-site');
+  fs.cpSync(siteDir, folder, { recursive: true });
+  const site = await serveFolder(folder);
+  // A browser profile of its own, kept on the disk, so that the browser can
+  // be started again with what it kept.
+  const profile = path.join(workDir, 'offline-profile');
+  const launch = () => chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    args: ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-extensions'],
+    viewport: { width: 1024, height: 768 },
+  });
+  let context = null;
+  try {
+    context = await launch();
+    await firstVisit(context, site, folder);
+    await context.close();
+    context = await launch();
+    await runOfflineAndUpdate(context, site, folder);
+  } finally {
+    await context?.close();
+    await site.close();
+  }
+});
+
+// The first visit keeps the site, and the browser can install it: a
+// manifest with its icons, and a service worker that answers offline.
+async function firstVisit(context, site, folder) {
+  const page = await newPage(context, `${site.origin}/?seed=${Seed}`);
+  await waitReady(page);
+  await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+  await page.waitForFunction((name) => caches.keys().then((keys) => keys.includes(name)), `locus-${siteVersion(folder)}`);
+  const session = await context.newCDPSession(page);
+  const manifest = await session.send('Page.getAppManifest');
+  assert.deepEqual(manifest.errors, []);
+  const { name, display, icons } = JSON.parse(manifest.data);
+  assert.deepEqual([name, display, icons.map((icon) => icon.sizes)], ['軌跡', 'standalone', ['192x192', '512x512']]);
+  assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+  assert.deepEqual(page.errors, []);
+}
+
+// The browser started again with the network gone: the page shows the menu
+// and a lesson runs; then new builds come.
+async function runOfflineAndUpdate(context, site, folder) {
+  const oldVersion = siteVersion(folder);
+  const oldWorker = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
+  site.down = true;
+  await context.setOffline(true);
+  const requestsBefore = site.requests;
+  const page = await newPage(context, `${site.origin}/?seed=${Seed}`);
+  page.on('dialog', (dialog) => dialog.accept());
+  await waitReady(page);
+  await expectNativePicture(page, 'restarted-menu', nativeRun('restarted-menu', ''));
+
+  // And a reload, still without the network.
+  await page.reload();
+  await waitReady(page);
+  await expectNativePicture(page, 'offline-menu', nativeRun('offline-menu', ''));
+  await typeKeys(page, ['1']);
+  await expectNativePicture(page, 'offline-two-point', nativeRun('offline-two-point', '1'));
+  assert.equal(site.requests, requestsBefore, 'nothing reached the server');
+  await expectSiteFiles(page, oldWorker, 'offline');
+
+  // A server caught half-way through an update (the new service worker, the
+  // old page.js) installs nothing: the old build stays in use, whole.
+  const oldPage = fs.readFileSync(path.join(folder, 'page.js'));
+  writeNewBuild(folder);
+  const newVersion = siteVersion(folder);
+  const newPageScript = fs.readFileSync(path.join(folder, 'page.js'));
+  fs.writeFileSync(path.join(folder, 'page.js'), oldPage);
+  site.down = false;
+  await context.setOffline(false);
+  assert.equal(await updateServiceWorker(page), 'redundant', 'the half-updated site does not install');
+  assert.deepEqual(await cachesNow(page), [`locus-${oldVersion}`]);
+  await page.reload();
+  await waitReady(page);
+  assert.equal(await page.evaluate(() => window.locusBuildMark), undefined);
+  await expectSiteFiles(page, oldWorker, 'old build');
+
+  // The whole new build served: it is installed, and the next start runs it
+  // whole, offline too.
+  fs.writeFileSync(path.join(folder, 'page.js'), newPageScript);
+  assert.equal(await updateServiceWorker(page), 'activated');
+  await page.waitForFunction((name) => caches.keys().then((keys) => keys.length === 1 && keys[0] === name),
+    `locus-${newVersion}`, { timeout: TimeoutMs });
+  site.down = true;
+  await context.setOffline(true);
+  await page.reload();
+  await waitReady(page);
+  assert.equal(await page.evaluate(() => window.locusBuildMark), 'new');
+  await expectSiteFiles(page, fs.readFileSync(path.join(folder, 'sw.js'), 'utf8'), 'new build');
+  await expectNativePicture(page, 'new-build-menu', nativeRun('new-build-menu', ''));
+  assert.deepEqual(page.errors, []);
+}
+
+test('opened from a file, the page says how to serve it', async () => {
+  const context = await browser.newContext();
+  const page = await newPage(context, pathToFileURL(path.resolve(siteDir, 'index.html')).href);
+  assert.equal(await page.isVisible('#locus-file-message'), true);
+  assert.equal(await page.isVisible('#locus-view'), false);
+  assert.equal(await page.isVisible('#locus-keypad-toggle'), false, 'no buttons that do nothing');
+  assert.match(await page.textContent('#locus-file-message'), /ファイルとして直接開いても動きません/);
+  const command = await page.textContent('#locus-file-message .command');
+  assert.equal(command, `python3 -m http.server --bind 127.0.0.1 --directory '${path.resolve(siteDir)}' 8000`);
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+async function freePort() {
+  const probe = net.createServer();
+  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  return port;
+}
+
+test('serve --lan listens on every address and prints the address with a QR code', async () => {
+  const port = await freePort();
+  const serving = spawn(path.join(sourceDir, 'web', 'serve.sh'), [siteDir, String(port), '--lan'],
+    { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  serving.stdout.on('data', (chunk) => { output += chunk; });
+  serving.stderr.on('data', (chunk) => { output += chunk; });
+  try {
+    const deadline = Date.now() + TimeoutMs;
+    while (!listensOnAllAddresses(port)) {
+      assert.ok(Date.now() < deadline && serving.exitCode === null, `the server does not listen:\n${output}`);
+      await new Promise((resolve) => setImmediate(resolve));
+    }
+    const printed = output.match(/http:\/\/(\d+\.\d+\.\d+\.\d+):(\d+)\//);
+    if (printed) {
+      assert.equal(Number(printed[2]), port);
+      assert.notEqual(printed[1].split('.')[0], '127', 'the network address, not the loopback');
+      assert.match(output, /[█▀▄]{7}/, 'a QR code follows the address');
+    } else {
+      assert.match(output, /no network address/);
+    }
+    // Reached through 127.0.0.1 only.
+    const response = await fetch(`http://127.0.0.1:${port}/`);
+    assert.equal(response.status, 200);
+    assert.match(await response.text(), /<title>軌跡/);
+  } finally {
+    serving.kill();
+  }
+});
+
 test('画像を保存 downloads the picture of the moment as a PNG at 640x430, whatever its size on the page', async () => {
-  const page = await openPage(`seed=${Seed}&speed=${Speed}`, { width: 1600, height: 1000 });
+  const page = await openPage(`seed=${Seed}&speed=${Speed}`, { viewport: { width: 1600, height: 1000 }, deviceScaleFactor: 1 });
   await typeKeys(page, ['1']);
   const expected = nativeRun('saved-figure', '1');
   const [download] = await Promise.all([

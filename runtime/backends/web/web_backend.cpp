@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "runtime/fault.h"
@@ -24,6 +25,26 @@ enum class PageInput { None = 0, Key = 1, Wait = 2 };
 // clang-format off
 EM_JS(void, locus_web_present, (std::uint8_t const* rgba, int width, int height), {
     LocusWeb.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+});
+
+EM_JS(void, locus_web_present_view,
+      (std::uint8_t const* rgba, int fit_x, int fit_y, int fit_width, int fit_height, int width,
+       int height, int dirty_x, int dirty_y, int dirty_width, int dirty_height), {
+    LocusWeb.presentView(HEAPU8.subarray(rgba, rgba + width * height * 4),
+                         { x: fit_x, y: fit_y, width: fit_width, height: fit_height },
+                         width, height,
+                         { x: dirty_x, y: dirty_y, width: dirty_width, height: dirty_height });
+});
+
+// 1 with the stage's size in real pixels and whether whole factors are
+// wanted, when they changed since the last call; else 0.
+EM_JS(int, locus_web_take_area, (int* size, int* whole), {
+    var area = LocusWeb.takeArea();
+    if (area === null) return 0;
+    HEAP32[size >> 2] = area.widthPx;
+    HEAP32[(size >> 2) + 1] = area.heightPx;
+    HEAP32[whole >> 2] = area.whole ? 1 : 0;
+    return 1;
 });
 
 EM_JS(int, locus_web_take_input, (double* value), {
@@ -53,8 +74,8 @@ EM_JS(void, locus_web_trace, (char const* line), { LocusWeb.trace(UTF8ToString(l
 
 // The browser's turns. Each resolves a promise, and Asyncify unwinds the
 // program's stack while it is pending.
-EM_ASYNC_JS(void, locus_web_sleep, (double milliseconds), {
-    await LocusWeb.sleep(milliseconds);
+EM_ASYNC_JS(void, locus_web_sleep, (double milliseconds, int block), {
+    await LocusWeb.sleep(milliseconds, block !== 0);
 });
 
 EM_ASYNC_JS(void, locus_web_yield, (), { await LocusWeb.yieldToBrowser(); });
@@ -66,8 +87,60 @@ WebBackend::WebBackend(WebSettings settings)
     : m_settings(std::move(settings)), m_last_yield_us(wall_now_us()) {}
 
 void WebBackend::present(RgbFrame const& frame) {
+    ++m_presents;
     to_rgba(frame, m_rgba);
     locus_web_present(m_rgba.data(), frame.width, frame.height);
+    m_frame = frame;
+    m_has_frame = true;
+    take_area();
+    present_view(false);
+}
+
+bool WebBackend::take_area() {
+    int size[2] = {0, 0};
+    int whole = 0;
+    if (locus_web_take_area(size, &whole) == 0) {
+        return false;
+    }
+    m_area_width_px = size[0];
+    m_area_height_px = size[1];
+    m_fit_mode = whole != 0 ? FitMode::Whole : FitMode::Sharp;
+    m_fit = fit_picture(m_area_width_px, m_area_height_px, m_fit_mode);
+    auto const scaled = scaled_size(m_fit);
+    m_scaler.set_size(scaled.width_px, scaled.height_px);
+    auto const pixels = static_cast<std::size_t>(std::max(0, m_scaler.width_px())) *
+                        static_cast<std::size_t>(std::max(0, m_scaler.height_px()));
+    m_view_rgba.assign(pixels * 4, 0);
+    return true;
+}
+
+void WebBackend::present_view(bool whole) {
+    if (!m_has_frame) {
+        return;
+    }
+    // After set_size the scaler redoes everything; the same frame again
+    // changes nothing, unless the whole view is asked for.
+    auto dirty = m_scaler.update(m_frame);
+    auto const width = m_scaler.width_px();
+    auto const height = m_scaler.height_px();
+    if (whole) {
+        dirty = PictureRect{0, 0, width, height};
+    }
+    if (!dirty.empty()) {
+        m_scaled_rows.resize(static_cast<std::size_t>(dirty.width_px) *
+                             static_cast<std::size_t>(dirty.height_px));
+        auto const stride = static_cast<std::size_t>(dirty.width_px);
+        m_scaler.write(dirty, m_scaled_rows.data(), stride);
+        auto const offset =
+            (static_cast<std::size_t>(dirty.y_px) * static_cast<std::size_t>(width) +
+             static_cast<std::size_t>(dirty.x_px)) *
+            4;
+        to_rgba(m_scaled_rows.data(), stride, dirty.width_px, dirty.height_px,
+                m_view_rgba.data() + offset, static_cast<std::size_t>(width));
+    }
+    locus_web_present_view(m_view_rgba.data(), m_fit.x_px, m_fit.y_px, m_fit.width_px,
+                           m_fit.height_px, width, height, dirty.x_px, dirty.y_px, dirty.width_px,
+                           dirty.height_px);
 }
 
 void WebBackend::take_page_input(Host& host) {
@@ -92,26 +165,54 @@ void WebBackend::take_page_input(Host& host) {
 }
 
 void WebBackend::pump_events(Host& host) {
+    if (m_clock.replaying()) {
+        // What woke the page waits for the frame it came in.
+        return;
+    }
     if (wall_now_us() - m_last_yield_us >= BusyYieldIntervalUs) {
         locus_web_yield();
         m_last_yield_us = wall_now_us();
     }
+    if (take_area()) {
+        present_view(true);
+    }
     take_page_input(host);
     m_feed.deliver(host);
     auto const ready = host.waiting_for_keyboard() && host.key_queue_empty() && m_feed.empty();
-    locus_web_publish(ready ? 1 : 0, static_cast<double>(host.virtual_now_us()));
+    // Quiet: the program waited for a key at the last pump too, no frame was
+    // presented since, and the picture is the one shown, so nothing is due
+    // but a key. Only then does the page count as waiting for one: its
+    // picture is on the screen.
+    m_quiet = ready && m_was_ready && m_presents == m_presents_when_ready && m_has_frame &&
+              host.picture().pixels == m_frame.pixels;
+    m_was_ready = ready;
+    m_presents_when_ready = m_presents;
+    locus_web_publish(m_quiet ? 1 : 0, static_cast<double>(host.virtual_now_us()));
 }
 
 void WebBackend::beep() { locus_web_beep(m_settings.mute ? 1 : 0); }
 
-std::int64_t WebBackend::wall_now_us() { return std::llround(emscripten_get_now() * 1000.0); }
+std::int64_t WebBackend::real_now_us() const { return std::llround(emscripten_get_now() * 1000.0); }
+
+std::int64_t WebBackend::wall_now_us() { return m_clock.now_us(real_now_us()); }
 
 void WebBackend::sleep_until_us(std::int64_t wall_deadline_us) {
-    auto const remaining_us = wall_deadline_us - wall_now_us();
-    if (remaining_us > 0) {
-        locus_web_sleep(static_cast<double>(remaining_us) / 1000.0);
+    if (m_clock.replaying()) {
+        m_clock.replay_sleep(wall_deadline_us, real_now_us());
         m_last_yield_us = wall_now_us();
+        return;
     }
+    auto const remaining_us = wall_deadline_us - wall_now_us();
+    if (remaining_us <= 0) {
+        return;
+    }
+    if (m_quiet) {
+        locus_web_sleep(0, 1);
+        m_clock.woke(wall_deadline_us, real_now_us());
+    } else {
+        locus_web_sleep(static_cast<double>(remaining_us) / 1000.0, 0);
+    }
+    m_last_yield_us = wall_now_us();
 }
 
 void WebBackend::report_fatal(std::string_view message) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "runtime/backend.h"
+#include "runtime/picture_scale.h"
+#include "web/idle_clock.h"
 #include "web/key_feed.h"
 
 namespace runtime::web {
@@ -30,23 +32,32 @@ struct WebSettings {
 // deadline, so that the browser's animation frames pace the virtual clock,
 // and pump_events gives it one whenever the program has computed for longer
 // than a display frame without sleeping, so that the page stays alive however
-// fast the lesson runs. Everything here happens on the page's one thread,
-// between the browser's turns.
+// fast the lesson runs. While the program waits for a key and its picture
+// stays the same, a sleep has no deadline at all (see IdleClock). Everything
+// here happens on the page's one thread, between the browser's turns.
+//
+// The picture is shown in real pixels: the backend fits it into the page's
+// stage (sharp fill, or whole factors after F9) and scales it itself, and the
+// page's view canvas shows those pixels one for one. The 640x430 picture
+// itself stays on a canvas of its own, for the page's scripts.
 class WebBackend final : public Backend {
 public:
     explicit WebBackend(WebSettings settings);
 
-    // Draws the frame into the canvas.
+    // Draws the frame into the picture's canvas, and scaled into the view.
     void present(RgbFrame const& frame) override;
     // Takes what the page typed and hands it to the host; then tells the page
-    // whether the program waits for a key with nothing left to read.
+    // whether the program waits for a key with nothing left to read and its
+    // picture shown.
     void pump_events(Host& host) override;
     void beep() override;
-    // The page's clock (performance.now) in microseconds.
+    // The page's clock (performance.now) in microseconds, as IdleClock
+    // shows it to the core.
     std::int64_t wall_now_us() override;
     // Returns at the browser's animation frame nearest the deadline (at most
     // half a frame early), at the deadline when no frame comes first, or as
-    // soon as a key arrives.
+    // soon as a key arrives. At a prompt whose picture is shown and stays,
+    // it has no deadline (IdleClock).
     void sleep_until_us(std::int64_t wall_deadline_us) override;
     // Opens the page's error dialog with the message, titled with the caption.
     void report_fatal(std::string_view message) override;
@@ -56,11 +67,37 @@ public:
 
 private:
     void take_page_input(Host& host);
+    // Fits the view to the stage when the page says it changed.
+    bool take_area();
+    // Scales what changed of the last frame into the view and shows it.
+    void present_view(bool whole);
+    std::int64_t real_now_us() const;
 
     WebSettings m_settings;
     KeyFeed m_feed;
+    IdleClock m_clock;
     std::vector<std::uint8_t> m_rgba;
     std::int64_t m_last_yield_us = 0;
+
+    // The stage in real pixels, where the picture goes in it, and the
+    // scaled picture as the view canvas takes it.
+    int m_area_width_px = 0;
+    int m_area_height_px = 0;
+    FitMode m_fit_mode = FitMode::Sharp;
+    PictureRect m_fit;
+    PictureScaler m_scaler;
+    RgbFrame m_frame;
+    bool m_has_frame = false;
+    std::vector<std::uint32_t> m_scaled_rows;
+    std::vector<std::uint8_t> m_view_rgba;
+
+    // Whether the program waited for a key at the last pump, how many
+    // frames were presented then, and whether the sleep that follows may
+    // have no deadline: a second such pump with no frame in between.
+    bool m_was_ready = false;
+    std::int64_t m_presents = 0;
+    std::int64_t m_presents_when_ready = 0;
+    bool m_quiet = false;
 };
 
 // Trace lines for the page (window.locusState().trace), one per line written.

@@ -1,8 +1,11 @@
 // The browser half of the web backend, linked into locus.js ahead of the
 // compiled program (emcc --pre-js). It owns what a window would: the canvas,
 // the keyboard, the sound, the error dialog and full screen. The page holds
-//   #locus-stage   what full screen shows; the picture is centred in it
-//   #locus-screen  the 640x430 canvas, inside the stage
+//   #locus-stage   what full screen shows; the picture is fitted into it
+//   #locus-view    the canvas that shows the picture in the stage, in real
+//                  (device) pixels, as the program scales it
+//   #locus-screen  a hidden 640x430 canvas with the picture itself
+//   #locus-keypad  buttons whose data-key names the key each one sends
 //   #locus-input   a textarea inside the stage that keeps the keyboard focus,
 //                  so that an input method can compose into it
 //   #locus-fatal   a <dialog> with .caption and .message elements
@@ -11,7 +14,10 @@
 //
 // The program runs between the browser's turns and takes what was typed at
 // each of its frames (takeInput); the page's scripts may read
-// window.locusState() at any time.
+// window.locusState() at any time. While the program waits for a key and
+// its picture stays the same, it sleeps with no timer and no animation frame
+// (sleep with block set): only a key, a tap, Back or a change of the stage's
+// size wakes it.
 var LocusWeb = (function () {
   'use strict';
 
@@ -20,8 +26,8 @@ var LocusWeb = (function () {
   var KeyEscape = 0x1b;
   var KeyTab = 0x09;
   var KeyF1 = 0x110001;
-  var ScreenWidthPx = 640;
-  var ScreenHeightPx = 430;
+  // What the keypad's data-key names send.
+  var KeypadKeys = { Backspace: KeyBackspace, Enter: KeyEnter, F1: KeyF1 };
   // The beep, as the window plays it: a soft 2 kHz tone of 100 ms with
   // raised-cosine fades, and a gap after it so that beeps stay apart.
   var BeepFrequencyHz = 2000;
@@ -47,7 +53,18 @@ var LocusWeb = (function () {
     ended: false,
     status: null,
     fatal: null,
-    startError: null
+    startError: null,
+    // The browser's turns the program took: timers and animation frames of
+    // its sleeps, and its yields while it computes.
+    wakeups: 0,
+    // 'blocked' while it sleeps until something happens, 'timed' while it
+    // sleeps towards a deadline, null while it runs.
+    sleeping: null,
+    // The fit of the picture: 'sharp' fills the stage, 'whole' keeps whole
+    // factors; F9 switches.
+    fit: 'sharp',
+    // The picture shown, in real pixels: the stage's size, and where in it.
+    view: null
   };
   var context2d = null;
   var audio = null;
@@ -58,6 +75,13 @@ var LocusWeb = (function () {
   var yieldChannel = null;
   var yieldResolvers = [];
   var waitAfterNextKeyUs = 0;
+  var viewContext = null;
+  // The stage's size in real pixels and where its first whole real pixel is,
+  // and whether the program has yet to fit the picture to it.
+  var area = { widthPx: 0, heightPx: 0, leftPx: 0, topPx: 0, ratio: 1, changed: true };
+  // Whether the page holds the history entry that Back takes.
+  var backGuarded = false;
+  var started = false;
 
   function element(id) {
     return document.getElementById(id);
@@ -73,15 +97,20 @@ var LocusWeb = (function () {
     return points;
   }
 
-  function push(item) {
-    queue.push(item);
+  function wake() {
     if (wakeSleeper) {
       wakeSleeper();
     }
   }
 
+  function push(item) {
+    queue.push(item);
+    wake();
+  }
+
   function pushKey(key) {
     state.keys++;
+    started = true;
     push({ kind: 'key', value: key });
     if (waitAfterNextKeyUs > 0) {
       push({ kind: 'wait', value: waitAfterNextKeyUs });
@@ -124,6 +153,8 @@ var LocusWeb = (function () {
         return event.repeat ? {} : { key: KeyF1 };
       case 'F11':
         return { fullscreen: !event.repeat };
+      case 'F9':
+        return { fit: !event.repeat };
       default:
         break;
     }
@@ -135,9 +166,18 @@ var LocusWeb = (function () {
     return points[0] >= 0x20 && points[0] !== 0x7f ? { key: points[0] } : null;
   }
 
+  // A button of the page that has the keyboard's focus is pressed with Enter
+  // or Space as any button is.
+  function pressesFocusedButton(event) {
+    var target = event.target;
+    return target && target.tagName === 'BUTTON' && (event.key === 'Enter' || event.key === ' ') &&
+      !event.altKey;
+  }
+
   function onKeyDown(event) {
     startAudio();
-    if (state.ended) {
+    guardBack();
+    if (state.ended || pressesFocusedButton(event)) {
       return;
     }
     var action = keyAction(event);
@@ -147,6 +187,11 @@ var LocusWeb = (function () {
     event.preventDefault();
     if (action.fullscreen) {
       toggleFullscreen();
+    }
+    if (action.fit) {
+      state.fit = state.fit === 'sharp' ? 'whole' : 'sharp';
+      area.changed = true;
+      wake();
     }
     if (action.key !== undefined) {
       pushKey(action.key);
@@ -160,9 +205,116 @@ var LocusWeb = (function () {
     }
   }
 
+  // A keypad button sends its key as the pointer touches it, with no delay
+  // and no focus taken from the input; a click without a pointer (the
+  // keyboard's focus, a screen reader) sends it too.
+  function keypadKey(button) {
+    var name = button.getAttribute('data-key');
+    if (Object.prototype.hasOwnProperty.call(KeypadKeys, name)) {
+      return KeypadKeys[name];
+    }
+    var points = codePoints(name || '');
+    return points.length === 1 ? points[0] : null;
+  }
+
+  function pressKeypad(button) {
+    startAudio();
+    guardBack();
+    var key = keypadKey(button);
+    if (state.ended || key === null) {
+      return;
+    }
+    pushKey(key);
+    button.classList.add('pressed');
+  }
+
+  function listenToKeypad() {
+    var keypad = element('locus-keypad');
+    if (!keypad) {
+      return;
+    }
+    var buttons = keypad.querySelectorAll('button[data-key]');
+    Array.prototype.forEach.call(buttons, function (button) {
+      button.addEventListener('pointerdown', function (event) {
+        if (event.button !== 0) {
+          return;
+        }
+        event.preventDefault();
+        pressKeypad(button);
+      });
+      ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) {
+        button.addEventListener(type, function () {
+          button.classList.remove('pressed');
+        });
+      });
+      button.addEventListener('click', function (event) {
+        if (event.detail === 0) {
+          pressKeypad(button);
+          button.classList.remove('pressed');
+        }
+      });
+    });
+    keypad.addEventListener('contextmenu', function (event) {
+      event.preventDefault();
+    });
+    // No double-tap zoom where touch-action is not enough.
+    keypad.addEventListener('dblclick', function (event) {
+      event.preventDefault();
+    });
+  }
+
+  // Back (the Chromebook's key where F1 would be, a tablet's swipe) pauses
+  // as F1 does: the page keeps a history entry of its own above the page,
+  // which Back takes instead of the page. The entry is made again at the
+  // next key or tap, since browsers let Back skip entries that no user
+  // action made. Leaving by the browser's own controls still works, and
+  // asks first while a lesson runs.
+  function guardBack() {
+    if (backGuarded || state.ended || !window.history || !window.history.pushState) {
+      return;
+    }
+    try {
+      window.history.pushState({ locusBack: true }, '');
+      backGuarded = true;
+    } catch (error) {
+      // A browser that refuses leaves Back to the page-leave question.
+    }
+  }
+
+  function onPopState() {
+    if (!backGuarded) {
+      return;
+    }
+    backGuarded = false;
+    if (!state.ended) {
+      pushKey(KeyF1);
+    }
+  }
+
   function listen() {
     window.addEventListener('keydown', onKeyDown, true);
-    window.addEventListener('pointerdown', startAudio, true);
+    // Browsers start sound only after a gesture; iPad browsers count a
+    // touch's end or a click, not its start.
+    ['pointerdown', 'touchend', 'click'].forEach(function (type) {
+      window.addEventListener(type, startAudio, true);
+    });
+    window.addEventListener('pointerdown', guardBack, true);
+    window.addEventListener('popstate', onPopState);
+    window.addEventListener('beforeunload', function (event) {
+      if (started && !state.ended) {
+        event.preventDefault();
+        event.returnValue = '';
+      }
+    });
+    listenToKeypad();
+    // The toolbar's buttons work with a click but keep the keyboard's focus
+    // where it was, so that Enter typed next goes to the lesson, not to the
+    // button clicked last.
+    Array.prototype.forEach.call(document.querySelectorAll('header button'), function (button) {
+      button.addEventListener('pointerdown', function (event) {
+        event.preventDefault();
+      });
+    });
     var input = element('locus-input');
     if (input) {
       input.addEventListener('compositionend', function (event) {
@@ -188,6 +340,9 @@ var LocusWeb = (function () {
         event.preventDefault();
         takeFocus();
       });
+      stage.addEventListener('contextmenu', function (event) {
+        event.preventDefault();
+      });
       if (typeof ResizeObserver !== 'undefined') {
         new ResizeObserver(fitPicture).observe(stage);
       }
@@ -202,34 +357,46 @@ var LocusWeb = (function () {
     takeFocus();
   }
 
-  // The picture at the largest whole factor of real pixels that fits the
-  // stage, sharp; a stage smaller than the picture gets it smaller, smooth.
-  // It is centred on whole real pixels, so that no edge falls between two.
+  // The stage in real pixels: the whole real pixels inside it, and where the
+  // first of them is. The program fits the picture into them and scales it
+  // itself (placeView), so that the canvas shows its pixels one for one.
   function fitPicture() {
     var stage = element('locus-stage');
-    var canvas = element('locus-screen');
-    if (!stage || !canvas) {
+    if (!stage) {
       return;
     }
     var ratio = window.devicePixelRatio || 1;
-    var stageWidthPx = Math.floor(stage.clientWidth * ratio);
-    var stageHeightPx = Math.floor(stage.clientHeight * ratio);
-    if (stageWidthPx <= 0 || stageHeightPx <= 0) {
-      return;
+    var box = stage.getBoundingClientRect();
+    var leftPx = Math.ceil(box.left * ratio - 1e-6);
+    var topPx = Math.ceil(box.top * ratio - 1e-6);
+    var widthPx = Math.max(0, Math.floor(box.right * ratio + 1e-6) - leftPx);
+    var heightPx = Math.max(0, Math.floor(box.bottom * ratio + 1e-6) - topPx);
+    if (widthPx !== area.widthPx || heightPx !== area.heightPx || leftPx !== area.leftPx ||
+        topPx !== area.topPx || ratio !== area.ratio) {
+      area = { widthPx: widthPx, heightPx: heightPx, leftPx: leftPx, topPx: topPx, ratio: ratio,
+        changed: true, box: box };
+      wake();
     }
-    var fit = Math.min(stageWidthPx / ScreenWidthPx, stageHeightPx / ScreenHeightPx);
-    var scale = fit >= 1 ? Math.floor(fit) : fit;
-    var widthPx = Math.round(ScreenWidthPx * scale);
-    var heightPx = Math.round(ScreenHeightPx * scale);
-    canvas.style.width = widthPx / ratio + 'px';
-    canvas.style.height = heightPx / ratio + 'px';
-    // The stage itself may begin between two real pixels.
-    var stageBox = stage.getBoundingClientRect();
-    var leftPx = Math.round(stageBox.left * ratio + (stageWidthPx - widthPx) / 2) - stageBox.left * ratio;
-    var topPx = Math.round(stageBox.top * ratio + (stageHeightPx - heightPx) / 2) - stageBox.top * ratio;
-    canvas.style.left = leftPx / ratio + 'px';
-    canvas.style.top = topPx / ratio + 'px';
-    canvas.style.imageRendering = fit >= 1 ? 'pixelated' : 'auto';
+  }
+
+  // Puts the view canvas at the picture's place in the stage, in real
+  // pixels: its backing store is the scaled picture's size, its CSS size the
+  // fit's over the device's ratio, its corner on a whole real pixel.
+  function placeView(canvas, fit, width, height) {
+    if (canvas.width !== width || canvas.height !== height) {
+      canvas.width = width;
+      canvas.height = height;
+      viewContext = null;
+    }
+    var ratio = area.ratio;
+    var box = element('locus-stage').getBoundingClientRect();
+    canvas.style.width = fit.width / ratio + 'px';
+    canvas.style.height = fit.height / ratio + 'px';
+    canvas.style.left = (area.leftPx + fit.x) / ratio - box.left + 'px';
+    canvas.style.top = (area.topPx + fit.y) / ratio - box.top + 'px';
+    canvas.style.imageRendering = width === fit.width && height === fit.height ? 'pixelated' : 'auto';
+    state.view = { areaWidthPx: area.widthPx, areaHeightPx: area.heightPx, xPx: fit.x, yPx: fit.y,
+      widthPx: fit.width, heightPx: fit.height, ratio: ratio };
   }
 
   function toggleFullscreen() {
@@ -310,6 +477,7 @@ var LocusWeb = (function () {
     var copy = Object.assign({}, state);
     copy.ready = state.ready && queue.length === 0;
     copy.trace = state.trace.slice();
+    copy.view = state.view && Object.assign({}, state.view);
     copy.audio = audio ? audio.state : 'none';
     copy.fullscreen = !!document.fullscreenElement;
     return copy;
@@ -354,6 +522,42 @@ var LocusWeb = (function () {
       var pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
       state.frames++;
+    },
+
+    // The picture scaled to real pixels (width x height), for the fit's
+    // place in the stage; only the dirty part of it changed. A picture
+    // larger than the scaler makes is scaled smaller, and the browser
+    // stretches the rest of the way, smoothly.
+    presentView: function (rgba, fit, width, height, dirty) {
+      var canvas = element('locus-view');
+      if (!canvas) {
+        return;
+      }
+      var resized = canvas.width !== width || canvas.height !== height;
+      placeView(canvas, fit, width, height);
+      if (width <= 0 || height <= 0 || dirty.width <= 0 || dirty.height <= 0) {
+        return;
+      }
+      if (!viewContext) {
+        viewContext = canvas.getContext('2d');
+      }
+      var pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      var image = new ImageData(pixels, width, height);
+      if (resized) {
+        viewContext.putImageData(image, 0, 0);
+      } else {
+        viewContext.putImageData(image, 0, 0, dirty.x, dirty.y, dirty.width, dirty.height);
+      }
+    },
+
+    // The stage's area in real pixels and the fit, once after each change:
+    // null when nothing changed since the last call.
+    takeArea: function () {
+      if (!area.changed) {
+        return null;
+      }
+      area.changed = false;
+      return { widthPx: area.widthPx, heightPx: area.heightPx, whole: state.fit === 'whole' };
     },
 
     takeInput: function () {
@@ -408,26 +612,44 @@ var LocusWeb = (function () {
     // Resolves at the animation frame nearest the deadline, so that the
     // picture drawn next is painted in that frame; at the deadline itself
     // when no frame comes first (a short sleep, or a hidden page, which gets
-    // no frames); and as soon as something is typed.
-    sleep: function (milliseconds) {
+    // no frames); and as soon as something is typed. With block set there is
+    // no deadline: no timer, no frame, only input or a change of the stage.
+    sleep: function (milliseconds, block) {
       return new Promise(function (resolve) {
+        var timer = null;
+        var frame = null;
         var deadline = performance.now() + milliseconds;
-        var timer = setTimeout(done, milliseconds);
-        var frame = requestAnimationFrame(onFrame);
         function onFrame() {
+          state.wakeups++;
           if (performance.now() >= deadline - EarlyWakeMs) {
             done();
           } else {
             frame = requestAnimationFrame(onFrame);
           }
         }
+        function onTimer() {
+          state.wakeups++;
+          done();
+        }
         function done() {
-          clearTimeout(timer);
-          cancelAnimationFrame(frame);
+          if (timer !== null) {
+            clearTimeout(timer);
+          }
+          if (frame !== null) {
+            cancelAnimationFrame(frame);
+          }
           wakeSleeper = null;
+          state.sleeping = null;
           resolve();
         }
         wakeSleeper = done;
+        if (block) {
+          state.sleeping = 'blocked';
+        } else {
+          state.sleeping = 'timed';
+          timer = setTimeout(onTimer, milliseconds);
+          frame = requestAnimationFrame(onFrame);
+        }
       });
     },
 
@@ -437,6 +659,7 @@ var LocusWeb = (function () {
         yieldChannel = new MessageChannel();
         yieldChannel.port1.onmessage = function () {
           var resolve = yieldResolvers.shift();
+          state.wakeups++;
           if (resolve) {
             resolve();
           }
