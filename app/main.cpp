@@ -23,7 +23,7 @@ namespace {
 int print(std::string const& text) {
 #ifdef _WIN32
     // Without a console the text is kept for a message box.
-    if (!app::console_output()) {
+    if (app::output_kept()) {
         std::cout << text;
         return 0;
     }

@@ -14,7 +14,8 @@
 namespace app {
 namespace {
 
-bool g_console_output = false;
+bool g_output_kept = false;
+bool g_errors_kept = false;
 
 bool usable(DWORD which) {
     auto* const handle = GetStdHandle(which);
@@ -29,12 +30,14 @@ struct ConsoleOutput::State {
     std::streambuf* cout_buffer = nullptr;
     std::streambuf* cerr_buffer = nullptr;
     UINT console_code_page = 0;
-    bool capturing = false;
 };
 
+// Each stream on its own: one redirected (locus.exe --help > help.txt) stays
+// where it goes, the other goes to the console, or is kept.
 ConsoleOutput::ConsoleOutput() : m_state(std::make_unique<State>()) {
-    if (usable(STD_ERROR_HANDLE) && usable(STD_OUTPUT_HANDLE)) {
-        g_console_output = true;
+    auto const output = usable(STD_OUTPUT_HANDLE);
+    auto const errors = usable(STD_ERROR_HANDLE);
+    if (output && errors) {
         return;
     }
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
@@ -43,21 +46,31 @@ ConsoleOutput::ConsoleOutput() : m_state(std::make_unique<State>()) {
         m_state->console_code_page = GetConsoleOutputCP();
         SetConsoleOutputCP(CP_UTF8);
         FILE* ignored = nullptr;
-        freopen_s(&ignored, "CONOUT$", "w", stdout);
-        freopen_s(&ignored, "CONOUT$", "w", stderr);
-        std::cout.clear();
-        std::cerr.clear();
-        g_console_output = true;
+        if (!output) {
+            freopen_s(&ignored, "CONOUT$", "w", stdout);
+            std::cout.clear();
+        }
+        if (!errors) {
+            freopen_s(&ignored, "CONOUT$", "w", stderr);
+            std::cerr.clear();
+        }
         return;
     }
-    m_state->capturing = true;
-    m_state->cout_buffer = std::cout.rdbuf(m_state->kept.rdbuf());
-    m_state->cerr_buffer = std::cerr.rdbuf(m_state->kept.rdbuf());
+    if (!output) {
+        g_output_kept = true;
+        m_state->cout_buffer = std::cout.rdbuf(m_state->kept.rdbuf());
+    }
+    if (!errors) {
+        g_errors_kept = true;
+        m_state->cerr_buffer = std::cerr.rdbuf(m_state->kept.rdbuf());
+    }
 }
 
 ConsoleOutput::~ConsoleOutput() {
-    if (m_state->capturing) {
+    if (g_output_kept) {
         std::cout.rdbuf(m_state->cout_buffer);
+    }
+    if (g_errors_kept) {
         std::cerr.rdbuf(m_state->cerr_buffer);
     }
     if (m_state->console_code_page != 0) {
@@ -68,9 +81,6 @@ ConsoleOutput::~ConsoleOutput() {
 }
 
 void ConsoleOutput::finish(int status) {
-    if (!m_state->capturing) {
-        return;
-    }
     auto const text = m_state->kept.str();
     if (text.empty()) {
         return;
@@ -79,7 +89,9 @@ void ConsoleOutput::finish(int status) {
                 MB_OK | (status == 0 ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 
-bool console_output() { return g_console_output; }
+bool output_kept() { return g_output_kept; }
+
+bool errors_kept() { return g_errors_kept; }
 
 std::vector<std::string> utf8_arguments() {
     int count = 0;

@@ -119,7 +119,7 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
 #ifdef _WIN32
     // Without a console the error box is the only report; the errors stream
     // would show the same text in a box of its own at the end.
-    if (!console_output()) {
+    if (errors_kept()) {
         settings.fatal_log = nullptr;
     }
 #endif

@@ -6,11 +6,11 @@
 
 namespace app {
 
-// Where a Windows desktop program's output goes. Started with its output
-// redirected (a pipe, a file), it writes there; started from a console
-// window, it writes to that console (AttachConsole); started by a double
-// click, it has neither, and what it would have written is kept and shown
-// in a message box at the end.
+// Where a Windows desktop program's output goes, for each of the standard
+// output and error streams. Redirected (a pipe, a file), it goes there;
+// started from a console window, to that console (AttachConsole); started
+// by a double click, it has neither, and what it would have written is kept
+// and shown in a message box at the end.
 class ConsoleOutput {
 public:
     ConsoleOutput();
@@ -27,8 +27,10 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// Whether the standard error stream reaches a file, a pipe or a console.
-bool console_output();
+// Whether what goes to the standard output (errors) is kept for the box,
+// having nowhere else to go.
+bool output_kept();
+bool errors_kept();
 
 // The command line's arguments after the program's name, as UTF-8.
 std::vector<std::string> utf8_arguments();
