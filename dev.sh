@@ -6,8 +6,9 @@
 #   ./dev.sh test [CTEST OPTION]...
 #                                the whole test suite, as CI runs it: short
 #                                fuzz runs (fuzz), the sanitizer suite
-#                                (sanitize), the web build (release, web) for
-#                                its end-to-end test, then the main suite (ci)
+#                                (sanitize), the web build (release, web) and
+#                                the Windows build (windows) for their
+#                                end-to-end tests, then the main suite (ci)
 #   ./dev.sh sanitize [CTEST OPTION]...
 #                                the test suite under AddressSanitizer and
 #                                UndefinedBehaviorSanitizer (sanitize)
@@ -20,6 +21,9 @@
 #                                serve shows it on http://127.0.0.1:PORT/,
 #                                --lan on this machine's network address
 #                                too, printed with a QR code (web/serve.sh)
+#   ./dev.sh windows             cross-build build-windows/locus.exe for
+#                                Windows (release for the glyph table and
+#                                the icon, then windows)
 #   ./dev.sh bench [--quick]     build with the benchmarks (bench) and print
 #                                every performance figure: the benchmark
 #                                suite, then the window under Xvfb
@@ -45,6 +49,10 @@ WEB_PACKAGES="emscripten"
 # Serving the web version to a class prints its address as a QR code.
 WEB_SERVE_PACKAGES="qrencode"
 WEB_TEST_PACKAGES="chromium $WEB_SERVE_PACKAGES"
+# The Windows build: Debian's mingw-w64 cross compiler and stb_image_write;
+# its tests run it under Wine (wine64, and wine for its loader).
+WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libstb-dev"
+WINDOWS_TEST_PACKAGES="wine wine64"
 
 jobs="$(nproc)"
 
@@ -90,6 +98,14 @@ web_build() {
     build web
 }
 
+# build-windows/locus.exe. The glyph table's generator and the icon's run on
+# this machine, so the release build makes them, and the windows preset
+# names them (LOCUS_GLYPH_DATA_CPP, LOCUS_WINDOWS_ICON).
+windows_build() {
+    build release locus_glyph_data locus_windows_icon
+    build windows
+}
+
 # playwright-core, which the web version's end-to-end test points at
 # Debian's chromium.
 web_test_setup() {
@@ -122,9 +138,11 @@ case "$command" in
         exec ./build/release/app/locus "$@"
         ;;
     test)
-        install_missing $BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES
+        install_missing $BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES \
+            $WINDOWS_PACKAGES $WINDOWS_TEST_PACKAGES
         build ci
         web_build
+        windows_build
         web_test_setup
         # The short fuzz runs and the sanitizer suite first, so the run ends
         # with the main suite's summary.
@@ -162,8 +180,13 @@ case "$command" in
         web_build
         echo "Built build/web/site; ./dev.sh web serve shows it on http://127.0.0.1:8000/"
         ;;
+    windows)
+        install_missing $BUILD_PACKAGES $WINDOWS_PACKAGES
+        windows_build
+        echo "Built build-windows/locus.exe ($(du -k build-windows/locus.exe | cut -f1) kB); copy it to a Windows PC"
+        ;;
     *)
-        echo "usage: ./dev.sh start|test|sanitize|fuzz|build|bench|web" >&2
+        echo "usage: ./dev.sh start|test|sanitize|fuzz|build|bench|web|windows" >&2
         exit 2
         ;;
 esac

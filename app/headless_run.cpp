@@ -33,6 +33,10 @@ int run_headless(Options const& options, std::ostream& errors) {
         errors << "locus: " << parsed.error << '\n';
         return 2;
     }
+    if (!options.record_path.empty() && !runtime::headless::GifRecording::available()) {
+        errors << "locus: --record: this build cannot record GIF files\n";
+        return 2;
+    }
     if (options.record_path.empty() &&
         std::any_of(parsed.script.items.begin(), parsed.script.items.end(),
                     [](runtime::headless::ScriptItem const& item) {

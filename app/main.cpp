@@ -5,11 +5,15 @@
 #include <iostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "app/headless_run.h"
 #include "app/options.h"
-#ifdef LOCUS_HAVE_SDL2
+#ifdef LOCUS_HAVE_WINDOW
 #include "app/window_run.h"
+#endif
+#ifdef _WIN32
+#include "app/win32_console.h"
 #endif
 
 namespace {
@@ -17,6 +21,13 @@ namespace {
 // Writes the help or the version to standard output, and fails, as GNU tools
 // do, when it does not get there whole (a full disk, a closed pipe).
 int print(std::string const& text) {
+#ifdef _WIN32
+    // Without a console the text is kept for a message box.
+    if (app::output_kept()) {
+        std::cout << text;
+        return 0;
+    }
+#endif
     errno = 0;
     std::fwrite(text.data(), 1, text.size(), stdout);
     auto const flushed = std::fflush(stdout) == 0 && std::ferror(stdout) == 0;
@@ -28,14 +39,8 @@ int print(std::string const& text) {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    // A reader that goes away (a trace to `| head`, a FIFO) is a write error
-    // like any other: the write fails with EPIPE, and the run reports it.
-    std::signal(SIGPIPE, SIG_IGN);
-    auto const parsed = app::parse_options(
-        std::span<char const* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
+int run(std::span<char const* const> arguments) {
+    auto const parsed = app::parse_options(arguments);
     if (!parsed.error.empty()) {
         std::cerr << "locus: " << parsed.error << "\n\n" << app::usage_text();
         return 2;
@@ -50,10 +55,39 @@ int main(int argc, char** argv) {
     if (options.headless) {
         return app::run_headless(options, std::cerr);
     }
-#ifdef LOCUS_HAVE_SDL2
+#ifdef LOCUS_HAVE_WINDOW
     return app::run_window(options, std::cerr);
 #else
     std::cerr << "locus: this build has no window; run it with --headless\n";
     return 1;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef SIGPIPE
+    // A reader that goes away (a trace to `| head`, a FIFO) is a write error
+    // like any other: the write fails with EPIPE, and the run reports it.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef _WIN32
+    // A program of the Windows desktop: its output goes to the console it
+    // was started from, or into a message box; its arguments are read as
+    // UTF-16 and taken as UTF-8, whatever the code page.
+    (void)argc;
+    (void)argv;
+    app::ConsoleOutput console;
+    auto const arguments = app::utf8_arguments();
+    std::vector<char const*> pointers;
+    for (auto const& argument : arguments) {
+        pointers.push_back(argument.c_str());
+    }
+    auto const status = run(std::span<char const* const>(pointers.data(), pointers.size()));
+    console.finish(status);
+    return status;
+#else
+    return run(
+        std::span<char const* const>(argv + 1, static_cast<std::size_t>(argc > 0 ? argc - 1 : 0)));
 #endif
 }

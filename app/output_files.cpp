@@ -1,8 +1,12 @@
 #include "app/output_files.h"
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -17,8 +21,8 @@ namespace fs = std::filesystem;
 
 struct Identity {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
     std::string normal_path;  // for a file that does not exist yet
 
     bool operator==(Identity const&) const = default;
@@ -28,6 +32,30 @@ struct Identity {
 // takes what each output writes as it comes.
 std::optional<Identity> identity_of(std::string const& path) {
     Identity identity;
+#ifdef _WIN32
+    // Windows has no inode numbers in stat: the volume and the file index
+    // tell a file.
+    auto const wide =
+        fs::path(std::u8string(reinterpret_cast<char8_t const*>(path.data()), path.size()))
+            .wstring();
+    auto* const file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION information{};
+        auto const on_disk =
+            GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information);
+        CloseHandle(file);
+        if (!on_disk) {
+            return std::nullopt;
+        }
+        identity.exists = true;
+        identity.device = information.dwVolumeSerialNumber;
+        identity.inode =
+            (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+        return identity;
+    }
+#else
     struct stat status {};
     if (::stat(path.c_str(), &status) == 0) {
         if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
@@ -38,6 +66,7 @@ std::optional<Identity> identity_of(std::string const& path) {
         identity.inode = status.st_ino;
         return identity;
     }
+#endif
     auto target = runtime::headless::whole_file_target(path);
     if (target.empty()) {
         target = path;

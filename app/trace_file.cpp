@@ -2,15 +2,55 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "headless/whole_file.h"
 
 namespace app {
 namespace {
+
+// The few calls on descriptors that differ: on Windows the C library's own,
+// in binary mode (a trace's bytes are those of every platform) and with
+// UTF-16 names.
+#ifdef _WIN32
+std::wstring wide_name(std::string const& path) {
+    return std::filesystem::path(
+               std::u8string(reinterpret_cast<char8_t const*>(path.data()), path.size()))
+        .wstring();
+}
+int open_trace(std::string const& path) {
+    return ::_wopen(wide_name(path).c_str(),
+                    _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                    _S_IREAD | _S_IWRITE);
+}
+long long write_some(int fd, char const* data, std::size_t size) {
+    return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30)));
+}
+bool cut_back(int fd, long long length) {
+    return ::_chsize_s(fd, length) == 0 && ::_lseeki64(fd, length, SEEK_SET) >= 0;
+}
+int close_descriptor(int fd) { return ::_close(fd); }
+void remove_file(std::string const& path) { ::_wunlink(wide_name(path).c_str()); }
+#else
+int open_trace(std::string const& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+}
+long long write_some(int fd, char const* data, std::size_t size) { return ::write(fd, data, size); }
+bool cut_back(int fd, long long length) {
+    return ::ftruncate(fd, length) == 0 && ::lseek(fd, length, SEEK_SET) >= 0;
+}
+int close_descriptor(int fd) { return ::close(fd); }
+void remove_file(std::string const& path) { ::unlink(path.c_str()); }
+#endif
 
 std::string cannot_write(std::string const& path, int error_number) {
     return "cannot write " + path + ": " + std::strerror(error_number != 0 ? error_number : EIO);
@@ -20,14 +60,14 @@ std::string cannot_write(std::string const& path, int error_number) {
 
 TraceFile::~TraceFile() {
     if (m_fd >= 0) {
-        ::close(m_fd);
+        close_descriptor(m_fd);
     }
 }
 
 bool TraceFile::open(std::string const& path, FailureReport report, std::string& message) {
     m_path = path;
     m_report = std::move(report);
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    m_fd = open_trace(path);
     if (m_fd < 0) {
         message = cannot_write(path, errno);
         return false;
@@ -53,7 +93,7 @@ std::streamsize TraceFile::xsputn(char const* data, std::streamsize size) {
     }
     std::streamsize done = 0;
     while (done < size) {
-        auto const written = ::write(m_fd, data + done, static_cast<std::size_t>(size - done));
+        auto const written = write_some(m_fd, data + done, static_cast<std::size_t>(size - done));
         if (written > 0) {
             done += written;
             continue;
@@ -64,8 +104,8 @@ std::streamsize TraceFile::xsputn(char const* data, std::streamsize size) {
         // A full disk may have taken part of the line; the file is cut back
         // to its whole lines, so that a reader never sees half of one.
         auto const reason = written < 0 ? errno : EIO;
-        if (m_regular && done > 0 && ::ftruncate(m_fd, m_length) == 0) {
-            ::lseek(m_fd, m_length, SEEK_SET);
+        if (m_regular && done > 0) {
+            cut_back(m_fd, m_length);
         }
         fail(reason);
         return 0;
@@ -88,6 +128,10 @@ TraceFile::int_type TraceFile::overflow(int_type c) {
 // program open, by a shell's `>out.jsonl`, and is not the program's to
 // remove.
 std::string TraceFile::removable_name() const {
+#ifdef _WIN32
+    // No links, and no /proc: the name is the file's.
+    return m_path;
+#else
     struct stat open_file {};
     struct stat named {};
     auto const target = runtime::headless::whole_file_target(m_path);
@@ -96,6 +140,7 @@ std::string TraceFile::removable_name() const {
         return {};
     }
     return target;
+#endif
 }
 
 bool TraceFile::close() {
@@ -103,7 +148,7 @@ bool TraceFile::close() {
         return !failed();
     }
     std::string const removable = m_regular ? removable_name() : std::string();
-    auto const closed = ::close(m_fd);
+    auto const closed = close_descriptor(m_fd);
     m_fd = -1;
     if (closed != 0 && errno != EINTR) {
         fail(errno);
@@ -112,7 +157,7 @@ bool TraceFile::close() {
         return true;
     }
     if (!removable.empty()) {
-        ::unlink(removable.c_str());
+        remove_file(removable);
     }
     return false;
 }

@@ -10,9 +10,14 @@
 #include "lesson/lesson.h"
 #include "runtime/forwarding_backend.h"
 #include "runtime/screen.h"
+#ifdef _WIN32
+#include "app/win32_console.h"
+#include "win32/win32_backend.h"
+#else
 #include "sdl2/sdl_backend.h"
 #include "sdl2/stop_signals.h"
 #include "sdl2/x11_errors.h"
+#endif
 
 #ifdef LOCUS_TEST_HOOKS
 #include "runtime/fault.h"
@@ -21,6 +26,18 @@
 
 namespace app {
 namespace {
+
+#ifdef _WIN32
+namespace window_platform = runtime::win32;
+// Windows ends a window's run through its close message: there are no stop
+// signals to watch and no connection to the window system to lose.
+struct StopSignals {
+    void finishing(int) {}
+};
+#else
+namespace window_platform = runtime::sdl2;
+using runtime::sdl2::StopSignals;
+#endif
 
 #ifdef LOCUS_TEST_HOOKS
 // Test builds only: with LOCUS_TEST_FAULT_AT_KEY set to one character, typing
@@ -82,6 +99,7 @@ struct RunEnd {
 };
 RunEnd run_end;
 
+#ifndef _WIN32
 [[noreturn]] void end_on_lost_connection() {
     if (std::this_thread::get_id() != run_end.program_thread) {
         // The program's thread meets the same loss at its next request and
@@ -99,12 +117,13 @@ RunEnd run_end;
     // Nothing of the window may be touched any more: no destructors.
     std::_Exit(run_end.status.value_or(trace_failed ? 1 : 0));
 }
+#endif
 
 // Tells the stop signals' watcher when the run has ended and only its error
 // report is left.
 class FatalReport final : public runtime::ForwardingBackend {
 public:
-    FatalReport(runtime::Backend& inner, runtime::sdl2::StopSignals& signals)
+    FatalReport(runtime::Backend& inner, StopSignals& signals)
         : ForwardingBackend(inner), m_signals(signals) {}
     void report_fatal(std::string_view message) override {
         run_end.status = 1;
@@ -113,7 +132,7 @@ public:
     }
 
 private:
-    runtime::sdl2::StopSignals& m_signals;
+    StopSignals& m_signals;
 };
 
 }  // namespace
@@ -133,7 +152,7 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     }
     // Before any thread starts, so that every thread leaves them to the
     // watcher.
-    runtime::sdl2::StopSignals stop_signals;
+    StopSignals stop_signals;
     run_end = RunEnd{std::this_thread::get_id(), nullptr, nullptr, std::nullopt};
 
     // A trace that fails is reported at once and ends there; the lesson goes
@@ -151,6 +170,7 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         }
     }
 
+#ifndef _WIN32
     run_end.trace = options.trace_path.empty() ? nullptr : &trace_file;
     runtime::sdl2::on_connection_lost(end_on_lost_connection);
     struct HandlerScope {
@@ -159,8 +179,9 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
             run_end = RunEnd{};
         }
     } const handler_scope;
+#endif
 
-    runtime::sdl2::WindowSettings settings;
+    window_platform::WindowSettings settings;
     settings.caption = WindowCaption;
     settings.scale = options.scale;
     settings.fullscreen = options.fullscreen;
@@ -168,8 +189,15 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     settings.mute = options.mute;
     settings.fatal_log = &errors;
     settings.notices = &errors;
+#ifdef _WIN32
+    // Without a console the error box is the only report; the errors stream
+    // would show the same text in a box of its own at the end.
+    if (errors_kept()) {
+        settings.fatal_log = nullptr;
+    }
+#endif
     std::string error;
-    auto window = runtime::sdl2::SdlBackend::open(settings, error);
+    auto window = WindowBackend::open(settings, error);
     if (!window) {
         errors << "locus: cannot open a window: " << error << '\n';
         return 1;

@@ -38,3 +38,18 @@ target_compile_definitions(locus_fmt INTERFACE FMT_HEADER_ONLY)
 
 add_library(locus_fast_float INTERFACE)
 target_include_directories(locus_fast_float SYSTEM INTERFACE ${LOCUS_THIRD_PARTY_INCLUDE_DIR})
+
+# stb_image_write, from Debian's header-only libstb-dev: the PNG encoder of
+# the Windows build, which has no libpng (locus_stb). Copied like the others;
+# the native build has it when the package is there, for its tests.
+if(EXISTS ${LOCUS_THIRD_PARTY_HEADERS}/stb/stb_image_write.h)
+  file(COPY ${LOCUS_THIRD_PARTY_HEADERS}/stb/stb_image_write.h
+    DESTINATION ${LOCUS_THIRD_PARTY_INCLUDE_DIR}/stb)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    ${LOCUS_THIRD_PARTY_HEADERS}/stb/stb_image_write.h)
+  add_library(locus_stb INTERFACE)
+  target_include_directories(locus_stb SYSTEM INTERFACE ${LOCUS_THIRD_PARTY_INCLUDE_DIR})
+elseif(WIN32)
+  message(FATAL_ERROR "${LOCUS_THIRD_PARTY_HEADERS}/stb/stb_image_write.h is missing: install "
+    "libstb-dev, or set LOCUS_THIRD_PARTY_HEADERS.")
+endif()

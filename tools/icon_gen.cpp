@@ -1,6 +1,8 @@
 // Writes the program's icon as PNG files with alpha, one per size, in the
-// freedesktop icon theme's layout:
-//   icon_gen OUTPUT_DIR SIZE...   writes OUTPUT_DIR/SIZExSIZE/apps/locus.png
+// freedesktop icon theme's layout, or as one Windows icon file with all the
+// sizes:
+//   icon_gen OUTPUT_DIR SIZE...       writes OUTPUT_DIR/SIZExSIZE/apps/locus.png
+//   icon_gen --ico FILE.ico SIZE...   writes FILE.ico (sizes up to 256)
 // The icon is the one the window shows, drawn by the same code.
 
 #include <charconv>
@@ -12,13 +14,16 @@
 #include <vector>
 
 #include "headless/picture_files.h"
+#include "headless/png_encoder.h"
 #include "sdl2/program_icon.h"
 
 namespace {
 
 constexpr int LargestSizePx = 1024;
+// A .ico entry's side is one byte, 0 standing for 256.
+constexpr int LargestIcoSizePx = 256;
 
-bool write_icon(std::filesystem::path const& path, runtime::sdl2::IconImage const& icon) {
+std::vector<std::uint8_t> rgba_samples(runtime::sdl2::IconImage const& icon) {
     std::vector<std::uint8_t> samples;
     samples.reserve(icon.pixels.size() * 4);
     for (auto const pixel : icon.pixels) {
@@ -27,16 +32,148 @@ bool write_icon(std::filesystem::path const& path, runtime::sdl2::IconImage cons
         samples.push_back(static_cast<std::uint8_t>(pixel & 0xff));
         samples.push_back(static_cast<std::uint8_t>((pixel >> 24) & 0xff));
     }
+    return samples;
+}
+
+bool write_icon(std::filesystem::path const& path, runtime::sdl2::IconImage const& icon) {
     std::string error;
     return runtime::headless::write_png_samples(path.string(), icon.size_px, icon.size_px, 4,
-                                                samples, error);
+                                                rgba_samples(icon), error);
+}
+
+void put16(std::vector<std::uint8_t>& out, unsigned value) {
+    out.push_back(static_cast<std::uint8_t>(value & 0xff));
+    out.push_back(static_cast<std::uint8_t>((value >> 8) & 0xff));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    put16(out, value & 0xffff);
+    put16(out, value >> 16);
+}
+
+// One image of a .ico file. The large sizes are PNG, as Windows Vista and
+// later read them; the small ones the classic device-independent bitmap:
+// 32-bit BGRA rows bottom up, then the 1-bit mask (set where the icon is
+// transparent) for the programs that do not read alpha.
+std::vector<std::uint8_t> ico_image(runtime::sdl2::IconImage const& icon, bool& ok) {
+    std::vector<std::uint8_t> out;
+    auto const size = icon.size_px;
+    if (size >= 128) {
+        std::vector<std::byte> png;
+        auto const samples = rgba_samples(icon);
+        ok = runtime::headless::encode_png(png, size, size, 4, samples.data());
+        for (auto const byte : png) {
+            out.push_back(static_cast<std::uint8_t>(byte));
+        }
+        return out;
+    }
+    auto const mask_row_bytes = static_cast<std::size_t>((size + 31) / 32 * 4);
+    auto const pixel_bytes = static_cast<std::uint32_t>(size * size * 4);
+    auto const mask_bytes =
+        static_cast<std::uint32_t>(mask_row_bytes * static_cast<std::size_t>(size));
+    put32(out, 40);
+    put32(out, static_cast<std::uint32_t>(size));
+    put32(out, static_cast<std::uint32_t>(size * 2));  // the pixels and the mask
+    put16(out, 1);
+    put16(out, 32);
+    put32(out, 0);  // BI_RGB
+    put32(out, pixel_bytes + mask_bytes);
+    for (int i = 0; i < 4; ++i) {
+        put32(out, 0);
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        for (int x = 0; x < size; ++x) {
+            auto const pixel = icon.at(x, y);
+            out.push_back(static_cast<std::uint8_t>(pixel & 0xff));
+            out.push_back(static_cast<std::uint8_t>((pixel >> 8) & 0xff));
+            out.push_back(static_cast<std::uint8_t>((pixel >> 16) & 0xff));
+            out.push_back(static_cast<std::uint8_t>((pixel >> 24) & 0xff));
+        }
+    }
+    for (int y = size - 1; y >= 0; --y) {
+        std::vector<std::uint8_t> row(mask_row_bytes, 0);
+        for (int x = 0; x < size; ++x) {
+            if ((icon.at(x, y) >> 24) == 0) {
+                row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            }
+        }
+        out.insert(out.end(), row.begin(), row.end());
+    }
+    ok = true;
+    return out;
+}
+
+bool write_ico(std::filesystem::path const& path, std::vector<int> const& sizes) {
+    std::vector<std::vector<std::uint8_t>> images;
+    for (auto const size : sizes) {
+        bool ok = false;
+        images.push_back(ico_image(runtime::sdl2::draw_program_icon(size), ok));
+        if (!ok) {
+            return false;
+        }
+    }
+    std::vector<std::uint8_t> out;
+    put16(out, 0);
+    put16(out, 1);  // an icon
+    put16(out, static_cast<unsigned>(sizes.size()));
+    auto offset = static_cast<std::uint32_t>(6 + 16 * sizes.size());
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        auto const side = static_cast<std::uint8_t>(sizes[i] >= 256 ? 0 : sizes[i]);
+        out.push_back(side);
+        out.push_back(side);
+        out.push_back(0);  // no palette
+        out.push_back(0);
+        put16(out, 1);   // planes
+        put16(out, 32);  // bits per pixel
+        put32(out, static_cast<std::uint32_t>(images[i].size()));
+        put32(out, offset);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (auto const& image : images) {
+        out.insert(out.end(), image.begin(), image.end());
+    }
+    auto* const file = std::fopen(path.string().c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    auto const written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    auto const closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::remove(path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool parse_size(std::string_view argument, int largest, int& size_px) {
+    auto const [end, error] =
+        std::from_chars(argument.data(), argument.data() + argument.size(), size_px);
+    return error == std::errc{} && end == argument.data() + argument.size() && size_px >= 1 &&
+           size_px <= largest;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 4 && std::string_view(argv[1]) == "--ico") {
+        std::vector<int> sizes;
+        for (int i = 3; i < argc; ++i) {
+            int size_px = 0;
+            if (!parse_size(argv[i], LargestIcoSizePx, size_px)) {
+                std::cerr << "icon_gen: invalid size " << argv[i] << '\n';
+                return 2;
+            }
+            sizes.push_back(size_px);
+        }
+        if (!write_ico(argv[2], sizes)) {
+            std::cerr << "icon_gen: cannot write " << argv[2] << '\n';
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 3) {
-        std::cerr << "usage: icon_gen OUTPUT_DIR SIZE...\n";
+        std::cerr << "usage: icon_gen OUTPUT_DIR SIZE...\n"
+                     "       icon_gen --ico FILE.ico SIZE...\n";
         return 2;
     }
     std::filesystem::path const output_dir = argv[1];

@@ -10,11 +10,24 @@
 namespace runtime {
 class Backend;
 }
+#ifdef _WIN32
+namespace runtime::win32 {
+class Win32Backend;
+}
+#else
 namespace runtime::sdl2 {
 class SdlBackend;
 }
+#endif
 
 namespace app {
+
+// The window of this platform: the Win32 one on Windows, SDL2's elsewhere.
+#ifdef _WIN32
+using WindowBackend = runtime::win32::Win32Backend;
+#else
+using WindowBackend = runtime::sdl2::SdlBackend;
+#endif
 
 // The window's caption, which also titles the fatal error box.
 inline constexpr char const* WindowCaption = lesson::ProgramCaption;
@@ -27,8 +40,7 @@ int run_window(Options const& options, std::ostream& errors);
 
 // For tests: the wrapper gets the open window and returns the backend the
 // core talks to, which forwards to the window.
-using WindowWrapper =
-    std::function<std::unique_ptr<runtime::Backend>(runtime::sdl2::SdlBackend& window)>;
+using WindowWrapper = std::function<std::unique_ptr<runtime::Backend>(WindowBackend& window)>;
 int run_window(Options const& options, std::ostream& errors, WindowWrapper const& wrap);
 
 }  // namespace app

@@ -156,6 +156,8 @@ struct GifRecording::Encoder {
     }
 };
 
+bool GifRecording::available() { return true; }
+
 GifRecording::GifRecording(int scale) : m_scale(std::clamp(scale, 1, MaxScale)) {}
 
 GifRecording::~GifRecording() = default;

@@ -34,6 +34,9 @@ public:
     static constexpr int MinDelayCs = 2;
     static constexpr int MaxScale = 16;
 
+    // Whether this build can record: the Windows build has no GIF encoder.
+    static bool available();
+
     // `scale`: each pixel as an N by N square, 1 to MaxScale.
     explicit GifRecording(int scale = 1);
     ~GifRecording();

@@ -28,13 +28,10 @@ namespace {
 // More pictures than this in one second is not a person pressing a key.
 constexpr int MaxNumberInSecond = 999;
 
-bool is_absolute(std::string const& path) {
-#ifdef _WIN32
-    return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
-#else
-    return !path.empty() && path.front() == '/';
+#ifndef _WIN32
+// Windows takes its folder from the system, not from paths to check.
+bool is_absolute(std::string const& path) { return !path.empty() && path.front() == '/'; }
 #endif
-}
 
 std::string trimmed(std::string_view text) {
     auto const first = text.find_first_not_of(" \t\r\n");

@@ -1,0 +1,164 @@
+// Files whole or absent on Windows: the new content goes to a file of its
+// own in the same folder, is flushed to the disk and moved over the path
+// (MoveFileExW, which replaces the old file in one step). A path that names
+// a device (NUL, CON) is written in place; a folder is refused. Reasons are
+// given in the words of the C library where it has them, as on Linux.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
+#include "headless/whole_file.h"
+
+namespace runtime::headless {
+namespace {
+
+std::wstring wide_name(std::string const& path) {
+    return std::filesystem::path(
+               std::u8string(reinterpret_cast<char8_t const*>(path.data()), path.size()))
+        .wstring();
+}
+
+std::string reason_of(DWORD code) {
+    int error_number = 0;
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME: error_number = ENOENT; break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: error_number = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: error_number = ENOSPC; break;
+    default: break;
+    }
+    if (error_number != 0) {
+        return std::strerror(error_number);
+    }
+    return "error " + std::to_string(code);
+}
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle() { close(); }
+    Handle(Handle const&) = delete;
+    Handle& operator=(Handle const&) = delete;
+    HANDLE get() const { return m_handle; }
+    bool valid() const { return m_handle != INVALID_HANDLE_VALUE; }
+    void reset(HANDLE handle) {
+        close();
+        m_handle = handle;
+    }
+    bool close() {
+        auto const closed = !valid() || CloseHandle(m_handle) != 0;
+        m_handle = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+bool write_all(HANDLE file, std::span<std::byte const> bytes, DWORD& error) {
+    while (!bytes.empty()) {
+        auto const chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1U << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data(), chunk, &written, nullptr) || written == 0) {
+            error = GetLastError();
+            return false;
+        }
+        bytes = bytes.subspan(written);
+    }
+    return true;
+}
+
+bool replace_whole(std::wstring const& target, std::span<std::byte const> bytes,
+                   std::string& reason) {
+    static std::uint64_t counter = 0;
+    std::wstring temporary;
+    Handle file(INVALID_HANDLE_VALUE);
+    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+        temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(++counter) + L".tmp";
+        file.reset(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) {
+            reason = reason_of(GetLastError());
+            return false;
+        }
+    }
+    if (!file.valid()) {
+        reason = reason_of(ERROR_FILE_EXISTS);
+        return false;
+    }
+    DWORD error = 0;
+    auto written = write_all(file.get(), bytes, error);
+    if (written && !FlushFileBuffers(file.get())) {
+        written = false;
+        error = GetLastError();
+    }
+    if (!file.close() && written) {
+        written = false;
+        error = GetLastError();
+    }
+    if (written && !MoveFileExW(temporary.c_str(), target.c_str(),
+                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        written = false;
+        error = GetLastError();
+    }
+    if (!written) {
+        DeleteFileW(temporary.c_str());
+        reason = reason_of(error);
+    }
+    return written;
+}
+
+}  // namespace
+
+bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
+                      std::string& reason) {
+    if (path.empty()) {
+        reason = std::strerror(ENOENT);
+        return false;
+    }
+    auto const wide = wide_name(path);
+    auto const attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    // A device cannot be replaced; it takes the bytes as they come.
+    {
+        Handle existing(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+        if (existing.valid() && GetFileType(existing.get()) != FILE_TYPE_DISK) {
+            DWORD error = 0;
+            if (!write_all(existing.get(), bytes, error)) {
+                reason = reason_of(error);
+                return false;
+            }
+            return true;
+        }
+        if (!existing.valid() && attributes != INVALID_FILE_ATTRIBUTES) {
+            // There, but not to be written (read-only, or open elsewhere).
+            reason = reason_of(GetLastError());
+            return false;
+        }
+    }
+    return replace_whole(wide, bytes, reason);
+}
+
+bool write_whole_file(std::string const& path, std::string_view bytes, std::string& reason) {
+    return write_whole_file(path, std::as_bytes(std::span<char const>(bytes.data(), bytes.size())),
+                            reason);
+}
+
+std::string whole_file_target(std::string const& path) { return path; }
+
+}  // namespace runtime::headless

@@ -1,0 +1,524 @@
+#include "win32/win32_backend.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "runtime/geometry.h"
+#include "sdl2/picture_fit.h"
+#include "sdl2/picture_save.h"
+#include "win32/wave_beep.h"
+#include "win32/wide_text.h"
+
+// Windows 10 1803 and later; older ones refuse the flag.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace runtime::win32 {
+namespace {
+
+constexpr wchar_t const* ClassName = L"locus.window";
+// The program's icon in the resource script.
+constexpr int IconResource = 1;
+constexpr int MinimumClientWidth = 160;
+constexpr int MinimumClientHeight = 108;
+// The longest single wait, so that a clock that jumps cannot hold the
+// program for long.
+constexpr std::int64_t MaxWaitUs = 100000;
+// How long the caption tells of a saved picture, in wall-clock time.
+constexpr std::int64_t CaptionNoticeUs = 2'000'000;
+
+HWND as_window(void* window) { return static_cast<HWND>(window); }
+
+LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto const* create = reinterpret_cast<CREATESTRUCTW const*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* const backend = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (backend == nullptr) {
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    return backend->handle_message(window, message, wparam, lparam);
+}
+
+// The outer size of a window whose client area has the given size.
+SIZE window_size_for(int client_width, int client_height, DWORD style) {
+    RECT rect{0, 0, client_width, client_height};
+    AdjustWindowRectEx(&rect, style, FALSE, 0);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+BITMAPINFO top_down_bitmap(int width_px, int height_px) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width_px;
+    info.bmiHeader.biHeight = -height_px;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+}  // namespace
+
+Win32Backend::Win32Backend(WindowSettings settings) : m_settings(std::move(settings)) {}
+
+std::unique_ptr<Win32Backend> Win32Backend::open(WindowSettings settings, std::string& error) {
+    std::unique_ptr<Win32Backend> backend(new Win32Backend(std::move(settings)));
+    if (!backend->create_window(error)) {
+        return nullptr;
+    }
+    if (!backend->m_settings.mute) {
+        backend->m_beep = std::make_unique<WaveBeep>();
+    }
+    return backend;
+}
+
+Win32Backend::~Win32Backend() {
+    m_beep.reset();
+    if (m_window != nullptr) {
+        SetWindowLongPtrW(as_window(m_window), GWLP_USERDATA, 0);
+        DestroyWindow(as_window(m_window));
+    }
+    if (m_timer != nullptr) {
+        CloseHandle(m_timer);
+    }
+}
+
+bool Win32Backend::has_audio() const { return m_beep && m_beep->has_device(); }
+
+bool Win32Backend::create_window(std::string& error) {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    m_counts_per_second = std::max<std::int64_t>(frequency.QuadPart, 1);
+    // A high-resolution timer where Windows has one (10 1803 and later),
+    // an ordinary one elsewhere.
+    m_timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
+                                     TIMER_ALL_ACCESS);
+    if (m_timer == nullptr) {
+        m_timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
+    }
+
+    auto* const instance = GetModuleHandleW(nullptr);
+    m_instance = instance;
+    WNDCLASSEXW window_class{};
+    window_class.cbSize = sizeof(window_class);
+    window_class.style = CS_HREDRAW | CS_VREDRAW;
+    window_class.lpfnWndProc = window_procedure;
+    window_class.hInstance = instance;
+    window_class.hIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(IconResource), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    window_class.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IconResource),
+                                                         IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                         GetSystemMetrics(SM_CYSMICON), 0));
+    window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    window_class.lpszClassName = ClassName;
+    if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+        error = "cannot register the window class: " + system_message(GetLastError());
+        return false;
+    }
+
+    // The work area of the primary display, in device pixels (the program
+    // is aware of each display's DPI).
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    RECT work{0, 0, 1024, 768};
+    if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        work = monitor.rcWork;
+    }
+    auto const work_width = static_cast<int>(work.right - work.left);
+    auto const work_height = static_cast<int>(work.bottom - work.top);
+    auto scale = m_settings.scale;
+    if (scale <= 0) {
+        scale = sdl2::default_scale(work_width, work_height);
+    } else {
+        auto const fitting = sdl2::fitting_scale(scale, work_width, work_height);
+        if (fitting != scale && m_settings.notices != nullptr) {
+            *m_settings.notices << "locus: --scale " << scale << " does not fit the screen ("
+                                << work_width << "x" << work_height << "); using " << fitting
+                                << '\n'
+                                << std::flush;
+        }
+        scale = fitting;
+    }
+    DWORD const style = WS_OVERLAPPEDWINDOW;
+    auto const client_width = ScreenWidthPx * scale;
+    auto const client_height = ScreenHeightPx * scale;
+    auto const size = window_size_for(client_width, client_height, style);
+    auto const x = work.left + std::max(0L, (work.right - work.left - size.cx) / 2);
+    auto const y = work.top + std::max(0L, (work.bottom - work.top - size.cy) / 2);
+    auto const caption = to_wide(m_settings.caption);
+    auto* const window = CreateWindowExW(0, ClassName, caption.c_str(), style, x, y, size.cx,
+                                         size.cy, nullptr, nullptr, instance, this);
+    if (window == nullptr) {
+        error = "cannot create the window: " + system_message(GetLastError());
+        return false;
+    }
+    m_window = window;
+    // The frame's size may differ from what AdjustWindowRectEx said (a
+    // caption that wraps, another DPI): the client area is what counts.
+    RECT client{};
+    GetClientRect(window, &client);
+    if (client.right != client_width || client.bottom != client_height) {
+        SetWindowPos(window, nullptr, 0, 0, size.cx + client_width - client.right,
+                     size.cy + client_height - client.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (m_settings.fullscreen) {
+        enter_fullscreen();
+    }
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    SetForegroundWindow(window);
+    return true;
+}
+
+std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message,
+                                           std::uintptr_t wparam, std::intptr_t lparam) {
+    auto* const window = as_window(window_handle);
+    // Messages come while CreateWindowExW runs, before it has returned the
+    // handle.
+    if (m_window == nullptr) {
+        m_window = window;
+    }
+    switch (message) {
+    case WM_CLOSE:
+        // The run ends at the next statement; the window goes with the backend.
+        m_events.push_back({Event::Kind::Close});
+        return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+        auto const alt = (static_cast<unsigned long>(lparam) & (1UL << 29)) != 0;
+        auto const repeat = (static_cast<unsigned long>(lparam) & (1UL << 30)) != 0;
+        auto const action = key_action(static_cast<unsigned>(wparam), alt, repeat);
+        if (action.toggle_fullscreen) {
+            toggle_fullscreen();
+        }
+        if (action.toggle_fit) {
+            m_settings.fit = m_settings.fit == FitMode::Sharp ? FitMode::Whole : FitMode::Sharp;
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        if (action.save_picture) {
+            m_events.push_back({Event::Kind::SavePicture});
+        }
+        if (action.key) {
+            m_events.push_back({Event::Kind::Key, *action.key});
+        }
+        if (action.handled || message == WM_KEYDOWN) {
+            return 0;
+        }
+        break;
+    }
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (key_released(static_cast<unsigned>(wparam)).save_picture) {
+            m_events.push_back({Event::Kind::SavePicture});
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // Alt or F10 alone would put the window into menu mode (it has no
+        // menu), where the next key, a digit perhaps, is lost; Alt+Space and
+        // the rest of the system menu stay.
+        if ((wparam & 0xfff0) == SC_KEYMENU && lparam == 0) {
+            return 0;
+        }
+        break;
+    case WM_SYSCHAR:
+        // Alt+Enter, taken as its key press; anything else (Alt+Space, Alt+F4)
+        // is the desktop's.
+        if (wparam == '\r') {
+            return 0;
+        }
+        break;
+    case WM_CHAR:
+    case WM_IME_CHAR:
+        // WM_IME_CHAR is taken here, not passed on, so that DefWindowProc
+        // does not send the same character again as WM_CHAR.
+        typed(static_cast<std::uint16_t>(wparam));
+        return 0;
+    case WM_ERASEBKGND:
+        // With a picture, paint() covers every pixel; before one, the class's
+        // black brush does.
+        if (m_has_frame) {
+            return 1;
+        }
+        break;
+    case WM_PAINT: {
+        PAINTSTRUCT ps{};
+        auto* const device_context = BeginPaint(window, &ps);
+        paint(device_context);
+        EndPaint(window, &ps);
+        return 0;
+    }
+    case WM_SIZE: InvalidateRect(window, nullptr, FALSE); return 0;
+    case WM_SETCURSOR:
+        // On a projector the pointer only gets in the way.
+        if (m_fullscreen && LOWORD(lparam) == HTCLIENT) {
+            SetCursor(nullptr);
+            return TRUE;
+        }
+        break;
+    case WM_GETMINMAXINFO: {
+        auto* const info = reinterpret_cast<MINMAXINFO*>(lparam);
+        auto const minimum =
+            window_size_for(MinimumClientWidth, MinimumClientHeight, WS_OVERLAPPEDWINDOW);
+        info->ptMinTrackSize = POINT{minimum.cx, minimum.cy};
+        return 0;
+    }
+    case WM_DPICHANGED: {
+        // Moved to a display of another density: the window takes the size
+        // Windows suggests, and the picture the factor that fits it.
+        auto const* suggested = reinterpret_cast<RECT const*>(lparam);
+        if (!m_fullscreen) {
+            SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return 0;
+    }
+    default: break;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+void Win32Backend::typed(std::uint16_t unit) {
+    auto const code_point = m_joiner.take(unit);
+    if (code_point && is_typed_text(*code_point)) {
+        m_events.push_back({Event::Kind::Key, *code_point});
+    }
+}
+
+void Win32Backend::pump_events(Host& host) {
+    restore_caption();
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    // Handed over only now, on the program's thread, outside the window
+    // procedure: what it noted during a modal loop is not lost either.
+    auto events = std::move(m_events);
+    m_events.clear();
+    for (auto const& event : events) {
+        switch (event.kind) {
+        case Event::Kind::Close: host.request_close(); break;
+        case Event::Kind::SavePicture: save_picture(host); break;
+        case Event::Kind::Key: host.press(event.key); break;
+        }
+    }
+}
+
+void Win32Backend::save_picture(Host& host) {
+    auto const saved = sdl2::save_picture_now(host.picture());
+    auto notice = m_settings.caption + " ― ";
+    if (saved.saved) {
+        notice += "保存しました";
+    } else {
+        notice += "保存できませんでした";
+        if (m_settings.notices != nullptr) {
+            *m_settings.notices << "locus: cannot save the picture in " << saved.path << ": "
+                                << saved.reason << std::endl;
+        }
+    }
+    SetWindowTextW(as_window(m_window), to_wide(notice).c_str());
+    m_caption_until_us = wall_now_us() + CaptionNoticeUs;
+}
+
+void Win32Backend::restore_caption() {
+    if (m_caption_until_us >= 0 && wall_now_us() >= m_caption_until_us) {
+        m_caption_until_us = -1;
+        SetWindowTextW(as_window(m_window), to_wide(m_settings.caption).c_str());
+    }
+}
+
+void Win32Backend::present(RgbFrame const& frame) {
+    m_frame = frame;
+    m_has_frame = true;
+    m_scaled_valid = false;
+    redraw();
+}
+
+void Win32Backend::redraw() {
+    auto* const window = as_window(m_window);
+    if (auto* const device_context = GetDC(window)) {
+        paint(device_context);
+        ReleaseDC(window, device_context);
+    }
+    ValidateRect(window, nullptr);
+}
+
+void Win32Backend::paint(void* device_context_handle) {
+    auto* const device_context = static_cast<HDC>(device_context_handle);
+    RECT client{};
+    GetClientRect(as_window(m_window), &client);
+    auto* const black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    auto const fit = fit_picture(client.right, client.bottom, m_settings.fit);
+    if (!m_has_frame || fit.empty()) {
+        FillRect(device_context, &client, black);
+        return;
+    }
+    // The bars around the picture; the picture itself is drawn over once.
+    RECT const bars[] = {
+        {0, 0, client.right, fit.y_px},
+        {0, fit.y_px + fit.height_px, client.right, client.bottom},
+        {0, fit.y_px, fit.x_px, fit.y_px + fit.height_px},
+        {fit.x_px + fit.width_px, fit.y_px, client.right, fit.y_px + fit.height_px},
+    };
+    for (auto const& bar : bars) {
+        if (bar.right > bar.left && bar.bottom > bar.top) {
+            FillRect(device_context, &bar, black);
+        }
+    }
+    // The core's scaler makes the picture at the size it is shown (up to
+    // its limit), redoing only what a new frame changed.
+    auto const scaled = scaled_size(fit);
+    if (scaled.width_px != m_scaler.width_px() || scaled.height_px != m_scaler.height_px()) {
+        m_scaler.set_size(scaled.width_px, scaled.height_px);
+        m_scaled.assign(static_cast<std::size_t>(m_scaler.width_px()) *
+                            static_cast<std::size_t>(m_scaler.height_px()),
+                        0);
+        m_scaled_valid = false;
+    }
+    auto const width = static_cast<std::size_t>(m_scaler.width_px());
+    if (!m_scaled_valid) {
+        auto const changed = m_scaler.update(m_frame);
+        if (!changed.empty()) {
+            m_scaler.write(changed,
+                           m_scaled.data() + static_cast<std::size_t>(changed.y_px) * width +
+                               static_cast<std::size_t>(changed.x_px),
+                           width);
+        }
+        m_scaled_valid = true;
+    }
+    auto const info = top_down_bitmap(m_scaler.width_px(), m_scaler.height_px());
+    if (m_scaler.width_px() == fit.width_px && m_scaler.height_px() == fit.height_px) {
+        // 1:1: the window shows exactly the scaler's pixels.
+        SetDIBitsToDevice(
+            device_context, fit.x_px, fit.y_px, static_cast<DWORD>(m_scaler.width_px()),
+            static_cast<DWORD>(m_scaler.height_px()), 0, 0, 0,
+            static_cast<UINT>(m_scaler.height_px()), m_scaled.data(), &info, DIB_RGB_COLORS);
+        return;
+    }
+    // Beyond the scaler's limit (a screen larger than 3840 pixels across),
+    // Windows stretches the rest of the way.
+    SetStretchBltMode(device_context, HALFTONE);
+    SetBrushOrgEx(device_context, 0, 0, nullptr);
+    StretchDIBits(device_context, fit.x_px, fit.y_px, fit.width_px, fit.height_px, 0, 0,
+                  m_scaler.width_px(), m_scaler.height_px(), m_scaled.data(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
+}
+
+void Win32Backend::enter_fullscreen() {
+    auto* const window = as_window(m_window);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (!GetWindowPlacement(window, &placement) ||
+        !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        return;
+    }
+    // A window made full screen before it was first shown comes back shown.
+    if (placement.showCmd == SW_HIDE || placement.showCmd == SW_SHOWMINIMIZED ||
+        placement.showCmd == SW_MINIMIZE) {
+        placement.showCmd = SW_SHOWNORMAL;
+    }
+    auto const* bytes = reinterpret_cast<std::uint8_t const*>(&placement);
+    m_windowed_placement.assign(bytes, bytes + sizeof(placement));
+    m_windowed_style = GetWindowLongPtrW(window, GWL_STYLE);
+    SetWindowLongPtrW(window, GWL_STYLE, m_windowed_style & ~LONG_PTR{WS_OVERLAPPEDWINDOW});
+    auto const& area = monitor.rcMonitor;
+    SetWindowPos(window, HWND_TOP, area.left, area.top, area.right - area.left,
+                 area.bottom - area.top, SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    m_fullscreen = true;
+}
+
+void Win32Backend::leave_fullscreen() {
+    auto* const window = as_window(m_window);
+    SetWindowLongPtrW(window, GWL_STYLE, m_windowed_style);
+    if (m_windowed_placement.size() == sizeof(WINDOWPLACEMENT)) {
+        WINDOWPLACEMENT placement{};
+        std::memcpy(&placement, m_windowed_placement.data(), sizeof(placement));
+        SetWindowPlacement(window, &placement);
+    }
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+    m_fullscreen = false;
+}
+
+void Win32Backend::toggle_fullscreen() {
+    if (m_fullscreen) {
+        leave_fullscreen();
+    } else {
+        enter_fullscreen();
+    }
+    InvalidateRect(as_window(m_window), nullptr, FALSE);
+}
+
+void Win32Backend::beep() {
+    if (m_beep) {
+        m_beep->play();
+    }
+}
+
+std::int64_t Win32Backend::wall_now_us() {
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    auto const seconds = counter.QuadPart / m_counts_per_second;
+    auto const rest = counter.QuadPart % m_counts_per_second;
+    return seconds * 1000000 + rest * 1000000 / m_counts_per_second;
+}
+
+void Win32Backend::sleep_until_us(std::int64_t wall_deadline_us) {
+    for (;;) {
+        auto const now_us = wall_now_us();
+        if (now_us >= wall_deadline_us) {
+            return;
+        }
+        auto const wait_us = std::min(wall_deadline_us - now_us, MaxWaitUs);
+        DWORD result = WAIT_FAILED;
+        if (m_timer != nullptr) {
+            // Relative, in units of 100 ns.
+            LARGE_INTEGER due{};
+            due.QuadPart = -wait_us * 10;
+            if (SetWaitableTimer(m_timer, &due, 0, nullptr, nullptr, FALSE)) {
+                result = MsgWaitForMultipleObjectsEx(1, &m_timer, INFINITE, QS_ALLINPUT,
+                                                     MWMO_INPUTAVAILABLE);
+            }
+        }
+        if (result == WAIT_FAILED) {
+            // Without a timer, the wait's own timeout, rounded up to whole
+            // milliseconds: waking late costs nothing, early would spin.
+            result =
+                MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>((wait_us + 999) / 1000),
+                                            QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        }
+        if (result == WAIT_OBJECT_0 + (m_timer != nullptr ? 1 : 0) || result == WAIT_FAILED) {
+            // Input is waiting; the pump that follows this sleep takes it.
+            return;
+        }
+    }
+}
+
+void Win32Backend::report_fatal(std::string_view message) {
+    std::string const text(message);
+    if (m_settings.fatal_log != nullptr) {
+        *m_settings.fatal_log << text << std::flush;
+    }
+    // A box over a full-screen window could end up hidden behind it.
+    if (m_fullscreen) {
+        leave_fullscreen();
+    }
+    MessageBoxW(as_window(m_window), to_wide(text).c_str(), to_wide(m_settings.caption).c_str(),
+                MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+}
+
+}  // namespace runtime::win32

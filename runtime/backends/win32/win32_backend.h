@@ -1,0 +1,115 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runtime/backend.h"
+#include "runtime/picture_scale.h"
+#include "win32/win32_keys.h"
+
+namespace runtime::win32 {
+
+struct WindowSettings {
+    std::string caption;
+    // The whole factor of the new window; 0 chooses the largest that fits
+    // the display, in device pixels.
+    int scale = 0;
+    bool fullscreen = false;
+    // Sharp fills the window at the picture's proportions; Whole keeps to
+    // whole factors. F9 switches.
+    FitMode fit = FitMode::Sharp;
+    // No audio device is opened, so beeps are silent.
+    bool mute = false;
+    // Also gets the text of the fatal error report; none when null.
+    std::ostream* fatal_log = nullptr;
+    // Gets one-line notices, such as a scale that does not fit the screen,
+    // or a picture that could not be saved; none when null.
+    std::ostream* notices = nullptr;
+};
+
+class WaveBeep;
+
+// The window on the Windows desktop, through the Win32 API: its class has a
+// black background brush and the program's icon (resource 1); the picture is
+// fitted to the window (FitMode), centred between black bars, scaled by the
+// core's scaler and drawn 1:1, so that it shows the very device pixels of the
+// other backends, not those of a filter of Windows'. Keys arrive as WM_KEYDOWN (the named keys, one
+// mapping) and WM_CHAR / WM_IME_CHAR (text). Everything happens on the
+// program's thread: the window procedure only notes what it sees, and
+// pump_events hands it to the core.
+class Win32Backend final : public Backend {
+public:
+    // Registers the class and opens the window, and the audio device unless
+    // muted; a missing audio device only silences the beep. Returns null
+    // with the reason when no window can be opened.
+    static std::unique_ptr<Win32Backend> open(WindowSettings settings, std::string& error);
+
+    ~Win32Backend() override;
+    Win32Backend(Win32Backend const&) = delete;
+    Win32Backend& operator=(Win32Backend const&) = delete;
+
+    void present(RgbFrame const& frame) override;
+    void pump_events(Host& host) override;
+    void beep() override;
+    std::int64_t wall_now_us() override;
+    // Sleeps on a waitable timer until the deadline, or until input arrives
+    // for the window (MsgWaitForMultipleObjectsEx): never a busy wait.
+    void sleep_until_us(std::int64_t wall_deadline_us) override;
+    // MB_SYSTEMMODAL | MB_ICONERROR, captioned with the window's caption.
+    void report_fatal(std::string_view message) override;
+
+    bool fullscreen() const { return m_fullscreen; }
+    FitMode fit() const { return m_settings.fit; }
+    bool has_audio() const;
+
+    // The window procedure's work, for the procedure registered with the class.
+    std::intptr_t handle_message(void* window, unsigned message, std::uintptr_t wparam,
+                                 std::intptr_t lparam);
+
+private:
+    explicit Win32Backend(WindowSettings settings);
+    bool create_window(std::string& error);
+    void paint(void* device_context);
+    void redraw();
+    void toggle_fullscreen();
+    void leave_fullscreen();
+    void enter_fullscreen();
+    void typed(std::uint16_t unit);
+    // Print Screen and F12: the picture of the moment into the Pictures
+    // folder, told in the caption for a while.
+    void save_picture(Host& host);
+    void restore_caption();
+
+    struct Event {
+        enum class Kind { Key, Close, SavePicture } kind;
+        Key key = 0;
+    };
+
+    WindowSettings m_settings;
+    void* m_instance = nullptr;
+    void* m_window = nullptr;
+    void* m_timer = nullptr;
+    std::int64_t m_counts_per_second = 1;
+    std::unique_ptr<WaveBeep> m_beep;
+    bool m_fullscreen = false;
+    // Where the window was before full screen: its style and placement.
+    std::intptr_t m_windowed_style = 0;
+    std::vector<std::uint8_t> m_windowed_placement;
+    RgbFrame m_frame;
+    bool m_has_frame = false;
+    // The picture at the size it is shown: the scaler redoes what a new
+    // frame changed, into m_scaled.
+    PictureScaler m_scaler;
+    std::vector<std::uint32_t> m_scaled;
+    bool m_scaled_valid = false;
+    std::vector<Event> m_events;
+    // Until when (wall clock) the caption tells of a saved picture.
+    std::int64_t m_caption_until_us = -1;
+    Utf16Joiner m_joiner;
+};
+
+}  // namespace runtime::win32
