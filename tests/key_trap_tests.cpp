@@ -171,6 +171,41 @@ TEST(KeyTrap, f1_at_a_keyboard_wait_with_the_trap_disarmed_is_not_held) {
     }
 }
 
+TEST(KeyTrap, f1_typed_after_the_answer_at_the_same_frame_is_held_for_the_arming) {
+    // "a" and F1 come in one pump of a keyboard wait (typed quickly, taken at
+    // the same frame): the F1 follows the answer, so it pauses once the
+    // program arms the trap, unless the program waits for the keyboard again
+    // first.
+    struct Case {
+        char const* name;
+        bool waits_again_before_arming;
+        int handler_runs;
+        char const* read;
+    };
+    for (auto const& c : {Case{"armed after the answer", false, 1, "ax"},
+                          Case{"another prompt before the arming", true, 0, "abx"}}) {
+        SCOPED_TRACE(c.name);
+        test::FakeBackend backend;
+        backend.bundles = {U"a" + f1(), U"b", U"x"};
+        Screen screen(backend, unpaced());
+        TrapProgram program(screen);
+        screen.run([&] {
+            program.install(false);
+            program.read = screen.input_chars(1);
+            if (c.waits_again_before_arming) {
+                program.read += screen.input_chars(1);
+            }
+            screen.key_on();
+            for (int i = 0; i < 1'000; ++i) {
+                screen.poll();
+            }
+            program.read += screen.input_chars(1);
+        });
+        EXPECT_EQ(program.handler_runs, c.handler_runs);
+        EXPECT_EQ(program.read, c.read);
+    }
+}
+
 TEST(KeyTrap, second_f1_during_the_pause_is_not_queued) {
     // The second F1 comes while the handler waits with the trap disarmed; the
     // program arms the trap again soon after the pause.

@@ -228,14 +228,17 @@ void Screen::press(Key key) {
         // While the trap is disarmed it is held for the next arming (a step's
         // drawing disarms it only briefly), the latest press counting; but at
         // a prompt that waits for the keyboard with the trap disarmed it does
-        // nothing, however soon the trap is armed after the answer.
+        // nothing, however soon the trap is armed after the answer. An F1
+        // that comes after keys not yet read (typed quickly, taken at the
+        // same frame) comes after the answer, not at the prompt: it is held,
+        // and dropped when the program waits for the keyboard again.
         if (m_in_trap_handler) {
             return;
         }
         if (m_trap_armed) {
             m_trap_pending = true;
             update_due();
-        } else if (!m_waiting_for_keyboard) {
+        } else if (!m_waiting_for_keyboard || !m_state->keys.empty()) {
             m_held_f1_us = m_now_us;
         }
         return;
