@@ -508,6 +508,22 @@ void Win32Backend::sleep_until_us(std::int64_t wall_deadline_us) {
     }
 }
 
+void Win32Backend::wait_for_event() {
+    // A notice in the caption goes away on time with nothing else happening:
+    // the wait ends then, as if a message had come.
+    DWORD timeout = INFINITE;
+    if (m_caption_until_us >= 0) {
+        auto const left_us = std::max<std::int64_t>(m_caption_until_us - wall_now_us(), 0);
+        timeout = static_cast<DWORD>(std::min<std::int64_t>((left_us + 999) / 1000, 10'000));
+    }
+    if (MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
+        WAIT_FAILED) {
+        // Should the wait fail, the longest single sleep keeps it from spinning.
+        Sleep(static_cast<DWORD>(MaxWaitUs / 1000));
+    }
+    restore_caption();
+}
+
 void Win32Backend::report_fatal(std::string_view message) {
     std::string const text(message);
     if (m_settings.fatal_log != nullptr) {

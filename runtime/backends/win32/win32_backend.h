@@ -59,6 +59,10 @@ public:
     // Sleeps on a waitable timer until the deadline, or until input arrives
     // for the window (MsgWaitForMultipleObjectsEx): never a busy wait.
     void sleep_until_us(std::int64_t wall_deadline_us) override;
+    // Every wait ends at the first input, so at a prompt the window sleeps
+    // until a message comes, with no wakeups in between.
+    bool wakes_for_events() const override { return true; }
+    void wait_for_event() override;
     // MB_SYSTEMMODAL | MB_ICONERROR, captioned with the window's caption.
     void report_fatal(std::string_view message) override;
 
