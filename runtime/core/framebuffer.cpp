@@ -19,17 +19,6 @@ Framebuffer::Framebuffer(int width_px, int height_px)
                    static_cast<std::size_t>(non_negative(height_px)),
                ColorIndex{0}) {}
 
-// Writers clip before they get here; the checks only keep a stray call from
-// writing outside the vector, so an out-of-area plot is a no-op.
-void Framebuffer::plot(int x, int y, ColorIndex color) {
-    if (x < 0 || y < 0 || x >= m_width || y >= m_height) {
-        return;
-    }
-    m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
-             static_cast<std::size_t>(x)] = color;
-    ++m_generation;
-}
-
 void Framebuffer::fill_span(int y, int x0, int x1, ColorIndex color) {
     if (y < 0 || y >= m_height) {
         return;

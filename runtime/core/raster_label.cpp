@@ -1,4 +1,6 @@
+#include <bit>
 #include <cmath>
+#include <cstddef>
 
 #include "core/glyph_table.h"
 #include "core/raster.h"
@@ -28,9 +30,18 @@ void draw_label(Framebuffer& fb, Point top_left, std::u32string_view text, Color
             if (py < 0 || py >= fb.height()) {
                 continue;
             }
-            for (int x = 0; x < width_px; ++x) {
-                auto const px = x0 + x;
-                if (px >= 0 && px < fb.width() && glyph.lit(x, y)) {
+            // The row's dots with the leftmost in the highest bit; only the
+            // lit ones are visited, from left to right.
+            unsigned bits = 0;
+            for (int cell = 0; cell < glyph.width_cells; ++cell) {
+                bits = (bits << 8) |
+                       glyph.rows[static_cast<std::size_t>(y * glyph.width_cells + cell)];
+            }
+            while (bits != 0) {
+                auto const highest = std::bit_width(bits) - 1;
+                bits &= ~(1u << highest);
+                auto const px = x0 + (width_px - 1 - highest);
+                if (px >= 0 && px < fb.width()) {
                     fb.plot(static_cast<int>(px), static_cast<int>(py), color);
                 }
             }
