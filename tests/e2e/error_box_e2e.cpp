@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "headless/picture_files.h"
+#include "e2e_support.h"
 #include "lesson/line_numbers.h"
 #include "process.h"
 #include "runtime/error_box_picture.h"
@@ -47,23 +47,7 @@ constexpr char const* Caption = "軌跡 ― 等しい距離にある点の集合
 constexpr auto ShowTimeout = 10s;
 fs::path const Work = LOCUS_E2E_WORK_DIR;
 
-void write_png(fs::path const& path, RgbImage const& picture) {
-    runtime::RgbFrame frame;
-    frame.width = picture.width_px;
-    frame.height = picture.height_px;
-    frame.pixels = picture.pixels;
-    std::string error;
-    if (!runtime::headless::write_png(path.string(), frame, error)) {
-        ADD_FAILURE() << error;
-    }
-}
-
-// In a sanitizer build, the leak check stays off for the window's runs (the
-// X libraries behind SDL leave allocations at exit; see window_e2e.cpp).
-std::string window_asan_options() {
-    auto const* asan = std::getenv("ASAN_OPTIONS");
-    return (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "detect_leaks=0";
-}
+using e2e::write_png;
 
 // The names of the server's fonts that match the pattern.
 std::vector<std::string> fonts(std::string const& display_name, char const* pattern) {
@@ -87,29 +71,19 @@ protected:
         std::error_code ignored;
         fs::remove_all(Work, ignored);
         fs::create_directories(Work);
-        try {
-            s_server = std::make_unique<x11_driver::VirtualServer>(
-                1024, 768, (Work / "xvfb.log").string(), std::chrono::seconds(10),
-                std::vector<std::string>{"-fp", "built-ins"});
-            s_x = std::make_unique<x11_driver::Session>(s_server->display_name());
-        } catch (std::exception const& error) {
-            s_setup_error = error.what();
-        }
+        s_server.start(1024, 768, Work / "xvfb.log", {"-fp", "built-ins"});
     }
-    static void TearDownTestSuite() {
-        s_x.reset();
-        s_server.reset();
-    }
+    static void TearDownTestSuite() { s_server.stop(); }
     void SetUp() override {
-        if (!s_setup_error.empty()) {
-            GTEST_FAIL() << s_setup_error;
+        if (!s_server.error().empty()) {
+            GTEST_FAIL() << s_server.error();
         }
         if (!LOCUS_E2E_FAULT_HOOK) {
             GTEST_SKIP() << "this build has no test hooks";
         }
     }
 
-    x11_driver::Session& x() { return *s_x; }
+    x11_driver::Session& x() { return s_server.x(); }
 
     struct Faulted {
         std::unique_ptr<ChildProcess> program;
@@ -122,15 +96,11 @@ protected:
     // for the box; the run's output is NAME.err and its trace NAME.trace.
     Faulted fault(std::string const& name) {
         Faulted run;
-        x11_driver::ChildOptions options;
-        options.set_environment = {{"DISPLAY", s_server->display_name()},
-                                   {"ASAN_OPTIONS", window_asan_options()},
-                                   {"LANG", "C.UTF-8"},
-                                   {"LC_ALL", "C.UTF-8"},
-                                   {"LOCUS_TEST_FAULT_AT_KEY", "z"}};
-        options.unset_environment = {"WAYLAND_DISPLAY", "LANGUAGE"};
-        options.stdout_path = Work / (name + ".out");
-        options.stderr_path = Work / (name + ".err");
+        auto options = e2e::window_options(s_server.display_name(), Work, name);
+        options.set_environment.insert(
+            options.set_environment.end(),
+            {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"LOCUS_TEST_FAULT_AT_KEY", "z"}});
+        options.unset_environment.emplace_back("LANGUAGE");
         auto const trace_path = Work / (name + ".trace");
         TraceWatch trace(trace_path);
         run.program = std::make_unique<ChildProcess>(
@@ -185,17 +155,13 @@ protected:
         return seen;
     }
 
-    static std::unique_ptr<x11_driver::VirtualServer> s_server;
-    static std::unique_ptr<x11_driver::Session> s_x;
-    static std::string s_setup_error;
+    static e2e::SharedServer s_server;
 };
 
-std::unique_ptr<x11_driver::VirtualServer> ErrorBoxE2e::s_server;
-std::unique_ptr<x11_driver::Session> ErrorBoxE2e::s_x;
-std::string ErrorBoxE2e::s_setup_error;
+e2e::SharedServer ErrorBoxE2e::s_server;
 
 TEST_F(ErrorBoxE2e, shows_the_report_in_the_programs_glyphs_without_japanese_x_fonts) {
-    EXPECT_EQ(fonts(s_server->display_name(), "*jisx0208*").size(), 0u)
+    EXPECT_EQ(fonts(s_server.display_name(), "*jisx0208*").size(), 0u)
         << "the server has Japanese fonts";
     auto run = fault("shown");
     ASSERT_NE(run.box, 0u);

@@ -31,8 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "headless/picture_files.h"
-#include "png_reader.h"
+#include "e2e_support.h"
 #include "process.h"
 #include "runtime/picture_scale.h"
 #include "runtime/rgb_frame.h"
@@ -72,39 +71,11 @@ double milliseconds_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void note(std::string const& text) { std::cout << "     " << text << std::endl; }
-
-bool on_path(std::string const& program) {
-    auto const* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!folder.empty() && access((fs::path(folder) / program).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-std::optional<RgbImage> read_png(fs::path const& path) {
-    auto frame = test::read_png(path);
-    if (!frame) {
-        return std::nullopt;
-    }
-    RgbImage picture(frame->width, frame->height);
-    picture.pixels = std::move(frame->pixels);
-    return picture;
-}
-
-void write_png(fs::path const& path, RgbImage const& picture) {
-    runtime::RgbFrame frame;
-    frame.width = picture.width_px;
-    frame.height = picture.height_px;
-    frame.pixels = picture.pixels;
-    std::string error;
-    if (!runtime::headless::write_png(path.string(), frame, error)) {
-        ADD_FAILURE() << error;
-    }
-}
+using e2e::difference;
+using e2e::fitted;
+using e2e::note;
+using e2e::read_png;
+using e2e::write_png;
 
 // The picture at a whole factor, nearest neighbour, in the middle of a black
 // area of the given size.
@@ -120,120 +91,39 @@ RgbImage centred(RgbImage const& picture, int factor, int width_px, int height_p
     return area;
 }
 
-// The picture as the window fits it into an area of the given size (the
-// core's fit and scaler), in the middle of black.
-RgbImage fitted(RgbImage const& picture, runtime::FitMode mode, int width_px, int height_px) {
-    runtime::RgbFrame source;
-    source.width = picture.width_px;
-    source.height = picture.height_px;
-    source.pixels = picture.pixels;
-    auto const fit = runtime::fit_picture(width_px, height_px, mode);
-    RgbImage area(width_px, height_px);
-    runtime::scale_picture(source, fit.width_px, fit.height_px, &area.at(fit.x_px, fit.y_px),
-                           static_cast<std::size_t>(width_px));
-    return area;
-}
-
-// The middle of the image, of the given size, or the whole of a smaller one.
-RgbImage middle(RgbImage const& image, int width_px, int height_px) {
-    if (image.width_px <= width_px || image.height_px <= height_px) {
-        return image;
-    }
-    RgbImage part(width_px, height_px);
-    auto const left = (image.width_px - width_px) / 2;
-    auto const top = (image.height_px - height_px) / 2;
-    for (int y = 0; y < height_px; ++y) {
-        for (int x = 0; x < width_px; ++x) {
-            part.at(x, y) = image.at(left + x, top + y);
-        }
-    }
-    return part;
-}
-
-// How the actual picture differs from the expected one, for a failure
-// message; empty when they are the same.
-std::string difference(RgbImage const& actual, RgbImage const& expected) {
-    if (actual.width_px != expected.width_px || actual.height_px != expected.height_px) {
-        return "the window is " + std::to_string(actual.width_px) + "x" +
-               std::to_string(actual.height_px) + ", the picture " +
-               std::to_string(expected.width_px) + "x" + std::to_string(expected.height_px);
-    }
-    std::size_t count = 0;
-    std::optional<std::pair<int, int>> first;
-    for (int y = 0; y < actual.height_px; ++y) {
-        for (int x = 0; x < actual.width_px; ++x) {
-            if (actual.at(x, y) != expected.at(x, y)) {
-                ++count;
-                if (!first) {
-                    first = {x, y};
-                }
-            }
-        }
-    }
-    if (count == 0) {
-        return {};
-    }
-    std::ostringstream text;
-    text << count << " pixels differ, the first at (" << first->first << ", " << first->second
-         << ")";
-    return text.str();
-}
-
-// In a sanitizer build, the leak check stays off for the window's runs: the
-// X, GL and D-Bus libraries behind SDL leave allocations at exit that are not
-// the program's (the in-process tests check the program's own).
-std::string window_asan_options() {
-    auto const* asan = std::getenv("ASAN_OPTIONS");
-    return (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "detect_leaks=0";
-}
-
 class WindowE2e : public testing::Test {
 protected:
     // One X server for all the tests; each test's programs end with it.
     static void SetUpTestSuite() {
-        s_setup_error.clear();
+        s_server.set_error("");
         for (auto const* tool : {"Xvfb", "openbox"}) {
-            if (!on_path(tool)) {
-                s_setup_error =
-                    std::string(tool) + " is missing; install the Debian packages xvfb and openbox";
+            if (!e2e::on_path(tool)) {
+                s_server.set_error(std::string(tool) +
+                                   " is missing; install the Debian packages xvfb and openbox");
                 return;
             }
         }
         std::error_code ignored;
         fs::remove_all(Work, ignored);
         fs::create_directories(Work);
-        try {
-            s_server = std::make_unique<x11_driver::VirtualServer>(ScreenWidthPx, ScreenHeightPx,
-                                                                   Work / "xvfb.log");
-            s_x = std::make_unique<x11_driver::Session>(s_server->display_name());
-            note("X server on " + s_server->display_name() + "; pictures and logs in " +
+        s_server.start(ScreenWidthPx, ScreenHeightPx, Work / "xvfb.log");
+        if (s_server.error().empty()) {
+            note("X server on " + s_server.display_name() + "; pictures and logs in " +
                  Work.string());
-        } catch (std::exception const& error) {
-            s_setup_error = error.what();
         }
     }
-    static void TearDownTestSuite() {
-        s_x.reset();
-        s_server.reset();
-    }
+    static void TearDownTestSuite() { s_server.stop(); }
 
     void SetUp() override {
-        if (!s_setup_error.empty()) {
-            GTEST_FAIL() << s_setup_error;
+        if (!s_server.error().empty()) {
+            GTEST_FAIL() << s_server.error();
         }
     }
 
-    x11_driver::Session& x() { return *s_x; }
+    x11_driver::Session& x() { return s_server.x(); }
 
     static x11_driver::ChildOptions window_options(std::string const& name) {
-        x11_driver::ChildOptions options;
-        options.set_environment = {{"DISPLAY", s_server->display_name()},
-                                   {"ASAN_OPTIONS", window_asan_options()}};
-        // Only this X server, whatever desktop the test runs from.
-        options.unset_environment = {"WAYLAND_DISPLAY"};
-        options.stdout_path = Work / (name + ".out");
-        options.stderr_path = Work / (name + ".err");
-        return options;
+        return e2e::window_options(s_server.display_name(), Work, name);
     }
 
     // Starts locus in a window with its output in NAME.out and NAME.err.
@@ -249,13 +139,10 @@ protected:
 
     // The headless run's picture for the keys, kept as NAME.expected.png.
     static RgbImage expected_picture(std::string const& name, std::string const& keys) {
-        auto const path = Work / (name + ".expected.png");
-        ChildProcess headless({LOCUS_EXECUTABLE, "--headless", "--seed", Seed, "--keys", keys,
-                               "--shot", path.string()},
-                              {{}, {}, "/dev/null", (Work / (name + ".expected.err")).string()});
-        auto const status = headless.wait_exit(30s);
-        auto picture = read_png(path);
-        if (status != 0 || !picture) {
+        auto const picture =
+            e2e::headless_picture(LOCUS_EXECUTABLE, Seed, keys, Work / (name + ".expected.png"),
+                                  Work / (name + ".expected.err"), 30s);
+        if (!picture) {
             ADD_FAILURE() << "the headless run for \"" << keys << "\" made no picture";
             return RgbImage(PictureWidthPx, PictureHeightPx);
         }
@@ -268,31 +155,9 @@ protected:
     // NAME.expected.png.
     testing::AssertionResult shows(WindowId window, std::string const& name,
                                    RgbImage const& expected, bool cropped = false) {
-        auto const deadline = Clock::now() + ShowTimeout;
-        std::optional<RgbImage> seen;
-        std::string differs = "the window could not be read";
-        for (;;) {
-            if (auto const image = x().capture(window)) {
-                seen = cropped ? middle(*image, expected.width_px, expected.height_px) : *image;
-                differs = difference(*seen, expected);
-                if (differs.empty()) {
-                    break;
-                }
-            }
-            if (Clock::now() >= deadline) {
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        if (seen) {
-            write_png(Work / (name + ".png"), *seen);
-        }
-        if (differs.empty()) {
-            return testing::AssertionSuccess();
-        }
-        write_png(Work / (name + ".expected.png"), expected);
-        return testing::AssertionFailure() << differs << " (see " << (Work / (name + ".png"))
-                                           << " and " << name << ".expected.png)";
+        return e2e::shows(x(), window, expected,
+                          {Work / (name + ".png"), Work / (name + ".expected.png")}, ShowTimeout,
+                          cropped);
     }
 
     // Whether the window's picture changes from what it is now within the
@@ -310,23 +175,13 @@ protected:
     }
 
     // Focuses the window and types the text there.
-    void type_text(WindowId window, std::string const& text) {
-        ASSERT_TRUE(x().focus(window)) << "the window did not get the focus";
-        x().type_text(text);
-    }
-    void tap_key(WindowId window, std::string const& keys) {
-        ASSERT_TRUE(x().focus(window)) << "the window did not get the focus";
-        x().tap_key(keys);
-    }
+    void type_text(WindowId window, std::string const& text) { e2e::type_text(x(), window, text); }
+    void tap_key(WindowId window, std::string const& keys) { e2e::tap_key(x(), window, keys); }
 
-    static std::unique_ptr<x11_driver::VirtualServer> s_server;
-    static std::unique_ptr<x11_driver::Session> s_x;
-    static std::string s_setup_error;
+    static e2e::SharedServer s_server;
 };
 
-std::unique_ptr<x11_driver::VirtualServer> WindowE2e::s_server;
-std::unique_ptr<x11_driver::Session> WindowE2e::s_x;
-std::string WindowE2e::s_setup_error;
+e2e::SharedServer WindowE2e::s_server;
 
 // The menu, a key it ignores, one accepted distance, resizing, closing.
 TEST_F(WindowE2e, window_shows_the_headless_pictures_and_closes_with_status_0) {
@@ -530,7 +385,7 @@ TEST_F(WindowE2e, fault_shows_a_modal_error_box_and_ends_with_status_1) {
 // Full screen is the window manager's to grant, so this test runs under one.
 TEST_F(WindowE2e, full_screen_by_option_alt_enter_and_f11) {
     x11_driver::ChildOptions manager_options;
-    manager_options.set_environment = {{"DISPLAY", s_server->display_name()}};
+    manager_options.set_environment = {{"DISPLAY", s_server.display_name()}};
     manager_options.stdout_path = Work / "openbox.log";
     manager_options.stderr_path = Work / "openbox.log";
     ChildProcess manager({"openbox", "--sm-disable"}, manager_options);
@@ -632,8 +487,8 @@ TEST_F(WindowE2e, print_screen_and_f12_save_the_picture_in_the_pictures_folder) 
     fs::create_directories(pictures);
     auto options = window_options("save");
     options.set_environment = {
-        {"DISPLAY", s_server->display_name()},
-        {"ASAN_OPTIONS", window_asan_options() + ":verify_asan_link_order=0"},
+        {"DISPLAY", s_server.display_name()},
+        {"ASAN_OPTIONS", e2e::window_asan_options() + ":verify_asan_link_order=0"},
         {"XDG_PICTURES_DIR", pictures.string()},
         {"LD_PRELOAD", FakeTimeLibrary},
         {"FAKETIME", "2026-04-07 09:05:03"},
@@ -816,7 +671,7 @@ TEST_F(WindowE2e, a_window_manager_that_holds_the_map_neither_hangs_the_start_no
     auto const by = Clock::now() + ShowTimeout;
     while (!held) {
         try {
-            held = std::make_unique<x11_driver::HeldMaps>(s_server->display_name());
+            held = std::make_unique<x11_driver::HeldMaps>(s_server.display_name());
         } catch (x11_driver::Error const&) {
             ASSERT_LT(Clock::now(), by) << "another window manager still runs";
             std::this_thread::sleep_for(50ms);
@@ -900,7 +755,7 @@ TEST_F(WindowE2e, ten_starts_beside_a_starting_window_manager_show_or_end_on_sig
     constexpr int Starts = 10;
     std::vector<std::unique_ptr<ChildProcess>> programs;
     x11_driver::ChildOptions manager_options;
-    manager_options.set_environment = {{"DISPLAY", s_server->display_name()},
+    manager_options.set_environment = {{"DISPLAY", s_server.display_name()},
                                        {"HOME", (Work / "fresh-home").string()}};
     fs::create_directories(Work / "fresh-home");
     manager_options.stdout_path = Work / "openbox-login.log";
@@ -927,7 +782,7 @@ TEST_F(WindowE2e, ten_starts_beside_a_starting_window_manager_show_or_end_on_sig
 TEST(WindowWithoutDisplay, says_so_in_one_line_and_ends_with_status_1) {
     fs::create_directories(Work);
     x11_driver::ChildOptions options;
-    options.set_environment = {{"ASAN_OPTIONS", window_asan_options()}};
+    options.set_environment = {{"ASAN_OPTIONS", e2e::window_asan_options()}};
     options.unset_environment = {"DISPLAY", "WAYLAND_DISPLAY"};
     options.stdout_path = Work / "no-display.out";
     options.stderr_path = Work / "no-display.err";

@@ -23,11 +23,9 @@
 #include <thread>
 #include <vector>
 
-#include "headless/picture_files.h"
-#include "png_reader.h"
+#include "e2e_support.h"
 #include "process.h"
 #include "runtime/picture_scale.h"
-#include "runtime/rgb_frame.h"
 #include "test_files.h"
 #include "trace_watch.h"
 #include "x11_driver.h"
@@ -48,60 +46,19 @@ constexpr auto ShowTimeout = 10s;
 
 fs::path const Work = LOCUS_E2E_WORK_DIR;
 
-void note(std::string const& text) { std::cout << "     " << text << std::endl; }
-
-void write_png(fs::path const& path, RgbImage const& picture) {
-    runtime::RgbFrame frame;
-    frame.width = picture.width_px;
-    frame.height = picture.height_px;
-    frame.pixels = picture.pixels;
-    std::string error;
-    if (!runtime::headless::write_png(path.string(), frame, error)) {
-        ADD_FAILURE() << error;
-    }
-}
+using e2e::fitted;
+using e2e::note;
 
 // The headless run's picture for the keys.
-runtime::RgbFrame headless_picture(std::string const& name, std::string const& keys) {
-    auto const path = Work / (name + ".headless.png");
-    ChildProcess headless(
-        {LOCUS_EXECUTABLE, "--headless", "--seed", Seed, "--keys", keys, "--shot", path.string()},
-        {{}, {}, "/dev/null", (Work / (name + ".headless.err")).string()});
-    auto const status = headless.wait_exit(30s);
-    auto picture = test::read_png(path);
-    if (status != 0 || !picture) {
+RgbImage headless_picture(std::string const& name, std::string const& keys) {
+    auto const picture =
+        e2e::headless_picture(LOCUS_EXECUTABLE, Seed, keys, Work / (name + ".headless.png"),
+                              Work / (name + ".headless.err"), 30s);
+    if (!picture) {
         ADD_FAILURE() << "the headless run for \"" << keys << "\" made no picture";
         return {};
     }
     return *picture;
-}
-
-// The picture as the window fits it into an area of the given size, in the
-// middle of black.
-RgbImage fitted(runtime::RgbFrame const& picture, FitMode mode, int width_px, int height_px) {
-    auto const fit = runtime::fit_picture(width_px, height_px, mode);
-    RgbImage area(width_px, height_px);
-    runtime::scale_picture(picture, fit.width_px, fit.height_px, &area.at(fit.x_px, fit.y_px),
-                           static_cast<std::size_t>(width_px));
-    return area;
-}
-
-std::string difference(RgbImage const& actual, RgbImage const& expected) {
-    if (actual.width_px != expected.width_px || actual.height_px != expected.height_px) {
-        return "the window is " + std::to_string(actual.width_px) + "x" +
-               std::to_string(actual.height_px) + ", the picture " +
-               std::to_string(expected.width_px) + "x" + std::to_string(expected.height_px);
-    }
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
-        count += actual.pixels[i] != expected.pixels[i];
-    }
-    return count == 0 ? std::string() : std::to_string(count) + " pixels differ";
-}
-
-std::string asan_options() {
-    auto const* asan = std::getenv("ASAN_OPTIONS");
-    return (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : "") + "detect_leaks=0";
 }
 
 // One screen: an X server of the size, openbox on it when asked for, and the
@@ -128,13 +85,8 @@ public:
     // Starts the program; its window, or nothing.
     std::optional<WindowId> start(std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), LOCUS_EXECUTABLE);
-        x11_driver::ChildOptions options;
-        options.set_environment = {{"DISPLAY", m_server.display_name()},
-                                   {"ASAN_OPTIONS", asan_options()}};
-        options.unset_environment = {"WAYLAND_DISPLAY"};
-        options.stdout_path = Work / (m_name + ".out");
-        options.stderr_path = Work / (m_name + ".err");
-        m_program = std::make_unique<ChildProcess>(arguments, options);
+        m_program = std::make_unique<ChildProcess>(
+            arguments, e2e::window_options(m_server.display_name(), Work, m_name));
         return m_x.find_window(m_program->pid(), ShowTimeout);
     }
 
@@ -146,43 +98,17 @@ public:
     // last look is left as NAME-WHAT.png.
     testing::AssertionResult shows(WindowId window, std::string const& what,
                                    RgbImage const& expected) {
-        auto const deadline = Clock::now() + ShowTimeout;
-        std::optional<RgbImage> seen;
-        std::string differs = "the window could not be read";
-        for (;;) {
-            if (auto const image = m_x.capture(window)) {
-                seen = *image;
-                differs = difference(*seen, expected);
-                if (differs.empty() || Clock::now() >= deadline) {
-                    break;
-                }
-            } else if (Clock::now() >= deadline) {
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        auto const file = Work / (m_name + "-" + what + ".png");
-        if (seen) {
-            write_png(file, *seen);
-        }
-        if (differs.empty()) {
-            return testing::AssertionSuccess();
-        }
-        write_png(Work / (m_name + "-" + what + ".expected.png"), expected);
-        return testing::AssertionFailure() << differs << " (see " << file << ")";
+        return e2e::shows(
+            m_x, window, expected,
+            {Work / (m_name + "-" + what + ".png"), Work / (m_name + "-" + what + ".expected.png")},
+            ShowTimeout);
     }
 
-    void tap_key(WindowId window, std::string const& keys) {
-        ASSERT_TRUE(m_x.focus(window)) << "the window did not get the focus";
-        m_x.tap_key(keys);
-    }
+    void tap_key(WindowId window, std::string const& keys) { e2e::tap_key(m_x, window, keys); }
 
     // Closes the window and expects the run to end with status 0.
     void close(WindowId window) {
-        ASSERT_TRUE(m_x.request_close(window));
-        auto const status = m_program->wait_exit(ShowTimeout);
-        ASSERT_TRUE(status) << "the process still runs 10 s after its window was closed";
-        EXPECT_EQ(*status, 0) << errors();
+        e2e::close_with_status_0(m_x, *m_program, window, Work / (m_name + ".err"), ShowTimeout);
     }
 
 private:

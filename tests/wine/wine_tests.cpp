@@ -31,8 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "headless/picture_files.h"
-#include "png_reader.h"
+#include "e2e_support.h"
 #include "process.h"
 #include "runtime/picture_scale.h"
 #include "sdl2/program_icon.h"
@@ -72,7 +71,10 @@ constexpr int PictureHeightPx = 430;
 constexpr auto ShowTimeout = 20s;
 constexpr auto RunTimeout = 120s;
 
-void note(std::string const& text) { std::cout << "     " << text << std::endl; }
+using e2e::difference;
+using e2e::note;
+using e2e::read_png;
+using e2e::write_png;
 
 std::string wine_program() {
     auto const* path = std::getenv("PATH");
@@ -133,65 +135,12 @@ void stop_wine_server() {
     wait.wait_exit(RunTimeout);
 }
 
-std::optional<RgbImage> read_png(fs::path const& path) {
-    auto frame = test::read_png(path);
-    if (!frame) {
-        return std::nullopt;
-    }
-    RgbImage picture(frame->width, frame->height);
-    picture.pixels = std::move(frame->pixels);
-    return picture;
-}
-
-void write_png(fs::path const& path, RgbImage const& picture) {
-    runtime::RgbFrame frame;
-    frame.width = picture.width_px;
-    frame.height = picture.height_px;
-    frame.pixels = picture.pixels;
-    std::string error;
-    if (!runtime::headless::write_png(path.string(), frame, error)) {
-        ADD_FAILURE() << error;
-    }
-}
-
 // Text written to a standard stream on Windows, with "\r\n" as "\n".
 std::string linux_lines(std::string text) {
     for (auto at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
         text.erase(at, 1);
     }
     return text;
-}
-
-// How two pictures differ, in words; empty when they are the same pixels.
-std::string difference(RgbImage const& actual, RgbImage const& expected) {
-    if (actual.width_px != expected.width_px || actual.height_px != expected.height_px) {
-        return "the one is " + std::to_string(actual.width_px) + "x" +
-               std::to_string(actual.height_px) + ", the other " +
-               std::to_string(expected.width_px) + "x" + std::to_string(expected.height_px);
-    }
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < actual.pixels.size(); ++i) {
-        count += actual.pixels[i] != expected.pixels[i] ? 1 : 0;
-    }
-    return count == 0 ? std::string() : std::to_string(count) + " pixels differ";
-}
-
-// The picture as a window of the given size shows it: fitted, scaled by the
-// core's scaler, centred in black.
-RgbImage fitted(RgbImage const& picture, int width_px, int height_px, runtime::FitMode mode) {
-    runtime::RgbFrame frame;
-    frame.width = picture.width_px;
-    frame.height = picture.height_px;
-    frame.pixels = picture.pixels;
-    auto const fit = runtime::fit_picture(width_px, height_px, mode);
-    RgbImage area(width_px, height_px);
-    runtime::scale_picture(
-        frame, fit.width_px, fit.height_px,
-        area.pixels.data() +
-            static_cast<std::size_t>(fit.y_px) * static_cast<std::size_t>(width_px) +
-            static_cast<std::size_t>(fit.x_px),
-        static_cast<std::size_t>(width_px));
-    return area;
 }
 
 // The Wine prefix of this run, made once and removed at the end.
@@ -419,36 +368,28 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
 class WineWindow : public testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_setup_error = WineEnvironment::s_error;
-        if (!s_setup_error.empty()) {
+        s_server.set_error(WineEnvironment::s_error);
+        if (!s_server.error().empty()) {
             return;
         }
         // The session's desktop was made without a display by the headless
         // runs; the window's programs start a new one on the X server.
         stop_wine_server();
-        try {
-            s_server = std::make_unique<x11_driver::VirtualServer>(1280, 1024, Work / "xvfb.log");
-            s_x = std::make_unique<x11_driver::Session>(s_server->display_name());
-        } catch (std::exception const& error) {
-            s_setup_error = error.what();
-        }
+        s_server.start(1280, 1024, Work / "xvfb.log");
     }
-    static void TearDownTestSuite() {
-        s_x.reset();
-        s_server.reset();
-    }
+    static void TearDownTestSuite() { s_server.stop(); }
     void SetUp() override {
-        if (!s_setup_error.empty()) {
-            GTEST_FAIL() << s_setup_error;
+        if (!s_server.error().empty()) {
+            GTEST_FAIL() << s_server.error();
         }
     }
 
-    x11_driver::Session& x() { return *s_x; }
+    x11_driver::Session& x() { return s_server.x(); }
 
     static x11_driver::ChildOptions window_options(std::string const& name) {
         auto options = wine_options(Work, name);
         options.unset_environment = {"WAYLAND_DISPLAY"};
-        options.set_environment.emplace_back("DISPLAY", s_server->display_name());
+        options.set_environment.emplace_back("DISPLAY", s_server.display_name());
         return options;
     }
 
@@ -460,13 +401,10 @@ protected:
 
     // The Linux build's headless picture for the keys, as NAME.expected.png.
     static RgbImage expected_picture(std::string const& name, std::string const& keys) {
-        auto const path = Work / (name + ".expected.png");
-        ChildProcess headless({LinuxExe.string(), "--headless", "--seed", Seed, "--keys", keys,
-                               "--shot", path.string()},
-                              {{}, {}, "/dev/null", (Work / (name + ".expected.err")).string()});
-        auto const status = headless.wait_exit(RunTimeout);
-        auto picture = read_png(path);
-        if (status != 0 || !picture) {
+        auto const picture =
+            e2e::headless_picture(LinuxExe.string(), Seed, keys, Work / (name + ".expected.png"),
+                                  Work / (name + ".expected.err"), RunTimeout);
+        if (!picture) {
             ADD_FAILURE() << "the headless run for \"" << keys << "\" made no picture";
             return RgbImage(PictureWidthPx, PictureHeightPx);
         }
@@ -477,57 +415,21 @@ protected:
     // last look is left as NAME.png.
     testing::AssertionResult shows(WindowId window, std::string const& name,
                                    RgbImage const& expected) {
-        auto const deadline = Clock::now() + ShowTimeout;
-        std::optional<RgbImage> seen;
-        std::string differs = "the window could not be read";
-        for (;;) {
-            if (auto const image = x().capture(window)) {
-                seen = *image;
-                differs = difference(*seen, expected);
-                if (differs.empty()) {
-                    break;
-                }
-            }
-            if (Clock::now() >= deadline) {
-                break;
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        if (seen) {
-            write_png(Work / (name + ".png"), *seen);
-        }
-        if (differs.empty()) {
-            return testing::AssertionSuccess();
-        }
-        return testing::AssertionFailure()
-               << differs << " (see " << (Work / (name + ".png")) << ")";
+        return e2e::shows(x(), window, expected, {Work / (name + ".png"), {}}, ShowTimeout);
     }
 
-    void type_text(WindowId window, std::string const& text) {
-        ASSERT_TRUE(x().focus(window)) << "the window did not get the focus";
-        x().type_text(text);
-    }
-    void tap_key(WindowId window, std::string const& keys) {
-        ASSERT_TRUE(x().focus(window)) << "the window did not get the focus";
-        x().tap_key(keys);
-    }
+    void type_text(WindowId window, std::string const& text) { e2e::type_text(x(), window, text); }
+    void tap_key(WindowId window, std::string const& keys) { e2e::tap_key(x(), window, keys); }
 
     // Closes the window as its close button does; the status must be 0.
     void close_with_status_0(ChildProcess& program, WindowId window, std::string const& name) {
-        ASSERT_TRUE(x().request_close(window));
-        auto const status = program.wait_exit(ShowTimeout);
-        ASSERT_TRUE(status) << "the process still runs after its window was closed";
-        EXPECT_EQ(*status, 0) << read_file(Work / (name + ".err"));
+        e2e::close_with_status_0(x(), program, window, Work / (name + ".err"), ShowTimeout);
     }
 
-    static std::unique_ptr<x11_driver::VirtualServer> s_server;
-    static std::unique_ptr<x11_driver::Session> s_x;
-    static std::string s_setup_error;
+    static e2e::SharedServer s_server;
 };
 
-std::unique_ptr<x11_driver::VirtualServer> WineWindow::s_server;
-std::unique_ptr<x11_driver::Session> WineWindow::s_x;
-std::string WineWindow::s_setup_error;
+e2e::SharedServer WineWindow::s_server;
 
 TEST_F(WineWindow, two_point_lesson_shows_the_headless_pictures_and_closes_with_status_0) {
     auto const menu = expected_picture("menu", "");
@@ -545,7 +447,7 @@ TEST_F(WineWindow, two_point_lesson_shows_the_headless_pictures_and_closes_with_
 
     EXPECT_EQ(x().title(window), Caption);
     // The program's own icon, drawn by the code that draws the Linux one.
-    auto const icons = test::window_icons(s_server->display_name(), window);
+    auto const icons = test::window_icons(s_server.display_name(), window);
     ASSERT_FALSE(icons.empty()) << "the window has no icon";
     for (auto const& icon : icons) {
         SCOPED_TRACE(std::to_string(icon.size_px) + " px");
@@ -580,10 +482,10 @@ TEST_F(WineWindow, two_point_lesson_shows_the_headless_pictures_and_closes_with_
     // Moved first, so that the larger window fits on the screen.
     x().move(window, 0, 0);
     x().resize(window, 1000, 800);
-    auto const sharp = fitted(distance, 1000, 800, runtime::FitMode::Sharp);
+    auto const sharp = e2e::fitted(distance, runtime::FitMode::Sharp, 1000, 800);
     EXPECT_TRUE(shows(window, "two-point-sharp", sharp)) << "resized to 1000x800, sharp fill";
     tap_key(window, "F9");
-    auto const whole = fitted(distance, 1000, 800, runtime::FitMode::Whole);
+    auto const whole = e2e::fitted(distance, runtime::FitMode::Whole, 1000, 800);
     EXPECT_TRUE(shows(window, "two-point-whole", whole)) << "F9: whole factors (1x in 1000x800)";
     close_with_status_0(*program, window, "two-point");
 }
@@ -710,7 +612,7 @@ TEST_F(WineWindow, f12_saves_the_picture_in_the_pictures_folder) {
 // F11 and Alt+Enter switch back and forth.
 TEST_F(WineWindow, full_screen_by_option_f11_and_alt_enter) {
     auto const menu = expected_picture("menu", "");
-    auto const full = fitted(menu, ScreenWidthPx, ScreenHeightPx, runtime::FitMode::Sharp);
+    auto const full = e2e::fitted(menu, runtime::FitMode::Sharp, ScreenWidthPx, ScreenHeightPx);
     auto const program = start_locus({"--scale", "1", "--seed", Seed, "--mute", "--fullscreen"},
                                      window_options("fullscreen"));
     auto const window = x().find_window(Caption, {}, ShowTimeout);
