@@ -64,6 +64,7 @@ std::optional<RgbImage> headless_picture(std::string const& executable, std::str
     auto const status = headless.wait_exit(timeout);
     auto picture = read_png(png);
     if (status != 0 || !picture) {
+        ADD_FAILURE() << "the headless run for \"" << keys << "\" made no picture";
         return std::nullopt;
     }
     return picture;
@@ -206,5 +207,7 @@ void SharedServer::stop() {
     m_x.reset();
     m_server.reset();
 }
+
+SharedServer SharedServerTest::s_server;
 
 }  // namespace e2e

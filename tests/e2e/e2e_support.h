@@ -33,8 +33,8 @@ std::optional<x11_driver::RgbImage> read_png(std::filesystem::path const& path);
 void write_png(std::filesystem::path const& path, x11_driver::RgbImage const& picture);
 
 // Runs `EXECUTABLE --headless --seed SEED --keys KEYS --shot PNG` with its
-// stderr in ERRORS and reads the picture back; nothing if the run failed or
-// made no picture.
+// stderr in ERRORS and reads the picture back; if the run failed or made no
+// picture, that is the test's failure and the answer is nothing.
 std::optional<x11_driver::RgbImage> headless_picture(std::string const& executable,
                                                      std::string const& seed,
                                                      std::string const& keys,
@@ -109,6 +109,23 @@ private:
     std::unique_ptr<x11_driver::VirtualServer> m_server;
     std::unique_ptr<x11_driver::Session> m_x;
     std::string m_error;
+};
+
+// The fixture of a suite whose tests share one X server: the suite's
+// SetUpTestSuite starts s_server; a test fails at once where it did not
+// start, and the server ends with the suite.
+class SharedServerTest : public testing::Test {
+protected:
+    static void TearDownTestSuite() { s_server.stop(); }
+    void SetUp() override {
+        if (!s_server.error().empty()) {
+            GTEST_FAIL() << s_server.error();
+        }
+    }
+
+    x11_driver::Session& x() { return s_server.x(); }
+
+    static SharedServer s_server;
 };
 
 }  // namespace e2e

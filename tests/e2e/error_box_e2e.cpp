@@ -65,7 +65,7 @@ std::vector<std::string> fonts(std::string const& display_name, char const* patt
     return names;
 }
 
-class ErrorBoxE2e : public testing::Test {
+class ErrorBoxE2e : public e2e::SharedServerTest {
 protected:
     static void SetUpTestSuite() {
         std::error_code ignored;
@@ -73,17 +73,15 @@ protected:
         fs::create_directories(Work);
         s_server.start(1024, 768, Work / "xvfb.log", {"-fp", "built-ins"});
     }
-    static void TearDownTestSuite() { s_server.stop(); }
     void SetUp() override {
-        if (!s_server.error().empty()) {
-            GTEST_FAIL() << s_server.error();
+        SharedServerTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
         }
         if (!LOCUS_E2E_FAULT_HOOK) {
             GTEST_SKIP() << "this build has no test hooks";
         }
     }
-
-    x11_driver::Session& x() { return s_server.x(); }
 
     struct Faulted {
         std::unique_ptr<ChildProcess> program;
@@ -154,11 +152,7 @@ protected:
         } while (Clock::now() < deadline);
         return seen;
     }
-
-    static e2e::SharedServer s_server;
 };
-
-e2e::SharedServer ErrorBoxE2e::s_server;
 
 TEST_F(ErrorBoxE2e, shows_the_report_in_the_programs_glyphs_without_japanese_x_fonts) {
     EXPECT_EQ(fonts(s_server.display_name(), "*jisx0208*").size(), 0u)

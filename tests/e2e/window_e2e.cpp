@@ -91,7 +91,7 @@ RgbImage centred(RgbImage const& picture, int factor, int width_px, int height_p
     return area;
 }
 
-class WindowE2e : public testing::Test {
+class WindowE2e : public e2e::SharedServerTest {
 protected:
     // One X server for all the tests; each test's programs end with it.
     static void SetUpTestSuite() {
@@ -112,15 +112,6 @@ protected:
                  Work.string());
         }
     }
-    static void TearDownTestSuite() { s_server.stop(); }
-
-    void SetUp() override {
-        if (!s_server.error().empty()) {
-            GTEST_FAIL() << s_server.error();
-        }
-    }
-
-    x11_driver::Session& x() { return s_server.x(); }
 
     static x11_driver::ChildOptions window_options(std::string const& name) {
         return e2e::window_options(s_server.display_name(), Work, name);
@@ -139,14 +130,9 @@ protected:
 
     // The headless run's picture for the keys, kept as NAME.expected.png.
     static RgbImage expected_picture(std::string const& name, std::string const& keys) {
-        auto const picture =
-            e2e::headless_picture(LOCUS_EXECUTABLE, Seed, keys, Work / (name + ".expected.png"),
-                                  Work / (name + ".expected.err"), 30s);
-        if (!picture) {
-            ADD_FAILURE() << "the headless run for \"" << keys << "\" made no picture";
-            return RgbImage(PictureWidthPx, PictureHeightPx);
-        }
-        return *picture;
+        return e2e::headless_picture(LOCUS_EXECUTABLE, Seed, keys, Work / (name + ".expected.png"),
+                                     Work / (name + ".expected.err"), 30s)
+            .value_or(RgbImage(PictureWidthPx, PictureHeightPx));
     }
 
     // Looks at the window until it shows the picture or the time is up: the
@@ -177,11 +163,7 @@ protected:
     // Focuses the window and types the text there.
     void type_text(WindowId window, std::string const& text) { e2e::type_text(x(), window, text); }
     void tap_key(WindowId window, std::string const& keys) { e2e::tap_key(x(), window, keys); }
-
-    static e2e::SharedServer s_server;
 };
-
-e2e::SharedServer WindowE2e::s_server;
 
 // The menu, a key it ignores, one accepted distance, resizing, closing.
 TEST_F(WindowE2e, window_shows_the_headless_pictures_and_closes_with_status_0) {

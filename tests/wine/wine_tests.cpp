@@ -365,7 +365,7 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
 // The window, under Wine in Xvfb without a window manager: Wine's window in
 // X is then the client area alone.
 
-class WineWindow : public testing::Test {
+class WineWindow : public e2e::SharedServerTest {
 protected:
     static void SetUpTestSuite() {
         s_server.set_error(WineEnvironment::s_error);
@@ -377,14 +377,6 @@ protected:
         stop_wine_server();
         s_server.start(1280, 1024, Work / "xvfb.log");
     }
-    static void TearDownTestSuite() { s_server.stop(); }
-    void SetUp() override {
-        if (!s_server.error().empty()) {
-            GTEST_FAIL() << s_server.error();
-        }
-    }
-
-    x11_driver::Session& x() { return s_server.x(); }
 
     static x11_driver::ChildOptions window_options(std::string const& name) {
         auto options = wine_options(Work, name);
@@ -401,14 +393,9 @@ protected:
 
     // The Linux build's headless picture for the keys, as NAME.expected.png.
     static RgbImage expected_picture(std::string const& name, std::string const& keys) {
-        auto const picture =
-            e2e::headless_picture(LinuxExe.string(), Seed, keys, Work / (name + ".expected.png"),
-                                  Work / (name + ".expected.err"), RunTimeout);
-        if (!picture) {
-            ADD_FAILURE() << "the headless run for \"" << keys << "\" made no picture";
-            return RgbImage(PictureWidthPx, PictureHeightPx);
-        }
-        return *picture;
+        return e2e::headless_picture(LinuxExe.string(), Seed, keys, Work / (name + ".expected.png"),
+                                     Work / (name + ".expected.err"), RunTimeout)
+            .value_or(RgbImage(PictureWidthPx, PictureHeightPx));
     }
 
     // Looks at the window until it shows the picture or the time is up; the
@@ -425,11 +412,7 @@ protected:
     void close_with_status_0(ChildProcess& program, WindowId window, std::string const& name) {
         e2e::close_with_status_0(x(), program, window, Work / (name + ".err"), ShowTimeout);
     }
-
-    static e2e::SharedServer s_server;
 };
-
-e2e::SharedServer WineWindow::s_server;
 
 TEST_F(WineWindow, two_point_lesson_shows_the_headless_pictures_and_closes_with_status_0) {
     auto const menu = expected_picture("menu", "");
