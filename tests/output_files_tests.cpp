@@ -25,6 +25,7 @@
 
 #include "app/options.h"
 #include "app/output_files.h"
+#include "child_run.h"
 #include "headless/key_script.h"
 #include "headless/picture_files.h"
 #include "png_reader.h"
@@ -92,45 +93,17 @@ TEST(OutputFiles, two_outputs_on_one_file_are_found_by_what_the_file_is) {
 
 // ---- Runs of the program as a process ----
 
-struct ChildRun {
-    std::vector<std::string> arguments;
-    fs::path directory = fs::current_path();
-    int stdout_fd = -1;  // default: /dev/null
-};
+using test::ChildRun;
 
-pid_t start(ChildRun const& run, fs::path const& errors_path) {
-    std::vector<std::string> arguments = {LOCUS_EXECUTABLE};
-    arguments.insert(arguments.end(), run.arguments.begin(), run.arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    auto const pid = fork();
-    if (pid == 0) {
-        auto const errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        auto const out = run.stdout_fd >= 0 ? run.stdout_fd : open("/dev/null", O_WRONLY);
-        if (errors < 0 || out < 0 || dup2(errors, STDERR_FILENO) < 0 ||
-            dup2(out, STDOUT_FILENO) < 0 || chdir(run.directory.c_str()) != 0) {
-            _exit(120);
-        }
-        // As a shell would start it: with SIGPIPE at its default.
-        signal(SIGPIPE, SIG_DFL);
-        execv(argv[0], argv.data());
-        _exit(121);
-    }
-    return pid;
+// Starts locus as a shell would: with SIGPIPE at its default.
+pid_t start(ChildRun run, fs::path const& errors_path) {
+    run.program = LOCUS_EXECUTABLE;
+    run.default_sigpipe = true;
+    return test::start_child(run, errors_path);
 }
 
 // The exit status, or 128 and the signal, as a shell reports it.
-int wait_for(pid_t pid) {
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
-        ADD_FAILURE() << "could not run " << LOCUS_EXECUTABLE;
-        return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+int wait_for(pid_t pid) { return test::wait_for_child(pid, LOCUS_EXECUTABLE); }
 
 struct Ended {
     int status = -1;

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "child_run.h"
 #include "harness.h"
 #include "runtime/backend.h"
 #include "runtime/forwarding_backend.h"
@@ -44,59 +45,21 @@ struct Child {
     std::string errors;
 };
 
-struct ChildSettings {
-    fs::path directory = fs::current_path();
-    std::vector<std::string> arguments;
-    std::vector<std::string> unset;                        // variables to remove
-    std::vector<std::pair<std::string, std::string>> set;  // variables to set
-    // The largest file the child may write, as a full disk would stop it.
-    std::optional<rlim_t> file_size_limit;
-};
+using ChildSettings = test::ChildRun;
 
 // Runs the program as a process of its own, in a directory of the test's
 // choosing, and keeps its exit status and what it wrote to stderr.
-Child run_locus(ChildSettings const& settings) {
+Child run_locus(ChildSettings settings) {
     test::TemporaryFolder const errors_folder("stderr");
     auto const errors_path = errors_folder / "errors";
-    std::vector<std::string> arguments = {LOCUS_EXECUTABLE};
-    arguments.insert(arguments.end(), settings.arguments.begin(), settings.arguments.end());
-    std::vector<char*> argv;
-    for (auto& argument : arguments) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    auto const pid = fork();
-    if (pid == 0) {
-        auto const errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        auto const nothing = open("/dev/null", O_WRONLY);
-        if (errors < 0 || nothing < 0 || dup2(errors, STDERR_FILENO) < 0 ||
-            dup2(nothing, STDOUT_FILENO) < 0 || chdir(settings.directory.c_str()) != 0) {
-            _exit(120);
-        }
-        for (auto const& name : settings.unset) {
-            unsetenv(name.c_str());
-        }
-        for (auto const& [name, value] : settings.set) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (settings.file_size_limit) {
-            // A write past the limit then fails with EFBIG instead of
-            // killing the process.
-            signal(SIGXFSZ, SIG_IGN);
-            rlimit const limit{*settings.file_size_limit, *settings.file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execv(argv[0], argv.data());
-        _exit(121);
-    }
+    settings.program = LOCUS_EXECUTABLE;
     Child child;
-    int wait_status = 0;
-    if (pid < 0 || waitpid(pid, &wait_status, 0) != pid) {
-        ADD_FAILURE() << "could not run " << LOCUS_EXECUTABLE;
+    auto const status =
+        test::wait_for_child(test::start_child(settings, errors_path), LOCUS_EXECUTABLE);
+    if (status < 0) {
         return child;
     }
-    child.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    child.status = status;
     child.errors = read_file(errors_path);
     return child;
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+// Runs a program as a process of its own, for the tests that look at its
+// exit status and what it wrote to stderr (the library locus_test_support).
+
+#include <sys/resource.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace test {
+
+struct ChildRun {
+    std::string program;
+    std::vector<std::string> arguments;
+    std::filesystem::path directory = std::filesystem::current_path();
+    int stdout_fd = -1;                                    // default: /dev/null
+    std::vector<std::string> unset;                        // variables to remove
+    std::vector<std::pair<std::string, std::string>> set;  // variables to set
+    // The largest file the child may write, as a full disk would stop it: a
+    // write past it then fails with EFBIG instead of killing the process.
+    std::optional<rlim_t> file_size_limit;
+    // As a shell would start it: with SIGPIPE at its default.
+    bool default_sigpipe = false;
+};
+
+// Starts the run with its stderr in ERRORS_PATH; the process id, or -1.
+pid_t start_child(ChildRun const& run, std::filesystem::path const& errors_path);
+
+// Waits for the process: its exit status, or 128 and the signal, as a shell
+// reports it; -1, and the test's failure, when it could not be run.
+int wait_for_child(pid_t pid, std::string const& program);
+
+}  // namespace test
