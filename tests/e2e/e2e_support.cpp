@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <thread>
 #include <utility>
@@ -174,6 +175,18 @@ void close_with_status_0(x11_driver::Session& x, x11_driver::ChildProcess& progr
     auto const status = program.wait_exit(timeout);
     ASSERT_TRUE(status) << "the process still runs after its window was closed";
     EXPECT_EQ(*status, 0) << test::read_file(errors);
+}
+
+std::optional<std::string> fault_line(std::string const& trace_line) {
+    std::smatch line;
+    if (!std::regex_search(trace_line, line, std::regex("\"line\":([0-9]+)"))) {
+        return std::nullopt;
+    }
+    return line[1].str();
+}
+
+std::string fault_report(std::string const& line) {
+    return "続行不可能なエラーが発生しました locus [" + line + "行]\n";
 }
 
 std::string window_asan_options() {

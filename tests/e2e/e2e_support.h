@@ -17,7 +17,22 @@
 
 #include "process.h"
 #include "runtime/picture_scale.h"
+#include "test_files.h"
+#include "trace_watch.h"
 #include "x11_driver.h"
+
+// The names every end-to-end program uses unqualified, for
+// `using namespace e2e::common;`.
+namespace e2e::common {
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::read_file;
+using x11_driver::ChildProcess;
+using x11_driver::Clock;
+using x11_driver::RgbImage;
+using x11_driver::TraceWatch;
+using x11_driver::WindowId;
+}  // namespace e2e::common
 
 namespace e2e {
 
@@ -77,6 +92,12 @@ void tap_key(x11_driver::Session& x, x11_driver::WindowId window, std::string co
 void close_with_status_0(x11_driver::Session& x, x11_driver::ChildProcess& program,
                          x11_driver::WindowId window, std::filesystem::path const& errors,
                          std::chrono::milliseconds timeout);
+
+// The line a fault's trace line names (its digits), or nothing if it names
+// none; and the report of a fault at that line, as the error box and stderr
+// show it.
+std::optional<std::string> fault_line(std::string const& trace_line);
+std::string fault_report(std::string const& line);
 
 // ASAN_OPTIONS for a program in a window: in a sanitizer build the leak
 // check stays off, as the X, GL and D-Bus libraries behind SDL leave

@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,14 +33,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using test::read_file;
-using x11_driver::ChildProcess;
-using x11_driver::Clock;
-using x11_driver::RgbImage;
-using x11_driver::TraceWatch;
-using x11_driver::WindowId;
+using namespace e2e::common;
 
 constexpr char const* Caption = "軌跡 ― 等しい距離にある点の集合";
 constexpr auto ShowTimeout = 10s;
@@ -127,15 +119,15 @@ protected:
         }
         run.box = *box;
         auto const line = trace.wait_for({"\"event\":\"fault\""}, ShowTimeout);
-        std::smatch number;
-        if (!line || !std::regex_search(line->text, number, std::regex("\"line\":([0-9]+)"))) {
+        auto const number = line ? e2e::fault_line(line->text) : std::nullopt;
+        if (!number) {
             ADD_FAILURE() << "the trace has no fault with a line";
             return run;
         }
-        run.report = "続行不可能なエラーが発生しました locus [" + number[1].str() + "行]\n";
-        auto const place = lesson::source_line(static_cast<unsigned>(std::stoul(number[1].str())));
+        run.report = e2e::fault_report(*number);
+        auto const place = lesson::source_line(static_cast<unsigned>(std::stoul(*number)));
         EXPECT_TRUE(place && place->file == "menu.cpp")
-            << "the fault comes while the menu waits for a key, not at " << number[1].str();
+            << "the fault comes while the menu waits for a key, not at " << *number;
         return run;
     }
 

@@ -23,7 +23,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,14 +40,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using test::read_file;
-using x11_driver::ChildProcess;
-using x11_driver::Clock;
-using x11_driver::RgbImage;
-using x11_driver::TraceWatch;
-using x11_driver::WindowId;
+using namespace e2e::common;
 
 constexpr char const* Seed = "5";
 // The first accepted distance for this seed: the lesson offers 6.2 to 12.
@@ -348,10 +340,9 @@ TEST_F(WindowE2e, fault_shows_a_modal_error_box_and_ends_with_status_1) {
 
     auto const fault = trace.wait_for({"\"event\":\"fault\""}, ShowTimeout);
     ASSERT_TRUE(fault) << "the trace has no fault";
-    std::smatch line;
-    ASSERT_TRUE(std::regex_search(fault->text, line, std::regex("\"line\":([0-9]+)")))
-        << fault->text;
-    auto const expected_text = "続行不可能なエラーが発生しました locus [" + line[1].str() + "行]\n";
+    auto const line = e2e::fault_line(fault->text);
+    ASSERT_TRUE(line) << fault->text;
+    auto const expected_text = e2e::fault_report(*line);
     auto const by = Clock::now() + ShowTimeout;
     while (read_file(Work / "fault.err").size() < expected_text.size() && Clock::now() < by) {
         std::this_thread::sleep_for(5ms);

@@ -32,14 +32,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace e2e::common;
 using runtime::FitMode;
-using test::read_file;
-using x11_driver::ChildProcess;
-using x11_driver::Clock;
-using x11_driver::RgbImage;
-using x11_driver::WindowId;
 
 constexpr char const* Seed = "5";
 constexpr auto ShowTimeout = 10s;

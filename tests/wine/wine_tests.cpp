@@ -24,7 +24,6 @@
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -42,14 +41,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using test::read_file;
-using x11_driver::ChildProcess;
-using x11_driver::Clock;
-using x11_driver::RgbImage;
-using x11_driver::TraceWatch;
-using x11_driver::WindowId;
+using namespace e2e::common;
 
 fs::path const Work = LOCUS_WINE_WORK_DIR;
 fs::path const WindowsExe = LOCUS_WINDOWS_EXE;
@@ -539,10 +531,9 @@ TEST_F(WineWindow, fault_shows_the_error_box_with_its_text_and_ends_with_status_
     ASSERT_TRUE(box) << "no error box appeared after the fault";
     auto const fault = trace.wait_for({"\"event\":\"fault\""}, ShowTimeout);
     ASSERT_TRUE(fault) << "the trace has no fault";
-    std::smatch line;
-    ASSERT_TRUE(std::regex_search(fault->text, line, std::regex("\"line\":([0-9]+)")))
-        << fault->text;
-    auto const expected_text = "続行不可能なエラーが発生しました locus [" + line[1].str() + "行]\n";
+    auto const line = e2e::fault_line(fault->text);
+    ASSERT_TRUE(line) << fault->text;
+    auto const expected_text = e2e::fault_report(*line);
 
     // The box's own text, as Windows holds it, read by a helper in the same
     // Wine session.
