@@ -102,13 +102,15 @@ class SdlWindowFixture : public testing::Test {
 protected:
     void SetUp() override { test::use_offscreen_sdl_drivers(); }
 
-    std::unique_ptr<runtime::sdl2::SdlBackend> open(
-        bool mute = false, runtime::FitMode fit = runtime::FitMode::Sharp) {
+    std::unique_ptr<runtime::sdl2::SdlBackend> open(bool mute = false,
+                                                    runtime::FitMode fit = runtime::FitMode::Sharp,
+                                                    std::int64_t audio_rest_after_us = 1'000'000) {
         runtime::sdl2::WindowSettings settings;
         settings.caption = "test";
         settings.scale = 1;
         settings.mute = mute;
         settings.fit = fit;
+        settings.audio_rest_after_us = audio_rest_after_us;
         std::string error;
         auto window = runtime::sdl2::SdlBackend::open(settings, error);
         EXPECT_NE(window, nullptr) << error;
@@ -194,6 +196,40 @@ TEST_F(SdlWindow, beeps_queue_without_blocking_and_a_flood_is_capped) {
     // About a second at most, plus the beep that crossed the limit.
     auto const second_bytes = window->beep_bytes() * 20 / 3;
     EXPECT_LE(window->queued_sound_bytes(), second_bytes + window->beep_bytes());
+}
+
+TEST_F(SdlWindow, sound_device_rests_with_nothing_to_play_and_a_beep_opens_it_again) {
+    // Resting at once: the first look at an empty queue starts the rest, the
+    // next closes the device.
+    auto window = open(false, runtime::FitMode::Sharp, 0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->has_audio());
+    EXPECT_TRUE(window->audio_open());
+    RecordingHost host;
+    window->pump_events(host);
+    window->pump_events(host);
+    EXPECT_FALSE(window->audio_open()) << "an open device wakes the process for silence";
+    EXPECT_TRUE(window->has_audio());
+    EXPECT_EQ(window->queued_sound_bytes(), 0u);
+
+    window->beep();
+    ASSERT_TRUE(window->audio_open());
+    EXPECT_GT(window->queued_sound_bytes(), 0u);
+    // While the beep is queued the device stays open.
+    window->pump_events(host);
+    window->pump_events(host);
+    EXPECT_TRUE(window->audio_open());
+}
+
+TEST_F(SdlWindow, wait_for_an_event_ends_when_the_sound_device_is_due_to_rest) {
+    // Nothing but the rest is due: the wait returns, the device closed,
+    // instead of blocking for ever beside an open device.
+    auto window = open(false, runtime::FitMode::Sharp, 0);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->audio_open());
+    window->wait_for_event();
+    window->wait_for_event();
+    EXPECT_FALSE(window->audio_open());
 }
 
 TEST_F(SdlWindow, muted_window_has_no_audio_and_beeps_silently) {

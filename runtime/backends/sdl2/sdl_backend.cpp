@@ -27,11 +27,11 @@ namespace {
 constexpr int MinimumWindowWidth = 160;
 constexpr int MinimumWindowHeight = 108;
 constexpr int WindowIconSizePx = 64;
-constexpr int AudioRateHz = 48000;
-constexpr Uint16 AudioBufferSamples = 1024;
 // A program that beeps faster than the beeps play would queue sound for ever;
 // beyond this much queued sound a beep is dropped.
 constexpr std::uint32_t MaxQueuedAudioSeconds = 1;
+constexpr int AudioRateHz = 48000;
+constexpr Uint16 AudioBufferSamples = 1024;
 // The longest single wait for events, so that a clock that jumps cannot
 // hold the program for long.
 constexpr std::int64_t MaxWaitMs = 100;
@@ -319,11 +319,10 @@ bool SdlBackend::create_window(std::string& error) {
     return true;
 }
 
-void SdlBackend::open_audio() {
+bool SdlBackend::open_audio_device() {
+    // The libraries behind the audio drivers complain on standard error where
+    // they find no device.
     QuietStandardError const quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        return;
-    }
     SDL_AudioSpec wanted{};
     wanted.freq = AudioRateHz;
     wanted.format = AUDIO_S16SYS;
@@ -332,14 +331,32 @@ void SdlBackend::open_audio() {
     SDL_AudioSpec obtained{};
     m_audio = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (m_audio == 0) {
+        return false;
+    }
+    auto const bytes_per_second =
+        static_cast<std::uint32_t>(obtained.freq) * std::uint32_t{sizeof(std::int16_t)};
+    if (m_beep_samples.empty() || bytes_per_second != m_beep_bytes_per_second) {
+        m_beep_samples = beep_samples(obtained.freq);
+        m_beep_bytes_per_second = bytes_per_second;
+    }
+    m_audio_idle_from_us.reset();
+    // The device plays silence while the queue is empty; a beep only queues.
+    SDL_PauseAudioDevice(m_audio, 0);
+    return true;
+}
+
+void SdlBackend::open_audio() {
+    {
+        QuietStandardError const quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            return;
+        }
+    }
+    if (!open_audio_device()) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
-    m_beep_samples = beep_samples(obtained.freq);
-    m_beep_bytes_per_second =
-        static_cast<std::uint32_t>(obtained.freq) * std::uint32_t{sizeof(std::int16_t)};
-    // The device plays silence while the queue is empty; a beep only queues.
-    SDL_PauseAudioDevice(m_audio, 0);
+    m_audio_found = true;
 }
 
 void SdlBackend::limit_window_size() {
@@ -511,6 +528,7 @@ void SdlBackend::handle_window_event(SDL_WindowEvent const& event, Host& host) {
 
 void SdlBackend::pump_events(Host& host) {
     restore_caption();
+    rest_audio();
     if (stop_signal() != 0) {
         host.request_stop(StopReason::Signal);
     }
@@ -561,7 +579,11 @@ void SdlBackend::pump_events(Host& host) {
 }
 
 void SdlBackend::beep() {
-    if (m_audio == 0 || m_beep_samples.empty()) {
+    if (m_audio == 0 && (!m_audio_found || !open_audio_device())) {
+        return;
+    }
+    m_audio_idle_from_us.reset();
+    if (m_beep_samples.empty()) {
         return;
     }
     if (SDL_GetQueuedAudioSize(m_audio) > MaxQueuedAudioSeconds * m_beep_bytes_per_second) {
@@ -600,15 +622,21 @@ void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
 }
 
 void SdlBackend::wait_for_event() {
-    if (m_caption_until_us) {
-        // A notice in the caption goes away on time with nothing else
-        // happening: the wait ends then, as if an event had come.
-        auto const left_ms = std::clamp<std::int64_t>(
-            (*m_caption_until_us - wall_now_us() + 999) / 1000, 0, MaxCaptionWaitMs);
+    // A notice in the caption goes away on time, and the sound device is put
+    // to rest, with nothing else happening: the wait ends at those moments,
+    // as if an event had come.
+    auto until_us = m_caption_until_us;
+    if (auto const rest_us = audio_rest_due_us()) {
+        until_us = until_us ? std::min(*until_us, *rest_us) : *rest_us;
+    }
+    if (until_us) {
+        auto const left_ms =
+            std::clamp<std::int64_t>((*until_us - wall_now_us() + 999) / 1000, 0, MaxCaptionWaitMs);
         if (left_ms > 0) {
             SDL_WaitEventTimeout(nullptr, static_cast<int>(left_ms));
         }
         restore_caption();
+        rest_audio();
         return;
     }
     // Leaves the event queued for the pump. Should SDL fail to wait, the

@@ -30,6 +30,11 @@ struct WindowSettings {
     // Gets one-line notices, such as a scale that does not fit the screen;
     // none when null.
     std::ostream* notices = nullptr;
+    // How long the sound device may stay open with nothing to play. An open
+    // device is fed silence by SDL's audio thread, which wakes the process
+    // at the device's period (some 47 times a second); resting, it is
+    // closed, and opened again at the next beep.
+    std::int64_t audio_rest_after_us = 1'000'000;
 };
 
 // What a key press does in the window, apart from the text it types (which
@@ -83,7 +88,10 @@ public:
 
     bool fullscreen() const { return m_fullscreen; }
     FitMode fit() const { return m_fit; }
-    bool has_audio() const { return m_audio != 0; }
+    // Whether beeps can sound: an audio device was found, open now or at rest.
+    bool has_audio() const { return m_audio_found; }
+    // Whether the device is open now (it rests when it has nothing to play).
+    bool audio_open() const { return m_audio != 0; }
     std::int64_t frames_presented() const { return m_frames_presented; }
     // Sound queued and not yet played, in bytes of 16-bit mono samples.
     std::uint32_t queued_sound_bytes() const;
@@ -103,6 +111,13 @@ private:
     explicit SdlBackend(WindowSettings settings);
     bool create_window(std::string& error);
     void open_audio();
+    // Opens the device (again); false where it cannot be opened.
+    bool open_audio_device();
+    // Closes the device once it has had nothing to play for a while.
+    void rest_audio();
+    // The wall time by which rest_audio() should look again; none when the
+    // device is closed.
+    std::optional<std::int64_t> audio_rest_due_us();
     // Makes the texture the scaled size and brings it up to date with the
     // scaler's frame; false when there is no texture to show.
     bool upload_frame(PictureRect const& size);
@@ -133,6 +148,9 @@ private:
     int m_largest_screen_width = 0;
     int m_largest_screen_height = 0;
     SDL_AudioDeviceID m_audio = 0;
+    bool m_audio_found = false;
+    // When the open device was first seen with nothing left to play.
+    std::optional<std::int64_t> m_audio_idle_from_us;
     std::vector<std::int16_t> m_beep_samples;
     std::uint32_t m_beep_bytes_per_second = 0;
     bool m_fullscreen = false;

@@ -1,0 +1,41 @@
+// The sound device of the window, open only while it has something to play.
+// SDL's audio thread feeds an open device silence at the device's period, so
+// a device left open would wake the process some 47 times a second at a
+// prompt where nothing else happens; a device with nothing to play for
+// audio_rest_after_us is closed, and the next beep opens it again
+// (SdlBackend::open_audio_device).
+
+#include <algorithm>
+
+#include "sdl2/sdl_backend.h"
+
+namespace runtime::sdl2 {
+void SdlBackend::rest_audio() {
+    if (m_audio == 0) {
+        return;
+    }
+    if (SDL_GetQueuedAudioSize(m_audio) != 0) {
+        m_audio_idle_from_us.reset();
+        return;
+    }
+    auto const now_us = wall_now_us();
+    if (!m_audio_idle_from_us) {
+        // The device still plays what it took last; it rests from a while on.
+        m_audio_idle_from_us = now_us;
+    }
+    if (now_us - *m_audio_idle_from_us >= m_settings.audio_rest_after_us) {
+        SDL_CloseAudioDevice(m_audio);
+        m_audio = 0;
+        m_audio_idle_from_us.reset();
+    }
+}
+
+std::optional<std::int64_t> SdlBackend::audio_rest_due_us() {
+    if (m_audio == 0) {
+        return std::nullopt;
+    }
+    auto const from_us = m_audio_idle_from_us.value_or(wall_now_us());
+    return from_us + std::max<std::int64_t>(m_settings.audio_rest_after_us, 0);
+}
+
+}  // namespace runtime::sdl2
