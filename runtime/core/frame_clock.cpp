@@ -14,7 +14,11 @@ double normal_speed(double speed) {
     return std::clamp(speed, FrameClock::MinSpeed, FrameClock::MaxSpeed);
 }
 
+// Bounded far beyond any run (about 3000 years of lesson time), so that a
+// fast run left waiting for days stays inside 64 bits.
 constexpr double MaxIdleUs = 1e17;
+constexpr auto MaxIdleFrames =
+    static_cast<std::int64_t>(MaxIdleUs * static_cast<double>(FramesPerSecond) / 1e6);
 
 }  // namespace
 
@@ -70,32 +74,35 @@ std::int64_t FrameClock::pace(std::int64_t now_us) {
     return 0;
 }
 
-std::int64_t FrameClock::idle_through(std::int64_t wall_us) {
-    auto const first = m_next_frame + m_frames_per_idle - 1;
+std::int64_t FrameClock::first_frame_not_before(std::int64_t wall_us, std::int64_t from,
+                                                std::int64_t step, std::int64_t to) const {
     auto const deadline = [this](std::int64_t frame) {
         return wall_deadline_us(m_wall_origin_us, frame_time_us(frame), m_speed);
     };
-    // Bounded far beyond any run (about 3000 years of lesson time), so that a
-    // fast run left waiting for days stays inside 64 bits.
-    auto const virtual_us =
-        std::min(static_cast<double>(wall_us - m_wall_origin_us) * m_speed, MaxIdleUs);
+    // A guess from the speed, then exact steps.
+    auto const virtual_us = static_cast<double>(wall_us - m_wall_origin_us) * m_speed;
     auto const frames = virtual_us * static_cast<double>(FramesPerSecond) / 1e6;
-    auto frame = first;
-    if (virtual_us >= MaxIdleUs) {
-        frame = std::max(first, static_cast<std::int64_t>(frames));
-    } else {
-        // A guess from the speed, then exact steps to the first idle frame
-        // whose deadline is not before the wall reading.
-        auto const idles = std::max(0.0, std::ceil((frames - static_cast<double>(first)) /
-                                                   static_cast<double>(m_frames_per_idle)));
-        frame = first + static_cast<std::int64_t>(idles) * m_frames_per_idle;
-        while (frame > first && deadline(frame - m_frames_per_idle) >= wall_us) {
-            frame -= m_frames_per_idle;
-        }
-        while (deadline(frame) < wall_us) {
-            frame += m_frames_per_idle;
-        }
+    auto const steps =
+        std::clamp(std::ceil((frames - static_cast<double>(from)) / static_cast<double>(step)), 0.0,
+                   static_cast<double>((to - from) / step));
+    auto frame = from + static_cast<std::int64_t>(steps) * step;
+    while (frame > from && deadline(frame - step) >= wall_us) {
+        frame -= step;
     }
+    while (frame + step <= to && deadline(frame) < wall_us) {
+        frame += step;
+    }
+    return frame;
+}
+
+std::int64_t FrameClock::idle_through(std::int64_t wall_us) {
+    auto const first = m_next_frame + m_frames_per_idle - 1;
+    auto const virtual_us = static_cast<double>(wall_us - m_wall_origin_us) * m_speed;
+    // The first idle frame whose wall deadline is not before the reading.
+    auto const frame =
+        virtual_us >= MaxIdleUs
+            ? std::max(first, MaxIdleFrames)
+            : first_frame_not_before(wall_us, first, m_frames_per_idle, first + MaxIdleFrames);
     // The idle frames before it went by; the next frame is where the sleep
     // towards this one would have started, and an event cut that sleep short.
     m_next_frame = frame - m_frames_per_idle + 1;
@@ -128,17 +135,7 @@ std::int64_t FrameClock::sleep_over_frames(std::int64_t until_us) {
     auto const woken = read_wall();
     auto frame = last;
     if (woken < deadline(last)) {
-        // A guess from the speed, then exact steps.
-        auto const virtual_us = static_cast<double>(woken - m_wall_origin_us) * m_speed;
-        auto const guess = static_cast<std::int64_t>(
-            std::ceil(virtual_us * static_cast<double>(FramesPerSecond) / 1e6));
-        frame = std::clamp(guess, m_next_frame, last);
-        while (frame > m_next_frame && deadline(frame - 1) >= woken) {
-            --frame;
-        }
-        while (frame < last && deadline(frame) < woken) {
-            ++frame;
-        }
+        frame = first_frame_not_before(woken, m_next_frame, 1, last);
         m_cut_short = true;
     }
     m_next_frame = frame;

@@ -115,6 +115,12 @@ public:
     std::int64_t read_wall();
 
 private:
+    // The first of the frames from, from + step, ... whose wall deadline is
+    // not before wall_us, or the last of them not beyond `to` when none is:
+    // a guess from the speed, then exact steps.
+    std::int64_t first_frame_not_before(std::int64_t wall_us, std::int64_t from, std::int64_t step,
+                                        std::int64_t to) const;
+
     Backend& m_backend;
     double m_speed;
     bool m_paced;

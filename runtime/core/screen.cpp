@@ -287,8 +287,8 @@ void Screen::wait_for_keyboard() {
 
 bool Screen::only_input_due() {
     auto& frames = m_state->frames;
-    if (!frames.paced() || !m_backend.wakes_for_events() || frames.held() || m_close_requested ||
-        m_stop_requested || m_options.max_virtual_us > 0) {
+    if (!m_sleeps_past_frames || frames.held() || m_close_requested || m_stop_requested ||
+        m_options.max_virtual_us > 0) {
         return false;
     }
     return nothing_to_show();

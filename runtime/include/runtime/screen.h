@@ -212,7 +212,9 @@ private:
     // The statement being run, for the fatal error report.
     Where m_where;
     LineNumbering m_line_numbering = nullptr;
-    // A paced run on a backend whose sleeps end as soon as an event comes.
+    // A paced run on a backend whose sleeps end as soon as an event comes:
+    // its waits may sleep past frames that show nothing, and wait for input
+    // without a deadline.
     bool m_sleeps_past_frames = false;
 
     std::function<void()> m_trap_handler;
