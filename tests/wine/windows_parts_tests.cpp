@@ -26,6 +26,7 @@ namespace {
 
 using runtime::Key;
 using namespace runtime::win32;
+using runtime::is_typed_text;
 
 struct KeyCase {
     unsigned virtual_key;

@@ -551,7 +551,7 @@ void SdlBackend::pump_events(Host& host) {
             // Printable text only: the control keys come from their key
             // presses, so Enter never arrives twice.
             for (auto const code_point : decode_utf8(event.text.text)) {
-                if (code_point >= 0x20 && code_point != 0x7f) {
+                if (is_typed_text(code_point)) {
                     host.press(code_point);
                 }
             }

@@ -11,25 +11,11 @@
 
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
+#include "runtime/window_settings.h"
 
 namespace runtime::sdl2 {
 
-struct WindowSettings {
-    std::string caption;
-    // The whole factor of the new window; 0 chooses the largest that fits
-    // the display.
-    int scale = 0;
-    bool fullscreen = false;
-    // How the picture fills the window; F9 switches while running.
-    FitMode fit = FitMode::Sharp;
-    // No audio device is opened, so beeps are silent.
-    bool mute = false;
-    // Also gets the text of the fatal error report, whether or not the
-    // error box could be shown; none when null.
-    std::ostream* fatal_log = nullptr;
-    // Gets one-line notices, such as a scale that does not fit the screen;
-    // none when null.
-    std::ostream* notices = nullptr;
+struct WindowSettings : runtime::WindowSettings {
     // How long the sound device may stay open with nothing to play. An open
     // device is fed silence by SDL's audio thread, which wakes the process
     // at the device's period (some 47 times a second); resting, it is
@@ -37,15 +23,7 @@ struct WindowSettings {
     std::int64_t audio_rest_after_us = 1'000'000;
 };
 
-// What a key press does in the window, apart from the text it types (which
-// comes from text input events).
-struct KeyAction {
-    std::optional<Key> key;
-    bool toggle_fullscreen = false;
-    bool toggle_fit = false;
-    // Print Screen and F12: the picture of the moment into a file.
-    bool save_picture = false;
-};
+using KeyAction = runtime::WindowKeyAction;
 
 // The one place where keys are mapped: Enter (both), Backspace, Esc and Tab
 // give their control characters, F1 goes to the trap, F11 and Alt+Enter

@@ -9,27 +9,12 @@
 
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
+#include "runtime/window_settings.h"
 #include "win32/win32_keys.h"
 
 namespace runtime::win32 {
 
-struct WindowSettings {
-    std::string caption;
-    // The whole factor of the new window; 0 chooses the largest that fits
-    // the display, in device pixels.
-    int scale = 0;
-    bool fullscreen = false;
-    // Sharp fills the window at the picture's proportions; Whole keeps to
-    // whole factors. F9 switches.
-    FitMode fit = FitMode::Sharp;
-    // No audio device is opened, so beeps are silent.
-    bool mute = false;
-    // Also gets the text of the fatal error report; none when null.
-    std::ostream* fatal_log = nullptr;
-    // Gets one-line notices, such as a scale that does not fit the screen,
-    // or a picture that could not be saved; none when null.
-    std::ostream* notices = nullptr;
-};
+using WindowSettings = runtime::WindowSettings;
 
 class WaveBeep;
 

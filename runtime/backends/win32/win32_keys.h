@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "runtime/keys.h"
+#include "runtime/window_settings.h"
 
 namespace runtime::win32 {
 
@@ -24,12 +25,7 @@ enum VirtualKey : unsigned {
 
 // What a key press does in the window, apart from the text it types (which
 // comes from WM_CHAR and WM_IME_CHAR).
-struct KeyAction {
-    std::optional<Key> key;
-    bool toggle_fullscreen = false;
-    bool toggle_fit = false;
-    // Print Screen and F12: the picture of the moment into a file.
-    bool save_picture = false;
+struct KeyAction : WindowKeyAction {
     // The key is the window's own: DefWindowProc must not see it, or Alt+Enter
     // would ring the desktop's bell.
     bool handled = false;
@@ -59,12 +55,5 @@ public:
 private:
     std::uint16_t m_high = 0;
 };
-
-// Whether a typed character goes to the program: printable text only, since
-// Enter, Backspace, Esc and Tab come from their key presses, so that Enter
-// never arrives twice.
-constexpr bool is_typed_text(char32_t code_point) {
-    return code_point >= 0x20 && code_point != 0x7f;
-}
 
 }  // namespace runtime::win32
