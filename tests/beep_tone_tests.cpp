@@ -1,6 +1,6 @@
 #ifdef LOCUS_HAVE_SDL2
 
-#include "sdl2/beep_tone.h"
+#include "desktop/beep_tone.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,11 @@ namespace {
 
 TEST(BeepTone, is_a_soft_faded_two_kilohertz_tone_followed_by_silence) {
     constexpr int RateHz = 48000;
-    auto const samples = runtime::sdl2::beep_samples(RateHz);
+    auto const samples = runtime::desktop::beep_samples(RateHz);
     auto const tone =
-        static_cast<std::size_t>(std::lround(runtime::sdl2::BeepToneSeconds * RateHz));
-    auto const gap = static_cast<std::size_t>(std::lround(runtime::sdl2::BeepGapSeconds * RateHz));
+        static_cast<std::size_t>(std::lround(runtime::desktop::BeepToneSeconds * RateHz));
+    auto const gap =
+        static_cast<std::size_t>(std::lround(runtime::desktop::BeepGapSeconds * RateHz));
     ASSERT_EQ(samples.size(), tone + gap);
 
     // The tone starts and ends at silence; the fade keeps the first and last
@@ -30,8 +31,8 @@ TEST(BeepTone, is_a_soft_faded_two_kilohertz_tone_followed_by_silence) {
         return result;
     };
     auto const full = peak(tone / 4, tone * 3 / 4);
-    EXPECT_LE(full, 32767 * runtime::sdl2::BeepAmplitude + 1);
-    EXPECT_GE(full, 32767 * runtime::sdl2::BeepAmplitude * 0.95);
+    EXPECT_LE(full, 32767 * runtime::desktop::BeepAmplitude + 1);
+    EXPECT_GE(full, 32767 * runtime::desktop::BeepAmplitude * 0.95);
     EXPECT_LT(peak(0, RateHz / 1000), full / 2);
     EXPECT_LT(peak(tone - RateHz / 1000, tone), full / 2);
     // Silence after the tone, so queued beeps stay apart.
@@ -44,12 +45,12 @@ TEST(BeepTone, is_a_soft_faded_two_kilohertz_tone_followed_by_silence) {
             ++sign_changes;
         }
     }
-    EXPECT_NEAR(sign_changes, 2 * runtime::sdl2::BeepFrequencyHz * runtime::sdl2::BeepToneSeconds,
-                2);
+    EXPECT_NEAR(sign_changes,
+                2 * runtime::desktop::BeepFrequencyHz * runtime::desktop::BeepToneSeconds, 2);
 
     // Another device rate gives the same tone in time, not in samples.
-    EXPECT_EQ(runtime::sdl2::beep_samples(44100).size(), 4410u + 2205u);
-    EXPECT_TRUE(runtime::sdl2::beep_samples(0).empty());
+    EXPECT_EQ(runtime::desktop::beep_samples(44100).size(), 4410u + 2205u);
+    EXPECT_TRUE(runtime::desktop::beep_samples(0).empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #ifdef LOCUS_HAVE_SDL2
 
-#include "sdl2/picture_fit.h"
+#include "desktop/picture_fit.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ TEST(PictureFit, default_scale_is_the_largest_that_fits_in_ninety_percent_of_the
         {0, 0, 1},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(runtime::sdl2::default_scale(c.width_px, c.height_px), c.scale)
+        EXPECT_EQ(runtime::desktop::default_scale(c.width_px, c.height_px), c.scale)
             << c.width_px << "x" << c.height_px;
     }
 }
@@ -44,7 +44,7 @@ TEST(PictureFit, a_scale_that_does_not_fit_the_screen_becomes_the_largest_that_d
         {4, 0, 0, 1},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(runtime::sdl2::fitting_scale(c.requested, c.width_px, c.height_px), c.scale)
+        EXPECT_EQ(runtime::desktop::fitting_scale(c.requested, c.width_px, c.height_px), c.scale)
             << c.requested << " on " << c.width_px << "x" << c.height_px;
     }
 }

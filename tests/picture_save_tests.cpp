@@ -2,7 +2,7 @@
 // pictures folder from the environment and user-dirs.dirs (outside input),
 // and files created only where none is.
 
-#include "sdl2/picture_save.h"
+#include "desktop/picture_save.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,10 @@
 namespace {
 
 namespace fs = std::filesystem;
-using runtime::sdl2::picture_file_name;
-using runtime::sdl2::pictures_folder;
-using runtime::sdl2::save_picture;
-using runtime::sdl2::user_dirs_value;
+using runtime::desktop::picture_file_name;
+using runtime::desktop::pictures_folder;
+using runtime::desktop::save_picture;
+using runtime::desktop::user_dirs_value;
 
 std::tm moment(int year, int month, int day, int hour, int minute, int second) {
     std::tm local{};
@@ -150,6 +150,26 @@ TEST(PictureSave, a_missing_or_unwritable_folder_is_reported_and_nothing_written
     auto const full = save_picture(small_picture(1), "/dev/full", when);
     EXPECT_FALSE(full.saved);
     EXPECT_FALSE(fs::exists(folder / "missing"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PictureSave, the_window_tells_a_save_in_its_caption_and_a_failure_in_one_line) {
+    runtime::desktop::SavedPicture saved;
+    saved.saved = true;
+    saved.path = "/p/軌跡-20261222-130000.png";
+    auto const told = runtime::desktop::save_notice("軌跡", saved);
+    EXPECT_EQ(told.caption, "軌跡 ― 保存しました");
+    EXPECT_EQ(told.line, "");
+
+    runtime::desktop::SavedPicture failed;
+    failed.path = "/no/such";
+    failed.reason = "no such folder";
+    auto const refused = runtime::desktop::save_notice("軌跡", failed);
+    EXPECT_EQ(refused.caption, "軌跡 ― 保存できませんでした");
+    EXPECT_EQ(refused.line, "locus: cannot save the picture in /no/such: no such folder\n");
 }
 
 }  // namespace

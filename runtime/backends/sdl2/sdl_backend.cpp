@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/beep_tone.h"
+#include "desktop/picture_fit.h"
 #include "runtime/geometry.h"
 #include "runtime/picture_scale.h"
 #include "runtime/utf8.h"
-#include "sdl2/beep_tone.h"
 #include "sdl2/error_box.h"
-#include "sdl2/picture_fit.h"
 #include "sdl2/program_icon.h"
 #include "sdl2/stop_signals.h"
 #include "sdl2/window_show.h"
@@ -261,9 +261,9 @@ bool SdlBackend::create_window(std::string& error) {
     auto const has_usable = SDL_GetDisplayUsableBounds(0, &usable) == 0;
     auto scale = m_settings.scale;
     if (scale <= 0) {
-        scale = has_usable ? default_scale(usable.w, usable.h) : 1;
+        scale = has_usable ? desktop::default_scale(usable.w, usable.h) : 1;
     } else if (has_usable && m_on_screen) {
-        auto const fitting = fitting_scale(scale, usable.w, usable.h);
+        auto const fitting = desktop::fitting_scale(scale, usable.w, usable.h);
         if (fitting != scale && m_settings.notices != nullptr) {
             *m_settings.notices << "locus: --scale " << scale << " does not fit the screen ("
                                 << usable.w << "x" << usable.h << "); using " << fitting << '\n'
@@ -336,7 +336,7 @@ bool SdlBackend::open_audio_device() {
     auto const bytes_per_second =
         static_cast<std::uint32_t>(obtained.freq) * std::uint32_t{sizeof(std::int16_t)};
     if (m_beep_samples.empty() || bytes_per_second != m_beep_bytes_per_second) {
-        m_beep_samples = beep_samples(obtained.freq);
+        m_beep_samples = desktop::beep_samples(obtained.freq);
         m_beep_bytes_per_second = bytes_per_second;
     }
     m_audio_idle_from_us.reset();

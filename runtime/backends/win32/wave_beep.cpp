@@ -5,7 +5,7 @@
 #include <mmsystem.h>
 // clang-format on
 
-#include "sdl2/beep_tone.h"
+#include "desktop/beep_tone.h"
 
 namespace runtime::win32 {
 namespace {
@@ -21,7 +21,7 @@ struct WaveBeep::Buffers {
     std::array<bool, QueuedBeeps> prepared{};
 };
 
-WaveBeep::WaveBeep() : m_samples(sdl2::beep_samples(RateHz)), m_buffers(new Buffers) {
+WaveBeep::WaveBeep() : m_samples(desktop::beep_samples(RateHz)), m_buffers(new Buffers) {
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = 1;

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
+#include "desktop/picture_fit.h"
+#include "desktop/picture_save.h"
 #include "runtime/geometry.h"
-#include "sdl2/picture_fit.h"
-#include "sdl2/picture_save.h"
 #include "win32/wave_beep.h"
 #include "win32/wide_text.h"
 
@@ -30,7 +30,6 @@ constexpr int MinimumClientHeight = 108;
 // program for long.
 constexpr std::int64_t MaxWaitUs = 100000;
 // How long the caption tells of a saved picture, in wall-clock time.
-constexpr std::int64_t CaptionNoticeUs = 2'000'000;
 
 HWND as_window(void* window) { return static_cast<HWND>(window); }
 
@@ -137,9 +136,9 @@ bool Win32Backend::create_window(std::string& error) {
     auto const work_height = static_cast<int>(work.bottom - work.top);
     auto scale = m_settings.scale;
     if (scale <= 0) {
-        scale = sdl2::default_scale(work_width, work_height);
+        scale = desktop::default_scale(work_width, work_height);
     } else {
-        auto const fitting = sdl2::fitting_scale(scale, work_width, work_height);
+        auto const fitting = desktop::fitting_scale(scale, work_width, work_height);
         if (fitting != scale && m_settings.notices != nullptr) {
             *m_settings.notices << "locus: --scale " << scale << " does not fit the screen ("
                                 << work_width << "x" << work_height << "); using " << fitting
@@ -317,19 +316,13 @@ void Win32Backend::pump_events(Host& host) {
 }
 
 void Win32Backend::save_picture(Host& host) {
-    auto const saved = sdl2::save_picture_now(host.picture());
-    auto notice = m_settings.caption + " ― ";
-    if (saved.saved) {
-        notice += "保存しました";
-    } else {
-        notice += "保存できませんでした";
-        if (m_settings.notices != nullptr) {
-            *m_settings.notices << "locus: cannot save the picture in " << saved.path << ": "
-                                << saved.reason << std::endl;
-        }
+    auto const notice =
+        desktop::save_notice(m_settings.caption, desktop::save_picture_now(host.picture()));
+    if (!notice.line.empty() && m_settings.notices != nullptr) {
+        *m_settings.notices << notice.line << std::flush;
     }
-    SetWindowTextW(as_window(m_window), to_wide(notice).c_str());
-    m_caption_until_us = wall_now_us() + CaptionNoticeUs;
+    SetWindowTextW(as_window(m_window), to_wide(notice.caption).c_str());
+    m_caption_until_us = wall_now_us() + desktop::SaveNoticeUs;
 }
 
 void Win32Backend::restore_caption() {

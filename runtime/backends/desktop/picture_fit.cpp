@@ -1,10 +1,10 @@
-#include "sdl2/picture_fit.h"
+#include "desktop/picture_fit.h"
 
 #include <algorithm>
 
 #include "runtime/geometry.h"
 
-namespace runtime::sdl2 {
+namespace runtime::desktop {
 
 int default_scale(int usable_width_px, int usable_height_px) {
     // 640 f <= 0.9 w, in whole numbers: f <= 9 w / 6400.
@@ -19,4 +19,4 @@ int fitting_scale(int requested, int usable_width_px, int usable_height_px) {
     return std::max(1, std::min(requested, fitting));
 }
 
-}  // namespace runtime::sdl2
+}  // namespace runtime::desktop

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace runtime::sdl2 {
+namespace runtime::desktop {
 
 constexpr double BeepFrequencyHz = 2000.0;
 constexpr double BeepToneSeconds = 0.1;
@@ -18,4 +18,4 @@ constexpr double BeepAmplitude = 0.2;
 // followed by the gap. A rate below 1000 Hz gives no samples.
 std::vector<std::int16_t> beep_samples(int rate_hz);
 
-}  // namespace runtime::sdl2
+}  // namespace runtime::desktop

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace runtime::sdl2 {
+namespace runtime::desktop {
 
 // Where the picture goes in the window is the core's fit_picture
 // (runtime/picture_scale.h); this is what only a new window needs.
@@ -14,4 +14,4 @@ int default_scale(int usable_width_px, int usable_height_px);
 // does, and at least 1.
 int fitting_scale(int requested, int usable_width_px, int usable_height_px);
 
-}  // namespace runtime::sdl2
+}  // namespace runtime::desktop

@@ -1,10 +1,10 @@
-#include "sdl2/beep_tone.h"
+#include "desktop/beep_tone.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-namespace runtime::sdl2 {
+namespace runtime::desktop {
 
 std::vector<std::int16_t> beep_samples(int rate_hz) {
     if (rate_hz < 1000) {
@@ -31,4 +31,4 @@ std::vector<std::int16_t> beep_samples(int rate_hz) {
     return samples;
 }
 
-}  // namespace runtime::sdl2
+}  // namespace runtime::desktop

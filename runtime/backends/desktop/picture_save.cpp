@@ -1,4 +1,4 @@
-#include "sdl2/picture_save.h"
+#include "desktop/picture_save.h"
 
 #include <array>
 #include <cerrno>
@@ -22,7 +22,7 @@
 #include <unistd.h>
 #endif
 
-namespace runtime::sdl2 {
+namespace runtime::desktop {
 namespace {
 
 // More pictures than this in one second is not a person pressing a key.
@@ -294,4 +294,14 @@ SavedPicture save_picture_now(RgbFrame const& picture) {
     return result;
 }
 
-}  // namespace runtime::sdl2
+SaveNotice save_notice(std::string const& caption, SavedPicture const& saved) {
+    SaveNotice notice;
+    notice.caption = caption + " ― " + (saved.saved ? "保存しました" : "保存できませんでした");
+    if (!saved.saved) {
+        notice.line =
+            "locus: cannot save the picture in " + saved.path + ": " + saved.reason + "\n";
+    }
+    return notice;
+}
+
+}  // namespace runtime::desktop

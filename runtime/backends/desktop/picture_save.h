@@ -1,7 +1,7 @@
 #pragma once
 
 // Saving the picture of the moment as a PNG in the user's pictures folder,
-// for Print Screen and F12 in the window. Nothing here needs SDL.
+// for Print Screen and F12 in the window, on every desktop backend.
 //
 // The folder, on Linux and the other free desktops, is the XDG pictures
 // directory: $XDG_PICTURES_DIR when it is set to an absolute path, else the
@@ -14,6 +14,7 @@
 // only where none is (never over another), written whole, and removed again
 // when it cannot be written whole.
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -22,7 +23,7 @@
 
 #include "runtime/rgb_frame.h"
 
-namespace runtime::sdl2 {
+namespace runtime::desktop {
 
 // The file name of the `number`-th picture saved in the second `local`
 // (number 1 has no suffix).
@@ -55,4 +56,16 @@ SavedPicture save_picture(RgbFrame const& picture, std::string const& folder, st
 // The whole key: the folder from the environment, the local time now.
 SavedPicture save_picture_now(RgbFrame const& picture);
 
-}  // namespace runtime::sdl2
+// How long the window's caption tells of a save.
+inline constexpr std::int64_t SaveNoticeUs = 2'000'000;
+
+// What the window says of a save: its caption for the next SaveNoticeUs
+// ("CAPTION ― 保存しました", or 保存できませんでした), and, when the picture
+// could not be saved, one line for the notices stream (empty otherwise).
+struct SaveNotice {
+    std::string caption;
+    std::string line;
+};
+SaveNotice save_notice(std::string const& caption, SavedPicture const& saved);
+
+}  // namespace runtime::desktop
