@@ -250,12 +250,11 @@ bool GifRecording::write_pending(std::int64_t end_recorded_us) {
     m_pending = false;
     m_pending_starts = false;
     auto& encoder = *m_encoder;
-    if (!m_any_written) {
+    if (m_written.empty()) {
         if (!encoder.put(static_cast<int>(std::min(delay, MaxDelayCs)), 0, 0, m_width, m_height,
                          m_scale, m_width, m_indices, nullptr, m_error)) {
             return false;
         }
-        m_any_written = true;
         m_written = m_indices;
     } else {
         auto left = m_width;
@@ -301,13 +300,8 @@ bool GifRecording::write_pending(std::int64_t end_recorded_us) {
 
 bool GifRecording::finish(RgbFrame const& picture, std::int64_t now_us,
                           std::vector<std::byte>& file, std::string& reason) {
-    if (m_on) {
-        auto const end_us = recorded_at(now_us);
-        accept(picture, end_us);
-        m_before_segment_us = end_us;
-        m_on = false;
-    }
-    if (m_error.empty() && !m_pending && !m_any_written) {
+    stop(picture, now_us);
+    if (m_error.empty() && !m_pending && m_written.empty()) {
         m_error = "nothing was recorded";
     }
     if (m_error.empty() && m_pending) {

@@ -73,11 +73,11 @@ private:
     std::int64_t m_segment_start_us = 0;   // virtual time of the last start()
     std::int64_t m_before_segment_us = 0;  // recorded time before it
     // The picture shown last, in colours and in palette indices, and the
-    // indices as the frames written so far leave the GIF's canvas.
+    // indices as the frames written so far leave the GIF's canvas (empty
+    // before the first frame is written).
     std::vector<std::uint32_t> m_shown;
     std::vector<std::uint8_t> m_indices;
     std::vector<std::uint8_t> m_written;
-    bool m_any_written = false;
     // The frame waiting for its delay: shown from this recorded time on.
     bool m_pending = false;
     bool m_pending_starts = false;  // the picture of a start(), never replaced
