@@ -114,10 +114,6 @@ public:
         std::vector<int> device_end;
 
         void build(int source_px, int device_px);
-        int taps(int d) const {
-            return tap_begin[static_cast<std::size_t>(d) + 1] -
-                   tap_begin[static_cast<std::size_t>(d)];
-        }
     };
 
 private:
