@@ -35,10 +35,7 @@ std::optional<Identity> identity_of(std::string const& path) {
 #ifdef _WIN32
     // Windows has no inode numbers in stat: the volume and the file index
     // tell a file.
-    auto const wide =
-        fs::path(std::u8string(reinterpret_cast<char8_t const*>(path.data()), path.size()))
-            .wstring();
-    auto* const file = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+    auto* const file = CreateFileW(runtime::headless::wide_path(path).c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file != INVALID_HANDLE_VALUE) {

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "headless/whole_file.h"
 
@@ -22,13 +21,9 @@ namespace {
 // in binary mode (a trace's bytes are those of every platform) and with
 // UTF-16 names.
 #ifdef _WIN32
-std::wstring wide_name(std::string const& path) {
-    return std::filesystem::path(
-               std::u8string(reinterpret_cast<char8_t const*>(path.data()), path.size()))
-        .wstring();
-}
+using runtime::headless::wide_path;
 int open_trace(std::string const& path) {
-    return ::_wopen(wide_name(path).c_str(),
+    return ::_wopen(wide_path(path).c_str(),
                     _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
 }
@@ -39,7 +34,7 @@ bool cut_back(int fd, long long length) {
     return ::_chsize_s(fd, length) == 0 && ::_lseeki64(fd, length, SEEK_SET) >= 0;
 }
 int close_descriptor(int fd) { return ::_close(fd); }
-void remove_file(std::string const& path) { ::_wunlink(wide_name(path).c_str()); }
+void remove_file(std::string const& path) { ::_wunlink(wide_path(path).c_str()); }
 #else
 int open_trace(std::string const& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);

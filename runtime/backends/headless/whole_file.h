@@ -36,4 +36,9 @@ bool write_whole_file(std::string const& path, std::string_view bytes, std::stri
 // leads nowhere so far). Empty when the links cannot be followed.
 std::string whole_file_target(std::string const& path);
 
+#ifdef _WIN32
+// The UTF-8 path in the UTF-16 that the W functions take.
+std::wstring wide_path(std::string const& path);
+#endif
+
 }  // namespace runtime::headless

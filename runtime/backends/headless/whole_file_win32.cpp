@@ -14,13 +14,14 @@
 #include "headless/whole_file.h"
 
 namespace runtime::headless {
-namespace {
 
-std::wstring wide_name(std::string const& path) {
+std::wstring wide_path(std::string const& path) {
     return std::filesystem::path(
                std::u8string(reinterpret_cast<char8_t const*>(path.data()), path.size()))
         .wstring();
 }
+
+namespace {
 
 std::string reason_of(DWORD code) {
     int error_number = 0;
@@ -127,7 +128,7 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
         reason = std::strerror(ENOENT);
         return false;
     }
-    auto const wide = wide_name(path);
+    auto const wide = wide_path(path);
     auto const attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         reason = std::strerror(EISDIR);
