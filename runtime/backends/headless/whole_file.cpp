@@ -248,11 +248,6 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
     return replace_whole(*target, exists ? &status : nullptr, bytes, reason);
 }
 
-bool write_whole_file(std::string const& path, std::string_view bytes, std::string& reason) {
-    return write_whole_file(path, std::as_bytes(std::span<char const>(bytes.data(), bytes.size())),
-                            reason);
-}
-
 std::string whole_file_target(std::string const& path) {
     int error_number = 0;
     auto open_file = false;

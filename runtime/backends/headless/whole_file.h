@@ -29,7 +29,10 @@ namespace runtime::headless {
 // before is untouched (a device or FIFO may have taken part of it).
 bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
                       std::string& reason);
-bool write_whole_file(std::string const& path, std::string_view bytes, std::string& reason);
+inline bool write_whole_file(std::string const& path, std::string_view bytes, std::string& reason) {
+    return write_whole_file(path, std::as_bytes(std::span<char const>(bytes.data(), bytes.size())),
+                            reason);
+}
 
 // The file that a write to `path` replaces: the path with the symbolic links
 // at its end followed (to a file that need not exist yet, for a link that

@@ -155,11 +155,6 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
     return replace_whole(wide, bytes, reason);
 }
 
-bool write_whole_file(std::string const& path, std::string_view bytes, std::string& reason) {
-    return write_whole_file(path, std::as_bytes(std::span<char const>(bytes.data(), bytes.size())),
-                            reason);
-}
-
 std::string whole_file_target(std::string const& path) { return path; }
 
 }  // namespace runtime::headless
