@@ -1,37 +1,41 @@
 #!/bin/sh
 # Installs what is missing, then builds and runs through the CMake presets
-# of CMakePresets.json, each in build/PRESET:
-#   ./dev.sh start [OPTION]...   build the program alone (release) and start
-#                                the lesson in a window
-#   ./dev.sh test [CTEST OPTION]...
-#                                the whole test suite, as CI runs it: short
-#                                fuzz runs (fuzz), the sanitizer suite
-#                                (sanitize), the web build (release, web) and
-#                                the Windows build (windows) for their
-#                                end-to-end tests, then the main suite (ci)
-#   ./dev.sh sanitize [CTEST OPTION]...
-#                                the test suite under AddressSanitizer and
-#                                UndefinedBehaviorSanitizer (sanitize)
-#   ./dev.sh fuzz [SECONDS [TARGET]...]
-#                                fuzz each target for SECONDS, 20 by default
-#                                (fuzz/run.sh, fuzz)
-#   ./dev.sh build               build the program and the test suite (dev)
-#   ./dev.sh web [serve [PORT] [--lan]]
-#                                build the web version into build/web/site;
-#                                serve shows it on http://127.0.0.1:PORT/,
-#                                --lan on this machine's network address
-#                                too, printed with a QR code (web/serve.sh)
-#   ./dev.sh windows             cross-build build-windows/locus.exe for
-#                                Windows (release for the glyph table and
-#                                the icon, then windows)
-#   ./dev.sh bench [--quick]     build with the benchmarks (bench) and print
-#                                every performance figure: the benchmark
-#                                suite, then the window under Xvfb
-# All are quick when nothing changed: packages are installed only when
-# missing, and the builds are incremental. A build prints a line; its whole
-# output goes to build/PRESET.log, and is shown only when it fails.
+# of CMakePresets.json, each in build/PRESET. ./dev.sh help lists the
+# commands; each is quick when nothing changed: packages are installed only
+# when missing, and the builds are incremental. A build prints a line; its
+# whole output goes to build/PRESET.log, and is shown only when it fails.
 set -eu
+# Relative paths given to the program (./dev.sh start --trace t.jsonl) are
+# taken from the folder this was called from.
+caller="$PWD"
 cd "$(dirname "$0")"
+root="$PWD"
+
+usage() {
+    cat <<'EOF'
+usage: ./dev.sh COMMAND [ARGUMENT]...
+  start [OPTION]...          build the program alone (release) and start the lesson
+  test [CTEST OPTION]...     the whole test suite, as CI runs it, with one line a suite at the end
+  sanitize [CTEST OPTION]... the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
+  fuzz [SECONDS [TARGET]...] fuzz each target for SECONDS, 20 by default (fuzz/run.sh)
+  build                      build the program and the test suite (dev)
+  web [serve [PORT] [--lan]] build the web version into build/web/site; serve shows it
+  windows                    cross-build build-windows/locus.exe for Windows
+  bench [--quick]            build with the benchmarks and print every performance figure
+  fresh                      the README's two commands on a new minimal Debian 12 (as root)
+  help                       this list
+EOF
+}
+
+# The tests write and compare Japanese file names and arguments, and the
+# Wine runs read them through the locale. Where the environment names no
+# UTF-8 locale (a plain Debian 12 sets none, so the locale is POSIX), the
+# C library's own C.UTF-8 is taken; LC_ALL, LC_CTYPE and LANG are read as
+# the C library reads them.
+case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
+    *.[Uu][Tt][Ff]-8 | *.[Uu][Tt][Ff]8 | *.[Uu][Tt][Ff]-8@* | *.[Uu][Tt][Ff]8@*) ;;
+    *) export LC_ALL=C.UTF-8 ;;
+esac
 
 # What building the program needs, and no more: ./dev.sh start installs these.
 BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libpng-dev libgif-dev xfonts-shinonome libfast-float-dev libfmt-dev"
@@ -72,21 +76,29 @@ install_missing() {
 
 # build PRESET [TARGET]...: configures and builds the preset (only TARGETs,
 # when given) into build/PRESET, with one line on the terminal and the
-# whole output in build/PRESET.log, which is shown when a step fails.
+# whole output in build/PRESET.log, which is shown when a step fails. Two
+# builds of one preset at once would write the same files and log: the
+# second waits for the first (flock on build/PRESET.lock).
 build() {
     preset="$1"
     shift
     mkdir -p build
     log="build/$preset.log"
-    echo "Building build/$preset (cmake --preset $preset; output in $log)"
     if [ $# -gt 0 ]; then
         set -- --target "$@"
     fi
-    if ! { cmake --preset "$preset" && cmake --build --preset "$preset" "$@"; } >"$log" 2>&1; then
-        tail -n 60 "$log" >&2
-        echo "dev.sh: building build/$preset failed; the whole output is in $log" >&2
-        exit 1
-    fi
+    (
+        if ! flock -n 9; then
+            echo "Waiting for another build of build/$preset to end"
+            flock 9
+        fi
+        echo "Building build/$preset (cmake --preset $preset; output in $log)"
+        if ! { cmake --preset "$preset" && cmake --build --preset "$preset" "$@"; } >"$log" 2>&1; then
+            tail -n 60 "$log" >&2
+            echo "dev.sh: building build/$preset failed; the whole output is in $log" >&2
+            exit 1
+        fi
+    ) 9>"build/$preset.lock"
 }
 
 # The web version in build/web/site. The glyph table's generator has to run
@@ -94,29 +106,35 @@ build() {
 # preset names (LOCUS_GLYPH_DATA_CPP); the web preset also sets the
 # NODE_PATH by which emscripten's optimiser finds Debian's acorn.
 web_build() {
-    build release locus_glyph_data
-    build web
+    build release locus_glyph_data && build web
 }
 
 # build-windows/locus.exe. The glyph table's generator and the icon's run on
 # this machine, so the release build makes them, and the windows preset
 # names them (LOCUS_GLYPH_DATA_CPP, LOCUS_WINDOWS_ICON).
 windows_build() {
-    build release locus_glyph_data locus_windows_icon
-    build windows
+    build release locus_glyph_data locus_windows_icon && build windows
 }
 
 # playwright-core, which the web version's end-to-end test points at
-# Debian's chromium.
+# Debian's chromium. tests/web/.npmrc makes a package that wants a newer
+# Node.js than this one an error, not a warning; the web_engines_check test
+# checks every package against Debian 12's Node.js on any machine.
 web_test_setup() {
     # A plain Debian 12 has no Node.js; machines that ship their own keep it.
     if ! command -v npm >/dev/null 2>&1; then
-        install_missing nodejs npm
+        install_missing nodejs npm || return 1
     fi
-    if [ ! -f tests/web/node_modules/playwright-core/package.json ]; then
-        npm ci --prefix tests/web --no-audit --no-fund >/dev/null
+    # Again when the lock file changed since the last install.
+    if [ ! -f tests/web/node_modules/.package-lock.json ] ||
+        [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+        echo "Installing the web tests' packages (npm ci --prefix tests/web)"
+        npm ci --prefix tests/web --no-audit --no-fund >/dev/null || return 1
     fi
 }
+
+# The functions that ./dev.sh test runs as steps chain their commands with
+# && or return: inside its if, the shell's -e does not stop them.
 
 # The test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
 # Any report ends the test that caused it, with a stack and the status 86,
@@ -125,8 +143,55 @@ web_test_setup() {
 # The long runs are left out: under the sanitizers they take many minutes,
 # and the normal suite has them.
 sanitize() {
-    build sanitize
-    ctest --preset sanitize --parallel "$jobs" "$@"
+    build sanitize && ctest --preset sanitize --parallel "$jobs" "$@"
+}
+
+# ./dev.sh test runs every step and suite even when an earlier one fails,
+# and ends with one line for each. step NAME COMMAND... runs one with its
+# output on the terminal and in build/steps/NAME.log, and keeps its status.
+steps=""
+step() {
+    name="$1"
+    shift
+    mkdir -p build/steps
+    rm -f "build/steps/$name.status"
+    steps="$steps $name"
+    # A step that exits (a failed build) leaves no status: that is a failure.
+    { if "$@"; then echo 0; else echo "$?"; fi >"build/steps/$name.status"; } 2>&1 |
+        tee "build/steps/$name.log"
+}
+
+# One line for a step: passed or failed, with what CTest or the fuzzer counted.
+step_line() {
+    name="$1"
+    log="build/steps/$name.log"
+    status="$(cat "build/steps/$name.status" 2>/dev/null || echo none)"
+    if [ "$status" = 0 ]; then result=passed; else result=failed; fi
+    counts="$(sed -n 's/^[0-9]*% tests passed, \([0-9]*\) tests\{0,1\} failed out of \([0-9]*\)$/\1 \2/p' "$log" | tail -n 1)"
+    if [ -n "$counts" ]; then
+        failed="${counts% *}"
+        total="${counts#* }"
+        skipped="$(grep -c '(Skipped)$' "$log" || true)"
+        detail="$((total - failed))/$total tests passed, $skipped skipped"
+    elif [ "$name" = fuzz ]; then
+        detail="$(grep -c '^fuzzing ' "$log" || true) targets fuzzed"
+    elif [ "$status" = none ]; then
+        detail="stopped"
+    else
+        detail="status $status"
+    fi
+    printf '  %-16s %s (%s; build/steps/%s.log)\n' "$name" "$result" "$detail" "$name"
+    [ "$result" = passed ]
+}
+
+summary() {
+    echo
+    echo "dev.sh test:"
+    all=0
+    for name in $steps; do
+        step_line "$name" || all=1
+    done
+    return "$all"
 }
 
 command="${1:-start}"
@@ -135,20 +200,22 @@ case "$command" in
     start)
         install_missing $BUILD_PACKAGES
         build release locus
-        exec ./build/release/app/locus "$@"
+        cd "$caller"
+        exec "$root/build/release/app/locus" "$@"
         ;;
     test)
         install_missing $BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES \
             $WINDOWS_PACKAGES $WINDOWS_TEST_PACKAGES
-        build ci
-        web_build
-        windows_build
-        web_test_setup
+        step build build ci
+        step web-build web_build
+        step windows-build windows_build
+        step web-packages web_test_setup
         # The short fuzz runs and the sanitizer suite first, so the run ends
         # with the main suite's summary.
-        fuzz/run.sh 20
-        sanitize
-        ctest --preset ci --parallel "$jobs" "$@"
+        step fuzz fuzz/run.sh 20
+        step sanitize sanitize "$@"
+        step main ctest --preset ci --parallel "$jobs" "$@"
+        summary
         ;;
     sanitize)
         install_missing $BUILD_PACKAGES $TEST_PACKAGES
@@ -185,8 +252,15 @@ case "$command" in
         windows_build
         echo "Built build-windows/locus.exe ($(du -k build-windows/locus.exe | cut -f1) kB); copy it to a Windows PC"
         ;;
+    fresh)
+        install_missing debootstrap git
+        exec tests/fresh/fresh_check.sh "$@"
+        ;;
+    help | -h | --help)
+        usage
+        ;;
     *)
-        echo "usage: ./dev.sh start|test|sanitize|fuzz|build|bench|web|windows" >&2
+        usage >&2
         exit 2
         ;;
 esac

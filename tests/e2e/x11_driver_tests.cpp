@@ -100,6 +100,30 @@ TEST(ChildProcess, refuses_an_output_file_it_cannot_write) {
 
 // The command name in /proc/PID/stat may hold spaces and parentheses; the
 // figures after it are still found.
+TEST(ChildProcess, a_child_gets_a_utf8_locale_where_the_environment_has_none) {
+    struct Case {
+        char const* lc_all;
+        char const* lc_ctype;
+        char const* lang;
+        bool set;
+    };
+    Case const cases[] = {
+        {nullptr, nullptr, nullptr, true},       {nullptr, nullptr, "C", true},
+        {nullptr, nullptr, "ja_JP.eucJP", true}, {"POSIX", nullptr, "ja_JP.UTF-8", true},
+        {"", "C", "en_US.UTF-8", true},          {nullptr, nullptr, "ja_JP.UTF-8", false},
+        {nullptr, "C.utf8", nullptr, false},     {"", "", "de_DE.UTF-8@euro", false},
+        {nullptr, nullptr, "xx.utf-80", true},
+    };
+    for (auto const& c : cases) {
+        auto const setting = x11_driver::utf8_locale_setting(c.lc_all, c.lc_ctype, c.lang);
+        EXPECT_EQ(setting.has_value(), c.set) << (c.lang != nullptr ? c.lang : "(unset)");
+        if (setting) {
+            EXPECT_EQ(setting->first, "LC_ALL");
+            EXPECT_EQ(setting->second, "C.UTF-8");
+        }
+    }
+}
+
 TEST(ProcFigures, read_a_process_whose_name_holds_spaces_and_parentheses) {
     test::TemporaryFolder const folder;
     auto const strange = folder.path() / "a) (b c";

@@ -196,3 +196,13 @@ export function story(lines) {
   });
 }
 
+// The environment for a browser, with a UTF-8 locale where this one has none
+// (a plain Debian 12 leaves LANG unset, so the locale is POSIX): without one
+// Chromium names a download "download" instead of its Japanese name. The
+// locale is the first set of LC_ALL, LC_CTYPE and LANG, as the C library
+// takes it.
+export function withUtf8Locale(environment = process.env) {
+  const locale = environment.LC_ALL || environment.LC_CTYPE || environment.LANG || '';
+  if (/\.utf-?8(@|$)/i.test(locale)) return { ...environment };
+  return { ...environment, LC_ALL: 'C.UTF-8' };
+}

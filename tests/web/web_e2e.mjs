@@ -23,7 +23,8 @@ import { test, before, after } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import {
-  crop, decodePng, differingPixels, listensOnAllAddresses, serveFolder, story, writePng,
+  crop, decodePng, differingPixels, listensOnAllAddresses, serveFolder, story, withUtf8Locale,
+  writePng,
 } from './harness.mjs';
 
 const [siteDir, locus, scaler, workDir, sourceDir, chromiumPath = '/usr/bin/chromium'] = process.argv.slice(2);
@@ -99,6 +100,7 @@ before(async () => {
   browser = await chromium.launch({
     executablePath: chromiumPath,
     args: ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-extensions'],
+    env: withUtf8Locale(),
   });
 });
 
@@ -683,6 +685,7 @@ test('after the first visit the page runs offline, after a restart too; a new bu
   const launch = () => chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     args: ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-extensions'],
+    env: withUtf8Locale(),
     viewport: { width: 1024, height: 768 },
   });
   let context = null;

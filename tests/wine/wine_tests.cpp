@@ -101,8 +101,9 @@ std::string wine_server() {
 fs::path prefix() { return Work / "prefix"; }
 
 // What every Wine process of these tests runs with: the prefix of this run,
-// no debugging output, no downloads of Mono or Gecko, and no sound driver,
-// so that the beep meets a machine without an audio device.
+// no debugging output, no downloads of Mono or Gecko, no sound driver, so
+// that the beep meets a machine without an audio device, and a UTF-8 locale,
+// by which Wine reads the Japanese arguments and file names.
 x11_driver::ChildOptions wine_options(fs::path const& folder, std::string const& name) {
     x11_driver::ChildOptions options;
     options.set_environment = {
@@ -113,6 +114,9 @@ x11_driver::ChildOptions wine_options(fs::path const& folder, std::string const&
         {"WINEDEBUG", "-all"},
         {"WINEDLLOVERRIDES", "mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d"},
     };
+    if (auto const locale = x11_driver::utf8_locale_setting()) {
+        options.set_environment.push_back(*locale);
+    }
     options.unset_environment = {"DISPLAY", "WAYLAND_DISPLAY"};
     options.stdout_path = folder / (name + ".out");
     options.stderr_path = folder / (name + ".err");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +42,32 @@ int open_output(std::string const& path) {
 }
 
 }  // namespace
+
+std::optional<std::pair<std::string, std::string>> utf8_locale_setting(char const* lc_all,
+                                                                       char const* lc_ctype,
+                                                                       char const* lang) {
+    std::string locale;
+    for (auto const* value : {lc_all, lc_ctype, lang}) {
+        if (value != nullptr && *value != '\0') {
+            locale = value;
+            break;
+        }
+    }
+    std::transform(locale.begin(), locale.end(), locale.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto const codeset = locale.find('.');
+    if (codeset != std::string::npos) {
+        auto const name = locale.substr(codeset + 1, locale.find('@', codeset) - codeset - 1);
+        if (name == "utf-8" || name == "utf8") {
+            return std::nullopt;
+        }
+    }
+    return std::pair<std::string, std::string>{"LC_ALL", "C.UTF-8"};
+}
+
+std::optional<std::pair<std::string, std::string>> utf8_locale_setting() {
+    return utf8_locale_setting(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+}
 
 std::optional<double> cpu_seconds(int pid) {
     std::ifstream file(proc_file(pid, "stat"));

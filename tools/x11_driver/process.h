@@ -34,6 +34,19 @@ struct ChildOptions {
     std::string stderr_path;
 };
 
+// The setting that gives a child a UTF-8 locale where this environment has
+// none: LC_ALL=C.UTF-8 (built into the C library, no package needed) when
+// the first set of LC_ALL, LC_CTYPE and LANG, as the C library takes them,
+// names no UTF-8 locale; nothing when it does. Wine turns the command line
+// and file names into UTF-16 through the locale, so under POSIX a Japanese
+// argument or file name arrives garbled. The arguments are the variables'
+// values, null when unset.
+std::optional<std::pair<std::string, std::string>> utf8_locale_setting(char const* lc_all,
+                                                                       char const* lc_ctype,
+                                                                       char const* lang);
+// The same for this process's environment.
+std::optional<std::pair<std::string, std::string>> utf8_locale_setting();
+
 // A program run as a child of this process. The program is looked for on
 // PATH when its name has no slash. The destructor ends a child that still
 // runs (SIGTERM, then SIGKILL after a second) and reaps it, so no child
