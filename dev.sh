@@ -157,8 +157,10 @@ step() {
     rm -f "build/steps/$name.status"
     steps="$steps $name"
     # A step that exits (a failed build) leaves no status: that is a failure.
-    { if "$@"; then echo 0; else echo "$?"; fi >"build/steps/$name.status"; } 2>&1 |
-        tee "build/steps/$name.log"
+    {
+        if "$@"; then status=0; else status=$?; fi
+        echo "$status" >"build/steps/$name.status"
+    } 2>&1 | tee "build/steps/$name.log"
 }
 
 # One line for a step: passed or failed, with what CTest or the fuzzer counted.
@@ -172,7 +174,7 @@ step_line() {
         failed="${counts% *}"
         total="${counts#* }"
         skipped="$(grep -c '(Skipped)$' "$log" || true)"
-        detail="$((total - failed))/$total tests passed, $skipped skipped"
+        detail="$((total - failed))/$total tests passed, $skipped of them skipped"
     elif [ "$name" = fuzz ]; then
         detail="$(grep -c '^fuzzing ' "$log" || true) targets fuzzed"
     elif [ "$status" = none ]; then

@@ -44,7 +44,7 @@ if [ "${1:-}" = --inside ]; then
             echo "fresh_check: FAILED: $command"
             status=1
         fi
-        echo "fresh_check: $(($(date +%s) - started)) s: $command"
+        echo "fresh_check: $(($(date +%s) - started)) s, $(du -sm "$system/var/cache/apt/archives" | cut -f1) MB of Debian packages so far: $command"
         [ "$status" = 0 ] || break
     done
     umount -R "$system/dev" "$system/sys" "$system/proc" 2>/dev/null || true
