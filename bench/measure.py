@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Measures the lesson in a real window, in an X server of its own (Xvfb).
 
-    bench/measure.py BUILD_DIR [--quick] [--all-renderers]
+    bench/measure.py BUILD_DIR [--quick] [--all-renderers] [--window-manager COMMAND]
 
 BUILD_DIR holds app/locus and the probes bench/locus_window_probe and
 bench/locus_sdl_present_probe. For each way SDL can present the picture it
@@ -20,7 +20,9 @@ by anything else on the machine.
 
 --quick skips the 30-second demonstration runs; --all-renderers runs the
 demonstration and the F1 test with every renderer, not only with the program
-as built and with the software renderer.
+as built and with the software renderer. --window-manager runs one (such as
+openbox) on the server, so that the window is framed as on a desktop; without
+it the window is a bare top-level one.
 """
 
 import argparse
@@ -80,6 +82,29 @@ def start_x_server(work):
         time.sleep(0.1)
     server.kill()
     raise RuntimeError("Xvfb did not start; see " + os.path.join(work, "xvfb.log"))
+
+
+def start_window_manager(command, display, work):
+    """Starts the window manager on the display; returns its process once it
+    has set _NET_SUPPORTING_WM_CHECK on the root window (where xprop can tell),
+    or after a second."""
+    environment = dict(os.environ, DISPLAY=display)
+    with open(os.path.join(work, "window-manager.log"), "w") as log:
+        manager = subprocess.Popen(command.split(), env=environment, stdout=log, stderr=log)
+    if shutil.which("xprop") is None:
+        time.sleep(1)
+        return manager
+    for _ in range(100):
+        check = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=environment,
+                               capture_output=True, text=True)
+        if "window id" in check.stdout:
+            return manager
+        if manager.poll() is not None:
+            break
+        time.sleep(0.05)
+    manager.kill()
+    raise RuntimeError("the window manager did not start; see "
+                       + os.path.join(work, "window-manager.log"))
 
 
 def parse_figures(text):
@@ -181,6 +206,7 @@ def main():
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--all-renderers", action="store_true")
     parser.add_argument("--startup-runs", type=int, default=5)
+    parser.add_argument("--window-manager", metavar="COMMAND")
     arguments = parser.parse_args()
     for tool in ["Xvfb"]:
         if shutil.which(tool) is None:
@@ -191,13 +217,20 @@ def main():
                      "(the probes need libx11-dev, libxtst-dev and libsdl2-dev)" % path)
     with tempfile.TemporaryDirectory(prefix="locus-measure-") as work:
         server, display = start_x_server(work)
+        manager = None
         try:
-            print("Window figures under Xvfb on %s (%s), %d processors"
-                  % (display, os.uname().release, os.cpu_count()))
+            if arguments.window_manager:
+                manager = start_window_manager(arguments.window_manager, display, work)
+            print("Window figures under Xvfb on %s (%s), %d processors%s"
+                  % (display, os.uname().release, os.cpu_count(),
+                     ", with " + arguments.window_manager if manager else ""))
             measure_program(arguments.build, display, server.pid, arguments.quick,
                             arguments.all_renderers, arguments.startup_runs)
             measure_presenting(arguments.build, display, 3)
         finally:
+            if manager is not None:
+                manager.terminate()
+                manager.wait()
             server.terminate()
             server.wait()
 

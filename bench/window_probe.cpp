@@ -122,26 +122,38 @@ bool any_lit(std::optional<x11_driver::RgbImage> const& image) {
                                 [](std::uint32_t rgb) { return rgb != 0; });
 }
 
+// The program's own window. Without a window manager it is the top-level
+// window that was mapped; a window manager maps a frame of its own at the top
+// instead and puts the program's window inside it, where it is found by its
+// _NET_WM_PID. The mapped window stands for a program that sets none.
+WindowId program_window(x11_driver::Session& x, x11_driver::ChildProcess const& program,
+                        WindowId mapped) {
+    return x.find_window(program.pid(), 0ms).value_or(mapped);
+}
+
 // Waits for the program's window and its menu. Returns the window.
 WindowId start_up(Settings const& settings, x11_driver::Session& x,
                   x11_driver::ChildProcess const& program, bool report) {
-    auto window = x.wait_for_map(10s);
-    if (!window) {
+    auto mapped_window = x.wait_for_map(10s);
+    if (!mapped_window) {
         throw std::runtime_error("no window was mapped within 10 s");
     }
     auto const mapped = Clock::now();
     Clock::time_point menu_shown;
+    WindowId window = 0;
     for (;;) {
-        if (any_lit(x.capture(*window, MenuLine))) {
+        // Looked for again each time: should the program map another
+        // window, the menu is looked for there.
+        window = program_window(x, program, *mapped_window);
+        if (any_lit(x.capture(window, MenuLine))) {
             menu_shown = Clock::now();
             break;
         }
         if (seconds_since(mapped) > 10) {
             throw std::runtime_error("the menu did not appear within 10 s");
         }
-        // Should the program map another window, the menu is looked for there.
         if (auto const next = x.wait_for_map(250us)) {
-            window = next;
+            mapped_window = next;
         }
     }
     if (report) {
@@ -150,14 +162,14 @@ WindowId start_up(Settings const& settings, x11_driver::Session& x,
         print_figure("start_to_menu_on_screen", milliseconds_between(program.started(), menu_shown),
                      "ms");
     }
-    x.focus(*window);
+    x.focus(window);
     if (settings.resize_width_px > 0) {
-        x.move(*window, 0, 0);
-        x.resize(*window, settings.resize_width_px, settings.resize_height_px);
+        x.move(window, 0, 0);
+        x.resize(window, settings.resize_width_px, settings.resize_height_px);
         sleep_ms(500);
-        x.focus(*window);
+        x.focus(window);
     }
-    return *window;
+    return window;
 }
 
 // What all threads of the process did so far: time on a processor, in

@@ -583,7 +583,29 @@ TEST_F(WineWindow, f12_saves_the_picture_in_the_pictures_folder) {
     EXPECT_EQ(difference(*picture, menu), "") << "the saved picture is the menu";
     EXPECT_EQ(x().title(*window), std::string(Caption) + " ― 保存しました");
     fs::remove(*saved);
+    // The notice has its time on the wall clock, and the caption comes back.
+    auto const back = Clock::now() + ShowTimeout;
+    while (x().title(*window) != Caption && Clock::now() < back) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(x().title(*window), Caption);
     close_with_status_0(*program, *window, "save");
+}
+
+// A --scale larger than the screen opens the window at the largest that fits
+// and says so, as on Linux.
+TEST_F(WineWindow, a_scale_that_does_not_fit_the_screen_is_lowered_and_told) {
+    auto const program =
+        start_locus({"--scale", "9", "--seed", Seed, "--mute"}, window_options("scale"));
+    auto const window = x().find_window(Caption, {}, ShowTimeout);
+    ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / "scale.err");
+    auto const place = x().geometry(*window);
+    ASSERT_TRUE(place);
+    EXPECT_EQ(place->width_px, 2 * PictureWidthPx);
+    EXPECT_EQ(place->height_px, 2 * PictureHeightPx);
+    close_with_status_0(*program, *window, "scale");
+    EXPECT_EQ(linux_lines(read_file(Work / "scale.err")),
+              "locus: --scale 9 does not fit the screen (1280x1024); using 2\n");
 }
 
 // Full screen without a window manager: Wine's window covers the screen, and

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "desktop/beep_tone.h"
-#include "desktop/picture_fit.h"
+#include "desktop/scale_choice.h"
 #include "runtime/geometry.h"
 #include "runtime/picture_scale.h"
 #include "runtime/utf8.h"
@@ -178,17 +178,6 @@ KeyAction key_action(SDL_Keycode keycode, std::uint16_t modifiers, bool repeat) 
 SdlBackend::SdlBackend(WindowSettings settings)
     : m_settings(std::move(settings)), m_fit(m_settings.fit) {}
 
-std::unique_ptr<SdlBackend> SdlBackend::open(WindowSettings settings, std::string& error) {
-    std::unique_ptr<SdlBackend> backend(new SdlBackend(std::move(settings)));
-    if (!backend->create_window(error)) {
-        return nullptr;
-    }
-    if (!backend->m_settings.mute) {
-        backend->open_audio();
-    }
-    return backend;
-}
-
 SdlBackend::~SdlBackend() {
     StopSignals::set_sdl_events(false);
     if (m_audio != 0) {
@@ -209,6 +198,15 @@ SdlBackend::~SdlBackend() {
 }
 
 bool SdlBackend::create_window(std::string& error) {
+    set_hints();
+    if (!start_video(error) || !make_window(choose_scale(), error) || !show_black_window(error)) {
+        return false;
+    }
+    choose_events();
+    return true;
+}
+
+void SdlBackend::set_hints() {
     SDL_SetHint(SDL_HINT_APP_NAME, "locus");
     // A lesson window is an ordinary window: the desktop's compositor stays on.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -230,11 +228,12 @@ bool SdlBackend::create_window(std::string& error) {
     // point, a minus, Enter and F1, which need none; an input method server
     // is not affected, and a user's own setting is kept.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
-#ifndef _WIN32
     // Stop signals are the watcher's (stop_signals.h), not SDL's handlers'.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-#endif
     let_messages_to_closed_windows_pass();
+}
+
+bool SdlBackend::start_video(std::string& error) {
     auto const started = [] {
         QuietStandardError const quiet;
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -254,23 +253,21 @@ bool SdlBackend::create_window(std::string& error) {
         error = "no display found" + display_variables();
         return false;
     }
-
     // The drivers that draw into memory have no screen to keep the window on.
     m_on_screen = driver != "offscreen" && driver != "dummy";
+    return true;
+}
+
+int SdlBackend::choose_scale() const {
     SDL_Rect usable{};
-    auto const has_usable = SDL_GetDisplayUsableBounds(0, &usable) == 0;
-    auto scale = m_settings.scale;
-    if (scale <= 0) {
-        scale = has_usable ? desktop::default_scale(usable.w, usable.h) : 1;
-    } else if (has_usable && m_on_screen) {
-        auto const fitting = desktop::fitting_scale(scale, usable.w, usable.h);
-        if (fitting != scale && m_settings.notices != nullptr) {
-            *m_settings.notices << "locus: --scale " << scale << " does not fit the screen ("
-                                << usable.w << "x" << usable.h << "); using " << fitting << '\n'
-                                << std::flush;
-        }
-        scale = fitting;
+    std::optional<desktop::ScreenArea> area;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        area = desktop::ScreenArea{usable.w, usable.h};
     }
+    return desktop::choose_scale(m_settings.scale, area, m_on_screen, m_settings.notices);
+}
+
+bool SdlBackend::make_window(int scale, std::string& error) {
     // The window stays hidden until it has been painted black.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (m_settings.fullscreen) {
@@ -294,7 +291,10 @@ bool SdlBackend::create_window(std::string& error) {
         SDL_SetWindowIcon(m_window, surface);
         SDL_FreeSurface(surface);
     }
+    return true;
+}
 
+bool SdlBackend::show_black_window(std::string& error) {
     m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     if (m_renderer == nullptr) {
         error = SDL_GetError();
@@ -308,7 +308,10 @@ bool SdlBackend::create_window(std::string& error) {
     }
     show_window(m_window);
     redraw();
+    return true;
+}
 
+void SdlBackend::choose_events() {
     for (auto const type : IgnoredEvents) {
         SDL_EventState(type, SDL_IGNORE);
     }
@@ -316,7 +319,6 @@ bool SdlBackend::create_window(std::string& error) {
     // client, which SDL does not report.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
-    return true;
 }
 
 bool SdlBackend::open_audio_device() {
@@ -625,7 +627,7 @@ void SdlBackend::wait_for_event() {
     // A notice in the caption goes away on time, and the sound device is put
     // to rest, with nothing else happening: the wait ends at those moments,
     // as if an event had come.
-    auto until_us = m_caption_until_us;
+    auto until_us = m_caption_notice.until_us();
     if (auto const rest_us = audio_rest_due_us()) {
         until_us = until_us ? std::min(*until_us, *rest_us) : *rest_us;
     }
@@ -647,10 +649,7 @@ void SdlBackend::wait_for_event() {
 }
 
 void SdlBackend::report_fatal(std::string_view message) {
-    std::string const text(message);
-    if (m_settings.fatal_log != nullptr) {
-        *m_settings.fatal_log << text << std::flush;
-    }
+    auto const text = desktop::log_fatal_report(m_settings.fatal_log, message);
     // A box over a full-screen window could end up hidden behind it.
     if (m_fullscreen) {
         SDL_SetWindowFullscreen(m_window, 0);

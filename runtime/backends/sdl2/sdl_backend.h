@@ -7,8 +7,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "desktop/caption_notice.h"
+#include "desktop/window_opening.h"
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
 #include "runtime/window_settings.h"
@@ -43,7 +46,9 @@ public:
     // Opens the window, shown black at once, and the audio device unless
     // muted; a missing audio device only silences the beep. Returns null
     // with the reason when no window can be opened.
-    static std::unique_ptr<SdlBackend> open(WindowSettings settings, std::string& error);
+    static std::unique_ptr<SdlBackend> open(WindowSettings settings, std::string& error) {
+        return desktop::WindowOpening::open<SdlBackend>(std::move(settings), error);
+    }
 
     ~SdlBackend() override;
     SdlBackend(SdlBackend const&) = delete;
@@ -86,8 +91,25 @@ public:
     SDL_Window* sdl_window() const { return m_window; }
 
 private:
+    friend desktop::WindowOpening;
+
     explicit SdlBackend(WindowSettings settings);
+    // The window, painted black and shown, with its renderer: false with the
+    // reason when there is no display or SDL cannot make them.
     bool create_window(std::string& error);
+    // SDL's settings for a lesson window, given before video starts.
+    static void set_hints();
+    // Starts SDL's video on a driver that shows a window (or one the tests
+    // asked for); false with the reason where there is none.
+    bool start_video(std::string& error);
+    // The new window's whole factor, for the screen SDL reports.
+    int choose_scale() const;
+    // The hidden window at `scale`, with its limits and icon.
+    bool make_window(int scale, std::string& error);
+    // The renderer, the black first frame drawn, and the window shown.
+    bool show_black_window(std::string& error);
+    // Which events SDL queues, and text input on.
+    static void choose_events();
     void open_audio();
     // Opens the device (again); false where it cannot be opened.
     bool open_audio_device();
@@ -138,8 +160,8 @@ private:
     std::int64_t m_frames_presented = 0;
     bool m_keep_read_back = false;
     RgbFrame m_read_back;
-    // Until when (wall clock) the caption tells of a saved picture.
-    std::optional<std::int64_t> m_caption_until_us;
+    // The caption's notice of a saved picture.
+    desktop::CaptionNotice m_caption_notice;
 };
 
 }  // namespace runtime::sdl2

@@ -2,31 +2,23 @@
 // the pictures folder (desktop/picture_save.h), told in the window's caption
 // for two seconds of the wall clock. The picture itself never changes.
 
-#include <ostream>
-
 #include "desktop/picture_save.h"
 #include "sdl2/sdl_backend.h"
 
 namespace runtime::sdl2 {
 
 void SdlBackend::save_picture(Host& host) {
-    auto const notice =
-        desktop::save_notice(m_settings.caption, desktop::save_picture_now(host.picture()));
-    if (!notice.line.empty() && m_settings.notices != nullptr) {
-        *m_settings.notices << notice.line << std::flush;
-    }
+    auto const caption =
+        m_caption_notice.begin(m_settings.caption, desktop::save_picture_now(host.picture()),
+                               m_settings.notices, wall_now_us());
     if (m_window != nullptr) {
-        SDL_SetWindowTitle(m_window, notice.caption.c_str());
+        SDL_SetWindowTitle(m_window, caption.c_str());
     }
-    m_caption_until_us = wall_now_us() + desktop::SaveNoticeUs;
 }
 
 void SdlBackend::restore_caption() {
-    if (m_caption_until_us && wall_now_us() >= *m_caption_until_us) {
-        m_caption_until_us.reset();
-        if (m_window != nullptr) {
-            SDL_SetWindowTitle(m_window, m_settings.caption.c_str());
-        }
+    if (m_caption_notice.ended(wall_now_us()) && m_window != nullptr) {
+        SDL_SetWindowTitle(m_window, m_settings.caption.c_str());
     }
 }
 

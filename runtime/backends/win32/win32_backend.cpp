@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/picture_fit.h"
 #include "desktop/picture_save.h"
+#include "desktop/scale_choice.h"
 #include "runtime/geometry.h"
 #include "win32/wave_beep.h"
 #include "win32/wide_text.h"
@@ -29,9 +29,9 @@ constexpr int MinimumClientHeight = 108;
 // The longest single wait, so that a clock that jumps cannot hold the
 // program for long.
 constexpr std::int64_t MaxWaitUs = 100000;
-// How long the caption tells of a saved picture, in wall-clock time.
 
 HWND as_window(void* window) { return static_cast<HWND>(window); }
+HINSTANCE as_instance(void* instance) { return static_cast<HINSTANCE>(instance); }
 
 LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_NCCREATE) {
@@ -53,6 +53,17 @@ SIZE window_size_for(int client_width, int client_height, DWORD style) {
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
+// The work area of the primary display, in device pixels (the program is
+// aware of each display's DPI); 1024x768 where Windows gives none.
+RECT primary_work_area() {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        return monitor.rcWork;
+    }
+    return RECT{0, 0, 1024, 768};
+}
+
 BITMAPINFO top_down_bitmap(int width_px, int height_px) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -68,17 +79,6 @@ BITMAPINFO top_down_bitmap(int width_px, int height_px) {
 
 Win32Backend::Win32Backend(WindowSettings settings) : m_settings(std::move(settings)) {}
 
-std::unique_ptr<Win32Backend> Win32Backend::open(WindowSettings settings, std::string& error) {
-    std::unique_ptr<Win32Backend> backend(new Win32Backend(std::move(settings)));
-    if (!backend->create_window(error)) {
-        return nullptr;
-    }
-    if (!backend->m_settings.mute) {
-        backend->m_beep = std::make_unique<WaveBeep>();
-    }
-    return backend;
-}
-
 Win32Backend::~Win32Backend() {
     m_beep.reset();
     if (m_window != nullptr) {
@@ -92,7 +92,18 @@ Win32Backend::~Win32Backend() {
 
 bool Win32Backend::has_audio() const { return m_beep && m_beep->has_device(); }
 
+void Win32Backend::open_audio() { m_beep = std::make_unique<WaveBeep>(); }
+
 bool Win32Backend::create_window(std::string& error) {
+    start_clock();
+    if (!register_class(error) || !make_window(choose_scale(), error)) {
+        return false;
+    }
+    show_window();
+    return true;
+}
+
+void Win32Backend::start_clock() {
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);
     m_counts_per_second = std::max<std::int64_t>(frequency.QuadPart, 1);
@@ -103,7 +114,9 @@ bool Win32Backend::create_window(std::string& error) {
     if (m_timer == nullptr) {
         m_timer = CreateWaitableTimerW(nullptr, FALSE, nullptr);
     }
+}
 
+bool Win32Backend::register_class(std::string& error) {
     auto* const instance = GetModuleHandleW(nullptr);
     m_instance = instance;
     WNDCLASSEXW window_class{};
@@ -123,30 +136,18 @@ bool Win32Backend::create_window(std::string& error) {
         error = "cannot register the window class: " + system_message(GetLastError());
         return false;
     }
+    return true;
+}
 
-    // The work area of the primary display, in device pixels (the program
-    // is aware of each display's DPI).
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    RECT work{0, 0, 1024, 768};
-    if (GetMonitorInfoW(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
-        work = monitor.rcWork;
-    }
-    auto const work_width = static_cast<int>(work.right - work.left);
-    auto const work_height = static_cast<int>(work.bottom - work.top);
-    auto scale = m_settings.scale;
-    if (scale <= 0) {
-        scale = desktop::default_scale(work_width, work_height);
-    } else {
-        auto const fitting = desktop::fitting_scale(scale, work_width, work_height);
-        if (fitting != scale && m_settings.notices != nullptr) {
-            *m_settings.notices << "locus: --scale " << scale << " does not fit the screen ("
-                                << work_width << "x" << work_height << "); using " << fitting
-                                << '\n'
-                                << std::flush;
-        }
-        scale = fitting;
-    }
+int Win32Backend::choose_scale() const {
+    auto const work = primary_work_area();
+    desktop::ScreenArea const area{static_cast<int>(work.right - work.left),
+                                   static_cast<int>(work.bottom - work.top)};
+    return desktop::choose_scale(m_settings.scale, area, true, m_settings.notices);
+}
+
+bool Win32Backend::make_window(int scale, std::string& error) {
+    auto const work = primary_work_area();
     DWORD const style = WS_OVERLAPPEDWINDOW;
     auto const client_width = ScreenWidthPx * scale;
     auto const client_height = ScreenHeightPx * scale;
@@ -155,7 +156,7 @@ bool Win32Backend::create_window(std::string& error) {
     auto const y = work.top + std::max(0L, (work.bottom - work.top - size.cy) / 2);
     auto const caption = to_wide(m_settings.caption);
     auto* const window = CreateWindowExW(0, ClassName, caption.c_str(), style, x, y, size.cx,
-                                         size.cy, nullptr, nullptr, instance, this);
+                                         size.cy, nullptr, nullptr, as_instance(m_instance), this);
     if (window == nullptr) {
         error = "cannot create the window: " + system_message(GetLastError());
         return false;
@@ -170,13 +171,17 @@ bool Win32Backend::create_window(std::string& error) {
                      size.cy + client_height - client.bottom,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
+    return true;
+}
+
+void Win32Backend::show_window() {
+    auto* const window = as_window(m_window);
     if (m_settings.fullscreen) {
         enter_fullscreen();
     }
     ShowWindow(window, SW_SHOWNORMAL);
     UpdateWindow(window);
     SetForegroundWindow(window);
-    return true;
 }
 
 std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message,
@@ -187,34 +192,24 @@ std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message
     if (m_window == nullptr) {
         m_window = window;
     }
+    if (auto const result = handle_input(message, wparam, lparam)) {
+        return *result;
+    }
+    if (auto const result = handle_window_message(window, message, lparam)) {
+        return *result;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+std::optional<std::intptr_t> Win32Backend::handle_input(unsigned message, std::uintptr_t wparam,
+                                                        std::intptr_t lparam) {
     switch (message) {
-    case WM_CLOSE:
-        // The run ends at the next statement; the window goes with the backend.
-        m_events.push_back({Event::Kind::Close});
-        return 0;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: {
-        auto const alt = (static_cast<unsigned long>(lparam) & (1UL << 29)) != 0;
-        auto const repeat = (static_cast<unsigned long>(lparam) & (1UL << 30)) != 0;
-        auto const action = key_action(static_cast<unsigned>(wparam), alt, repeat);
-        if (action.toggle_fullscreen) {
-            toggle_fullscreen();
-        }
-        if (action.toggle_fit) {
-            m_settings.fit = m_settings.fit == FitMode::Sharp ? FitMode::Whole : FitMode::Sharp;
-            InvalidateRect(window, nullptr, FALSE);
-        }
-        if (action.save_picture) {
-            m_events.push_back({Event::Kind::SavePicture});
-        }
-        if (action.key) {
-            m_events.push_back({Event::Kind::Key, *action.key});
-        }
-        if (action.handled || message == WM_KEYDOWN) {
+    case WM_SYSKEYDOWN:
+        if (key_down(static_cast<unsigned>(wparam), lparam) || message == WM_KEYDOWN) {
             return 0;
         }
         break;
-    }
     case WM_KEYUP:
     case WM_SYSKEYUP:
         if (key_released(static_cast<unsigned>(wparam)).save_picture) {
@@ -242,6 +237,40 @@ std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message
         // WM_IME_CHAR is taken here, not passed on, so that DefWindowProc
         // does not send the same character again as WM_CHAR.
         typed(static_cast<std::uint16_t>(wparam));
+        return 0;
+    default: break;
+    }
+    return std::nullopt;
+}
+
+bool Win32Backend::key_down(unsigned virtual_key, std::intptr_t lparam) {
+    auto const alt = (static_cast<unsigned long>(lparam) & (1UL << 29)) != 0;
+    auto const repeat = (static_cast<unsigned long>(lparam) & (1UL << 30)) != 0;
+    auto const action = key_action(virtual_key, alt, repeat);
+    if (action.toggle_fullscreen) {
+        toggle_fullscreen();
+    }
+    if (action.toggle_fit) {
+        m_settings.fit = m_settings.fit == FitMode::Sharp ? FitMode::Whole : FitMode::Sharp;
+        InvalidateRect(as_window(m_window), nullptr, FALSE);
+    }
+    if (action.save_picture) {
+        m_events.push_back({Event::Kind::SavePicture});
+    }
+    if (action.key) {
+        m_events.push_back({Event::Kind::Key, *action.key});
+    }
+    return action.handled;
+}
+
+std::optional<std::intptr_t> Win32Backend::handle_window_message(void* window_handle,
+                                                                 unsigned message,
+                                                                 std::intptr_t lparam) {
+    auto* const window = as_window(window_handle);
+    switch (message) {
+    case WM_CLOSE:
+        // The run ends at the next statement; the window goes with the backend.
+        m_events.push_back({Event::Kind::Close});
         return 0;
     case WM_ERASEBKGND:
         // With a picture, paint() covers every pixel; before one, the class's
@@ -285,7 +314,7 @@ std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message
     }
     default: break;
     }
-    return DefWindowProcW(window, message, wparam, lparam);
+    return std::nullopt;
 }
 
 void Win32Backend::typed(std::uint16_t unit) {
@@ -316,18 +345,14 @@ void Win32Backend::pump_events(Host& host) {
 }
 
 void Win32Backend::save_picture(Host& host) {
-    auto const notice =
-        desktop::save_notice(m_settings.caption, desktop::save_picture_now(host.picture()));
-    if (!notice.line.empty() && m_settings.notices != nullptr) {
-        *m_settings.notices << notice.line << std::flush;
-    }
-    SetWindowTextW(as_window(m_window), to_wide(notice.caption).c_str());
-    m_caption_until_us = wall_now_us() + desktop::SaveNoticeUs;
+    auto const caption =
+        m_caption_notice.begin(m_settings.caption, desktop::save_picture_now(host.picture()),
+                               m_settings.notices, wall_now_us());
+    SetWindowTextW(as_window(m_window), to_wide(caption).c_str());
 }
 
 void Win32Backend::restore_caption() {
-    if (m_caption_until_us >= 0 && wall_now_us() >= m_caption_until_us) {
-        m_caption_until_us = -1;
+    if (m_caption_notice.ended(wall_now_us())) {
         SetWindowTextW(as_window(m_window), to_wide(m_settings.caption).c_str());
     }
 }
@@ -505,8 +530,8 @@ void Win32Backend::wait_for_event() {
     // A notice in the caption goes away on time with nothing else happening:
     // the wait ends then, as if a message had come.
     DWORD timeout = INFINITE;
-    if (m_caption_until_us >= 0) {
-        auto const left_us = std::max<std::int64_t>(m_caption_until_us - wall_now_us(), 0);
+    if (auto const until_us = m_caption_notice.until_us()) {
+        auto const left_us = std::max<std::int64_t>(*until_us - wall_now_us(), 0);
         timeout = static_cast<DWORD>(std::min<std::int64_t>((left_us + 999) / 1000, 10'000));
     }
     if (MsgWaitForMultipleObjectsEx(0, nullptr, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE) ==
@@ -518,10 +543,7 @@ void Win32Backend::wait_for_event() {
 }
 
 void Win32Backend::report_fatal(std::string_view message) {
-    std::string const text(message);
-    if (m_settings.fatal_log != nullptr) {
-        *m_settings.fatal_log << text << std::flush;
-    }
+    auto const text = desktop::log_fatal_report(m_settings.fatal_log, message);
     // A box over a full-screen window could end up hidden behind it.
     if (m_fullscreen) {
         leave_fullscreen();

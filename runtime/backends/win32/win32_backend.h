@@ -5,8 +5,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "desktop/caption_notice.h"
+#include "desktop/window_opening.h"
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
 #include "runtime/window_settings.h"
@@ -31,7 +34,9 @@ public:
     // Registers the class and opens the window, and the audio device unless
     // muted; a missing audio device only silences the beep. Returns null
     // with the reason when no window can be opened.
-    static std::unique_ptr<Win32Backend> open(WindowSettings settings, std::string& error);
+    static std::unique_ptr<Win32Backend> open(WindowSettings settings, std::string& error) {
+        return desktop::WindowOpening::open<Win32Backend>(std::move(settings), error);
+    }
 
     ~Win32Backend() override;
     Win32Backend(Win32Backend const&) = delete;
@@ -60,8 +65,31 @@ public:
                                  std::intptr_t lparam);
 
 private:
+    friend desktop::WindowOpening;
+
     explicit Win32Backend(WindowSettings settings);
+    // Registers the class and opens the window, shown: false with the reason
+    // when Windows refuses either.
     bool create_window(std::string& error);
+    // The performance counter's rate and the waitable timer of the sleeps.
+    void start_clock();
+    bool register_class(std::string& error);
+    // The new window's whole factor, for the primary display's work area.
+    int choose_scale() const;
+    // The window at `scale`, its client area that many times the picture,
+    // centred in the primary display's work area.
+    bool make_window(int scale, std::string& error);
+    void show_window();
+    void open_audio();
+    // The window procedure's work by kind of message: what was typed, and
+    // what happens to the window. Nothing for a message left to
+    // DefWindowProc.
+    std::optional<std::intptr_t> handle_input(unsigned message, std::uintptr_t wparam,
+                                              std::intptr_t lparam);
+    std::optional<std::intptr_t> handle_window_message(void* window, unsigned message,
+                                                       std::intptr_t lparam);
+    // WM_KEYDOWN and WM_SYSKEYDOWN: whether the key was taken.
+    bool key_down(unsigned virtual_key, std::intptr_t lparam);
     void paint(void* device_context);
     void redraw();
     void toggle_fullscreen();
@@ -96,8 +124,8 @@ private:
     std::vector<std::uint32_t> m_scaled;
     bool m_scaled_valid = false;
     std::vector<Event> m_events;
-    // Until when (wall clock) the caption tells of a saved picture.
-    std::int64_t m_caption_until_us = -1;
+    // The caption's notice of a saved picture.
+    desktop::CaptionNotice m_caption_notice;
     Utf16Joiner m_joiner;
 };
 
