@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "headless/whole_file.h"
+#include "whole_file.h"
 
 namespace app {
 namespace {
@@ -21,7 +21,7 @@ namespace {
 // in binary mode (a trace's bytes are those of every platform) and with
 // UTF-16 names.
 #ifdef _WIN32
-using runtime::headless::wide_path;
+using runtime::io::wide_path;
 int open_trace(std::string const& path) {
     return ::_wopen(wide_path(path).c_str(),
                     _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
@@ -129,7 +129,7 @@ std::string TraceFile::removable_name() const {
 #else
     struct stat open_file {};
     struct stat named {};
-    auto const target = runtime::headless::whole_file_target(m_path);
+    auto const target = runtime::io::whole_file_target(m_path);
     if (target.empty() || ::fstat(m_fd, &open_file) != 0 || ::lstat(target.c_str(), &named) != 0 ||
         named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino) {
         return {};

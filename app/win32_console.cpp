@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "win32/wide_text.h"
+#include "wide_text.h"
 
 namespace app {
 namespace {

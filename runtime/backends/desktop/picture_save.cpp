@@ -1,4 +1,4 @@
-#include "desktop/picture_save.h"
+#include "picture_save.h"
 
 #include <array>
 #include <cerrno>
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "headless/picture_files.h"
+#include "picture_files.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -239,7 +239,7 @@ SavedPicture save_picture(RgbFrame const& picture, std::string const& folder,
                           std::tm const& local) {
     SavedPicture result;
     std::vector<std::byte> png;
-    if (!headless::encode_png_picture(picture, png)) {
+    if (!io::encode_png_picture(picture, png)) {
         result.reason = "PNG encoding failed";
         return result;
     }

@@ -1,4 +1,4 @@
-#include "sdl2/sdl_backend.h"
+#include "sdl_backend.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,16 +10,16 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/beep_tone.h"
-#include "desktop/picture_fit.h"
+#include "beep_tone.h"
+#include "error_box.h"
+#include "picture_fit.h"
+#include "program_icon.h"
 #include "runtime/geometry.h"
 #include "runtime/picture_scale.h"
 #include "runtime/utf8.h"
-#include "sdl2/error_box.h"
-#include "sdl2/program_icon.h"
-#include "sdl2/stop_signals.h"
-#include "sdl2/window_show.h"
-#include "sdl2/x11_errors.h"
+#include "window_show.h"
+#include "x11/stop_signals.h"
+#include "x11/x11_errors.h"
 
 namespace runtime::sdl2 {
 namespace {
@@ -287,7 +287,7 @@ bool SdlBackend::create_window(std::string& error) {
     SDL_SetWindowMinimumSize(m_window, MinimumWindowWidth, MinimumWindowHeight);
     limit_window_size();
 
-    auto icon = draw_program_icon(WindowIconSizePx);
+    auto icon = desktop::draw_program_icon(WindowIconSizePx);
     if (auto* surface =
             SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.size_px, icon.size_px, 32,
                                                icon.size_px * 4, SDL_PIXELFORMAT_ARGB8888)) {

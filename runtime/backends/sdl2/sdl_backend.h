@@ -11,7 +11,7 @@
 
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
-#include "runtime/window_settings.h"
+#include "window_settings.h"
 
 namespace runtime::sdl2 {
 

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "desktop/picture_save.h"
-#include "sdl2/sdl_backend.h"
+#include "picture_save.h"
+#include "sdl_backend.h"
 
 namespace runtime::sdl2 {
 

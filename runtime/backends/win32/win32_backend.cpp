@@ -1,4 +1,4 @@
-#include "win32/win32_backend.h"
+#include "win32_backend.h"
 
 #include <windows.h>
 
@@ -7,11 +7,11 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/picture_fit.h"
-#include "desktop/picture_save.h"
+#include "picture_fit.h"
+#include "picture_save.h"
 #include "runtime/geometry.h"
-#include "win32/wave_beep.h"
-#include "win32/wide_text.h"
+#include "wave_beep.h"
+#include "wide_text.h"
 
 // Windows 10 1803 and later; older ones refuse the flag.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION

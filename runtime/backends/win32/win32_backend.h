@@ -9,8 +9,8 @@
 
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
-#include "runtime/window_settings.h"
-#include "win32/win32_keys.h"
+#include "win32_keys.h"
+#include "window_settings.h"
 
 namespace runtime::win32 {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace runtime::headless {
+namespace runtime::io {
 
 // Encodes 8-bit samples, row by row, as a PNG file's bytes, appended to
 // `out`: 3 channels (RGB) or 4 (RGBA). Returns false when encoding failed
@@ -13,4 +13,4 @@ namespace runtime::headless {
 bool encode_png(std::vector<std::byte>& out, int width, int height, int channels,
                 std::uint8_t const* samples);
 
-}  // namespace runtime::headless
+}  // namespace runtime::io

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "headless/whole_file.h"
+#include "whole_file.h"
 
-namespace runtime::headless {
+namespace runtime::io {
 
 std::wstring wide_path(std::string const& path) {
     return std::filesystem::path(
@@ -157,4 +157,4 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
 
 std::string whole_file_target(std::string const& path) { return path; }
 
-}  // namespace runtime::headless
+}  // namespace runtime::io

@@ -8,9 +8,9 @@
 
 #include <new>
 
-#include "headless/png_encoder.h"
+#include "png_encoder.h"
 
-namespace runtime::headless {
+namespace runtime::io {
 namespace {
 
 struct Sink {
@@ -42,4 +42,4 @@ bool encode_png(std::vector<std::byte>& out, int width, int height, int channels
     return encoded && sink.ok;
 }
 
-}  // namespace runtime::headless
+}  // namespace runtime::io

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace runtime::headless {
+namespace runtime::io {
 
 // Writes `bytes` as the whole content of the file at `path`. On failure
 // returns false with `reason` set to why, in words (such as "No space left on
@@ -44,4 +44,4 @@ std::string whole_file_target(std::string const& path);
 std::wstring wide_path(std::string const& path);
 #endif
 
-}  // namespace runtime::headless
+}  // namespace runtime::io
