@@ -13,4 +13,10 @@ namespace runtime::io {
 bool encode_png(std::vector<std::byte>& out, int width, int height, int channels,
                 std::uint8_t const* samples);
 
+// The Windows build's encoder under a name of its own, so that a native
+// build that has it beside libpng's (the tests') calls this one, not the
+// other. Same contract as encode_png.
+bool encode_png_with_stb(std::vector<std::byte>& out, int width, int height, int channels,
+                         std::uint8_t const* samples);
+
 }  // namespace runtime::io

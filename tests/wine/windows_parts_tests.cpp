@@ -208,7 +208,8 @@ TEST(WindowsPngEncoder, writes_the_pixels_that_the_linux_build_writes) {
         samples.push_back(static_cast<std::uint8_t>(pixel));
     }
     std::vector<std::byte> encoded;
-    ASSERT_TRUE(runtime::io::encode_png(encoded, frame.width, frame.height, 3, samples.data()));
+    ASSERT_TRUE(
+        runtime::io::encode_png_with_stb(encoded, frame.width, frame.height, 3, samples.data()));
     auto const windows_path = folder / "stb.png";
     auto* const file = std::fopen(windows_path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
