@@ -10,6 +10,7 @@
 #include "picture_fit.h"
 #include "picture_save.h"
 #include "runtime/geometry.h"
+#include "system_message.h"
 #include "wave_beep.h"
 #include "wide_text.h"
 
@@ -153,7 +154,7 @@ bool Win32Backend::create_window(std::string& error) {
     auto const size = window_size_for(client_width, client_height, style);
     auto const x = work.left + std::max(0L, (work.right - work.left - size.cx) / 2);
     auto const y = work.top + std::max(0L, (work.bottom - work.top - size.cy) / 2);
-    auto const caption = to_wide(m_settings.caption);
+    auto const caption = io::to_wide(m_settings.caption);
     auto* const window = CreateWindowExW(0, ClassName, caption.c_str(), style, x, y, size.cx,
                                          size.cy, nullptr, nullptr, instance, this);
     if (window == nullptr) {
@@ -321,14 +322,14 @@ void Win32Backend::save_picture(Host& host) {
     if (!notice.line.empty() && m_settings.notices != nullptr) {
         *m_settings.notices << notice.line << std::flush;
     }
-    SetWindowTextW(as_window(m_window), to_wide(notice.caption).c_str());
+    SetWindowTextW(as_window(m_window), io::to_wide(notice.caption).c_str());
     m_caption_until_us = wall_now_us() + desktop::SaveNoticeUs;
 }
 
 void Win32Backend::restore_caption() {
     if (m_caption_until_us >= 0 && wall_now_us() >= m_caption_until_us) {
         m_caption_until_us = -1;
-        SetWindowTextW(as_window(m_window), to_wide(m_settings.caption).c_str());
+        SetWindowTextW(as_window(m_window), io::to_wide(m_settings.caption).c_str());
     }
 }
 
@@ -526,8 +527,8 @@ void Win32Backend::report_fatal(std::string_view message) {
     if (m_fullscreen) {
         leave_fullscreen();
     }
-    MessageBoxW(as_window(m_window), to_wide(text).c_str(), to_wide(m_settings.caption).c_str(),
-                MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+    MessageBoxW(as_window(m_window), io::to_wide(text).c_str(),
+                io::to_wide(m_settings.caption).c_str(), MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
 }
 
 }  // namespace runtime::win32
