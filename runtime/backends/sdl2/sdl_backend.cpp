@@ -231,7 +231,7 @@ bool SdlBackend::create_window(std::string& error) {
     // is not affected, and a user's own setting is kept.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
 #ifndef _WIN32
-    // Stop signals are the watcher's (stop_signals.h), not SDL's handlers'.
+    // Stop signals are the watcher's (x11/stop_signals.h), not SDL's handlers'.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 #endif
     let_messages_to_closed_windows_pass();
