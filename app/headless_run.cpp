@@ -10,12 +10,12 @@
 
 #include "app/output_files.h"
 #include "app/trace_file.h"
-#include "headless/gif_recording.h"
-#include "headless/headless_backend.h"
-#include "headless/picture_files.h"
-#include "headless/whole_file.h"
+#include "gif_recording.h"
+#include "headless_backend.h"
 #include "lesson/lesson.h"
+#include "picture_files.h"
 #include "runtime/screen.h"
+#include "whole_file.h"
 
 namespace app {
 
@@ -33,7 +33,7 @@ int run_headless(Options const& options, std::ostream& errors) {
         errors << "locus: " << parsed.error << '\n';
         return 2;
     }
-    if (!options.record_path.empty() && !runtime::headless::GifRecording::available()) {
+    if (!options.record_path.empty() && !runtime::io::GifRecording::available()) {
         errors << "locus: --record: this build cannot record GIF files\n";
         return 2;
     }
@@ -64,7 +64,7 @@ int run_headless(Options const& options, std::ostream& errors) {
     }
 
     runtime::headless::HeadlessBackend backend(std::move(parsed.script));
-    runtime::headless::GifRecording recording(options.record_scale);
+    runtime::io::GifRecording recording(options.record_scale);
     if (!options.record_path.empty()) {
         backend.record(recording);
     }
@@ -85,12 +85,12 @@ int run_headless(Options const& options, std::ostream& errors) {
 
     std::string error;
     if (!options.shot_path.empty() &&
-        !runtime::headless::write_png(options.shot_path, screen.picture(), error)) {
+        !runtime::io::write_png(options.shot_path, screen.picture(), error)) {
         errors << "locus: " << error << '\n';
         status = 1;
     }
     if (!options.text_path.empty() &&
-        !runtime::headless::write_text_file(options.text_path, screen.text_dump(), error)) {
+        !runtime::io::write_text_file(options.text_path, screen.text_dump(), error)) {
         errors << "locus: " << error << '\n';
         status = 1;
     }
@@ -98,7 +98,7 @@ int run_headless(Options const& options, std::ostream& errors) {
         std::vector<std::byte> gif;
         std::string reason;
         if (!recording.finish(screen.picture(), screen.now_us(), gif, reason) ||
-            !runtime::headless::write_whole_file(options.record_path, gif, reason)) {
+            !runtime::io::write_whole_file(options.record_path, gif, reason)) {
             errors << "locus: cannot write " << options.record_path << ": " << reason << '\n';
             status = 1;
         }

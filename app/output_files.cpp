@@ -12,7 +12,8 @@
 #include <system_error>
 #include <variant>
 
-#include "headless/whole_file.h"
+#include "whole_file.h"
+#include "wide_text.h"
 
 namespace app {
 namespace {
@@ -35,7 +36,7 @@ std::optional<Identity> identity_of(std::string const& path) {
 #ifdef _WIN32
     // Windows has no inode numbers in stat: the volume and the file index
     // tell a file.
-    auto* const file = CreateFileW(runtime::headless::wide_path(path).c_str(), FILE_READ_ATTRIBUTES,
+    auto* const file = CreateFileW(runtime::io::to_wide(path).c_str(), FILE_READ_ATTRIBUTES,
                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -64,7 +65,7 @@ std::optional<Identity> identity_of(std::string const& path) {
         return identity;
     }
 #endif
-    auto target = runtime::headless::whole_file_target(path);
+    auto target = runtime::io::whole_file_target(path);
     if (target.empty()) {
         target = path;
     }

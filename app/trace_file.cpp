@@ -12,7 +12,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "headless/whole_file.h"
+#include "whole_file.h"
+#include "wide_text.h"
 
 namespace app {
 namespace {
@@ -21,9 +22,9 @@ namespace {
 // in binary mode (a trace's bytes are those of every platform) and with
 // UTF-16 names.
 #ifdef _WIN32
-using runtime::headless::wide_path;
+using runtime::io::to_wide;
 int open_trace(std::string const& path) {
-    return ::_wopen(wide_path(path).c_str(),
+    return ::_wopen(to_wide(path).c_str(),
                     _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
                     _S_IREAD | _S_IWRITE);
 }
@@ -34,7 +35,7 @@ bool cut_back(int fd, long long length) {
     return ::_chsize_s(fd, length) == 0 && ::_lseeki64(fd, length, SEEK_SET) >= 0;
 }
 int close_descriptor(int fd) { return ::_close(fd); }
-void remove_file(std::string const& path) { ::_wunlink(wide_path(path).c_str()); }
+void remove_file(std::string const& path) { ::_wunlink(to_wide(path).c_str()); }
 #else
 int open_trace(std::string const& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
@@ -129,7 +130,7 @@ std::string TraceFile::removable_name() const {
 #else
     struct stat open_file {};
     struct stat named {};
-    auto const target = runtime::headless::whole_file_target(m_path);
+    auto const target = runtime::io::whole_file_target(m_path);
     if (target.empty() || ::fstat(m_fd, &open_file) != 0 || ::lstat(target.c_str(), &named) != 0 ||
         named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino) {
         return {};

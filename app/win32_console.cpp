@@ -9,7 +9,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "win32/wide_text.h"
+#include "wide_text.h"
 
 namespace app {
 namespace {
@@ -85,7 +85,7 @@ void ConsoleOutput::finish(int status) {
     if (text.empty()) {
         return;
     }
-    MessageBoxW(nullptr, runtime::win32::to_wide(text).c_str(), L"locus",
+    MessageBoxW(nullptr, runtime::io::to_wide(text).c_str(), L"locus",
                 MB_OK | (status == 0 ? MB_ICONINFORMATION : MB_ICONERROR));
 }
 
@@ -101,7 +101,7 @@ std::vector<std::string> utf8_arguments() {
         return result;
     }
     for (int i = 1; i < count; ++i) {
-        result.push_back(runtime::win32::to_utf8(arguments[i]));
+        result.push_back(runtime::io::to_utf8(arguments[i]));
     }
     LocalFree(arguments);
     return result;

@@ -12,11 +12,11 @@
 #include "runtime/screen.h"
 #ifdef _WIN32
 #include "app/win32_console.h"
-#include "win32/win32_backend.h"
+#include "win32_backend.h"
 #else
-#include "sdl2/sdl_backend.h"
-#include "sdl2/stop_signals.h"
-#include "sdl2/x11_errors.h"
+#include "sdl_backend.h"
+#include "x11/stop_signals.h"
+#include "x11/x11_errors.h"
 #endif
 
 #ifdef LOCUS_TEST_HOOKS

@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "headless/headless_backend.h"
-#include "headless/key_script.h"
+#include "headless_backend.h"
+#include "key_script.h"
 #include "lesson/lesson.h"
 #include "runtime/screen.h"
 

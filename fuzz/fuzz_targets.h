@@ -26,8 +26,8 @@
 
 #include "core/number_format.h"
 #include "core/number_parse.h"
-#include "headless/headless_backend.h"
-#include "headless/key_script.h"
+#include "headless_backend.h"
+#include "key_script.h"
 #include "lesson/lesson.h"
 #include "runtime/decimal_chars.h"
 #include "runtime/screen.h"

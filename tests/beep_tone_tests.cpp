@@ -1,6 +1,6 @@
 #ifdef LOCUS_HAVE_SDL2
 
-#include "desktop/beep_tone.h"
+#include "beep_tone.h"
 
 #include <gtest/gtest.h>
 

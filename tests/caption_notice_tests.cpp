@@ -1,6 +1,6 @@
 #ifdef LOCUS_HAVE_SDL2
 
-#include "desktop/caption_notice.h"
+#include "caption_notice.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // events that answer it and those that do not, and its event loop.
 #ifdef LOCUS_HAVE_SDL2
 
-#include "sdl2/error_box.h"
+#include "error_box.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the pictures as they were shown, its delays add up to the recorded virtual
 // time, and a run that records writes its file whole or not at all.
 
-#include "headless/gif_recording.h"
+#include "gif_recording.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@
 namespace {
 
 using runtime::RgbFrame;
-using runtime::headless::GifRecording;
+using runtime::io::GifRecording;
 
 struct Image {
     int left = 0;

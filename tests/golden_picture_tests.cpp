@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "headless/picture_files.h"
+#include "picture_files.h"
 #include "png_reader.h"
 
 namespace {
@@ -194,7 +194,7 @@ std::string compare_with_golden(fs::path const& golden_dir, std::string const& n
     test::TemporaryFolder folder("made");
     auto const made = folder / (name + ".png");
     std::string error;
-    if (!runtime::headless::write_png(made.string(), picture, error)) {
+    if (!runtime::io::write_png(made.string(), picture, error)) {
         return error;
     }
     return compare_bytes_with_golden(

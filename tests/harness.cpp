@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "headless/headless_backend.h"
+#include "headless_backend.h"
 #include "runtime/palette.h"
 
 namespace test {

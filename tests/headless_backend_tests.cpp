@@ -2,7 +2,7 @@
 // program next waits for the keyboard, a key after a wait as soon as the
 // wait is over, and shots and text dumps of the screen as it stands.
 
-#include "headless/headless_backend.h"
+#include "headless_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "headless/key_script.h"
+#include "key_script.h"
 #include "runtime/screen.h"
 
 namespace {

@@ -26,8 +26,8 @@
 #include "app/options.h"
 #include "app/output_files.h"
 #include "child_run.h"
-#include "headless/key_script.h"
-#include "headless/picture_files.h"
+#include "key_script.h"
+#include "picture_files.h"
 #include "png_reader.h"
 #include "test_files.h"
 
@@ -239,7 +239,7 @@ TEST(OutputFiles, a_run_killed_while_it_writes_pictures_leaves_each_one_whole) {
     old_picture.height = 1;
     old_picture.pixels = {0xff0000, 0x00ff00};
     std::string error;
-    ASSERT_TRUE(runtime::headless::write_png(reference.string(), old_picture, error)) << error;
+    ASSERT_TRUE(runtime::io::write_png(reference.string(), old_picture, error)) << error;
     auto const old_bytes = read_file(reference);
     ChildRun made;
     made.arguments = {"--headless", "--seed", "1", "--shot", reference.string()};

@@ -1,6 +1,6 @@
 #ifdef LOCUS_HAVE_SDL2
 
-#include "desktop/picture_fit.h"
+#include "picture_fit.h"
 
 #include <gtest/gtest.h>
 

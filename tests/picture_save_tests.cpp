@@ -2,7 +2,7 @@
 // pictures folder from the environment and user-dirs.dirs (outside input),
 // and files created only where none is.
 
-#include "desktop/picture_save.h"
+#include "picture_save.h"
 
 #include <gtest/gtest.h>
 

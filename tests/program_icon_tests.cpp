@@ -1,6 +1,6 @@
 #ifdef LOCUS_HAVE_SDL2
 
-#include "sdl2/program_icon.h"
+#include "program_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 namespace {
 
 TEST(ProgramIcon, shows_a_and_b_in_the_lesson_colours_on_a_rounded_black_square) {
-    constexpr runtime::sdl2::IconLayout Layout;
+    constexpr runtime::desktop::IconLayout Layout;
     for (int const size : {16, 32, 48, 256}) {
         SCOPED_TRACE(size);
-        auto const icon = runtime::sdl2::draw_program_icon(size);
+        auto const icon = runtime::desktop::draw_program_icon(size);
         ASSERT_EQ(icon.size_px, size);
         ASSERT_EQ(icon.pixels.size(), static_cast<std::size_t>(size * size));
         auto pixel_at = [&](double x, double y) {
@@ -31,7 +31,7 @@ TEST(ProgramIcon, shows_a_and_b_in_the_lesson_colours_on_a_rounded_black_square)
         // The background between the parts is black.
         EXPECT_EQ(pixel_at(0.25, 0.2), 0xff000000u | runtime::Palette[0]);
     }
-    EXPECT_EQ(runtime::sdl2::draw_program_icon(0).size_px, 0);
+    EXPECT_EQ(runtime::desktop::draw_program_icon(0).size_px, 0);
 }
 
 }  // namespace

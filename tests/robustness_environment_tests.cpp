@@ -31,7 +31,7 @@
 
 #ifdef LOCUS_HAVE_SDL2
 #include "app/window_run.h"
-#include "sdl2/sdl_backend.h"
+#include "sdl_backend.h"
 #endif
 
 namespace {

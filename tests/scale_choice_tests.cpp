@@ -1,6 +1,6 @@
 #ifdef LOCUS_HAVE_SDL2
 
-#include "desktop/scale_choice.h"
+#include "scale_choice.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "runtime/keys.h"
 #include "runtime/palette.h"
 #include "runtime/picture_scale.h"
-#include "sdl2/sdl_backend.h"
+#include "sdl_backend.h"
 #include "sdl_offscreen.h"
 
 namespace {

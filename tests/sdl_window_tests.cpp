@@ -22,7 +22,7 @@
 #include "app/window_run.h"
 #include "harness.h"
 #include "runtime/forwarding_backend.h"
-#include "sdl2/sdl_backend.h"
+#include "sdl_backend.h"
 #include "sdl_offscreen.h"
 
 namespace {

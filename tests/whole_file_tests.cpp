@@ -2,7 +2,7 @@
 // never a mix, an empty or a half file; links are written through, devices
 // in place, and a failure leaves no new file behind.
 
-#include "headless/whole_file.h"
+#include "whole_file.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using runtime::headless::write_whole_file;
+using runtime::io::write_whole_file;
 using test::read_file;
 
 void put(fs::path const& path, std::string const& bytes) {

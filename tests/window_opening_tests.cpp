@@ -1,6 +1,6 @@
 #ifdef LOCUS_HAVE_SDL2
 
-#include "desktop/window_opening.h"
+#include "window_opening.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "headless/picture_files.h"
-#include "headless/png_encoder.h"
-#include "sdl2/program_icon.h"
+#include "picture_files.h"
+#include "png_encoder.h"
+#include "program_icon.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr int LargestSizePx = 1024;
 // A .ico entry's side is one byte, 0 standing for 256.
 constexpr int LargestIcoSizePx = 256;
 
-std::vector<std::uint8_t> rgba_samples(runtime::sdl2::IconImage const& icon) {
+std::vector<std::uint8_t> rgba_samples(runtime::desktop::IconImage const& icon) {
     std::vector<std::uint8_t> samples;
     samples.reserve(icon.pixels.size() * 4);
     for (auto const pixel : icon.pixels) {
@@ -35,10 +35,10 @@ std::vector<std::uint8_t> rgba_samples(runtime::sdl2::IconImage const& icon) {
     return samples;
 }
 
-bool write_icon(std::filesystem::path const& path, runtime::sdl2::IconImage const& icon) {
+bool write_icon(std::filesystem::path const& path, runtime::desktop::IconImage const& icon) {
     std::string error;
-    return runtime::headless::write_png_samples(path.string(), icon.size_px, icon.size_px, 4,
-                                                rgba_samples(icon), error);
+    return runtime::io::write_png_samples(path.string(), icon.size_px, icon.size_px, 4,
+                                          rgba_samples(icon), error);
 }
 
 void put16(std::vector<std::uint8_t>& out, unsigned value) {
@@ -55,13 +55,13 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
 // later read them; the small ones the classic device-independent bitmap:
 // 32-bit BGRA rows bottom up, then the 1-bit mask (set where the icon is
 // transparent) for the programs that do not read alpha.
-std::vector<std::uint8_t> ico_image(runtime::sdl2::IconImage const& icon, bool& ok) {
+std::vector<std::uint8_t> ico_image(runtime::desktop::IconImage const& icon, bool& ok) {
     std::vector<std::uint8_t> out;
     auto const size = icon.size_px;
     if (size >= 128) {
         std::vector<std::byte> png;
         auto const samples = rgba_samples(icon);
-        ok = runtime::headless::encode_png(png, size, size, 4, samples.data());
+        ok = runtime::io::encode_png(png, size, size, 4, samples.data());
         for (auto const byte : png) {
             out.push_back(static_cast<std::uint8_t>(byte));
         }
@@ -107,7 +107,7 @@ bool write_ico(std::filesystem::path const& path, std::vector<int> const& sizes)
     std::vector<std::vector<std::uint8_t>> images;
     for (auto const size : sizes) {
         bool ok = false;
-        images.push_back(ico_image(runtime::sdl2::draw_program_icon(size), ok));
+        images.push_back(ico_image(runtime::desktop::draw_program_icon(size), ok));
         if (!ok) {
             return false;
         }
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
         std::error_code created;
         std::filesystem::create_directories(folder, created);
         auto const path = folder / "locus.png";
-        if (created || !write_icon(path, runtime::sdl2::draw_program_icon(size_px))) {
+        if (created || !write_icon(path, runtime::desktop::draw_program_icon(size_px))) {
             std::cerr << "icon_gen: cannot write " << path.string() << '\n';
             return 1;
         }

@@ -14,7 +14,7 @@
 #include "lesson/program_identity.h"
 #include "runtime/decimal_chars.h"
 #include "runtime/screen.h"
-#include "web/web_backend.h"
+#include "web_backend.h"
 
 #ifdef LOCUS_TEST_HOOKS
 #include "runtime/utf8.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "headless/picture_files.h"
+#include "picture_files.h"
 #include "png_reader.h"
 #include "runtime/rgb_frame.h"
 #include "test_files.h"
@@ -50,7 +50,7 @@ void write_png(fs::path const& path, RgbImage const& picture) {
     frame.height = picture.height_px;
     frame.pixels = picture.pixels;
     std::string error;
-    if (!runtime::headless::write_png(path.string(), frame, error)) {
+    if (!runtime::io::write_png(path.string(), frame, error)) {
         ADD_FAILURE() << error;
     }
 }

@@ -11,7 +11,7 @@
 #include <iostream>
 #include <string>
 
-#include "sdl2/sdl_backend.h"
+#include "sdl_backend.h"
 
 int main(int argc, char** argv) {
     std::string const mode = argc == 2 ? argv[1] : "";

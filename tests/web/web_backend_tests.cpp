@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "idle_clock.h"
+#include "key_feed.h"
+#include "picture_rgba.h"
 #include "runtime/backend.h"
 #include "runtime/keys.h"
-#include "web/idle_clock.h"
-#include "web/key_feed.h"
-#include "web/picture_rgba.h"
 
 namespace {
 

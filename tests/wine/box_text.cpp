@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+#include "wide_text.h"
+
 namespace {
 
 BOOL CALLBACK find_text(HWND child, LPARAM found) {
@@ -52,11 +54,7 @@ int main() {
     if (text.empty()) {
         return 1;
     }
-    auto const size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                          nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                        nullptr, nullptr);
+    auto const utf8 = runtime::io::to_utf8(text);
     // The text as it is, without Windows' line ends.
     _setmode(_fileno(stdout), _O_BINARY);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);

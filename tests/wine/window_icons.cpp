@@ -5,9 +5,9 @@
 
 namespace test {
 
-std::vector<runtime::sdl2::IconImage> window_icons(std::string const& display_name,
-                                                   unsigned long window) {
-    std::vector<runtime::sdl2::IconImage> icons;
+std::vector<runtime::desktop::IconImage> window_icons(std::string const& display_name,
+                                                      unsigned long window) {
+    std::vector<runtime::desktop::IconImage> icons;
     auto* const display = XOpenDisplay(display_name.c_str());
     if (display == nullptr) {
         return icons;
@@ -28,7 +28,7 @@ std::vector<runtime::sdl2::IconImage> window_icons(std::string const& display_na
             if (width == 0 || width != height || i + 2 + width * height > items) {
                 break;
             }
-            runtime::sdl2::IconImage icon;
+            runtime::desktop::IconImage icon;
             icon.size_px = static_cast<int>(width);
             for (unsigned long p = 0; p < width * height; ++p) {
                 icon.pixels.push_back(static_cast<std::uint32_t>(values[i + 2 + p]));

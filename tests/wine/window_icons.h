@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "sdl2/program_icon.h"
+#include "program_icon.h"
 
 namespace test {
 
 // Every square icon of the window's _NET_WM_ICON, as 0xAARRGGBB pixels;
 // none when the display or the property is missing.
-std::vector<runtime::sdl2::IconImage> window_icons(std::string const& display_name,
-                                                   unsigned long window);
+std::vector<runtime::desktop::IconImage> window_icons(std::string const& display_name,
+                                                      unsigned long window);
 
 }  // namespace test

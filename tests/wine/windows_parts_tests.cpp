@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "headless/picture_files.h"
+#include "picture_files.h"
 #include "png_reader.h"
-#include "sdl2/program_icon.h"
+#include "program_icon.h"
 #include "test_files.h"
-#include "win32/win32_keys.h"
+#include "win32_keys.h"
 
 #ifdef LOCUS_HAVE_STB_ENCODER
-#include "headless/png_encoder.h"
+#include "png_encoder.h"
 #endif
 
 namespace {
@@ -150,7 +150,7 @@ TEST(WindowsIcon, ico_file_holds_every_size_of_the_program_icon) {
         auto const length = u32(entry + 8);
         auto const offset = u32(entry + 12);
         ASSERT_LE(std::size_t{offset} + length, file.size());
-        auto const drawn = runtime::sdl2::draw_program_icon(size);
+        auto const drawn = runtime::desktop::draw_program_icon(size);
         std::vector<std::uint32_t> pixels;
         if (file.compare(offset, 4, "\x89PNG") == 0) {
             png_image image{};
@@ -199,7 +199,7 @@ TEST(WindowsPngEncoder, writes_the_pixels_that_the_linux_build_writes) {
                     0x123456, 0x654321, 0xabcdef, 0x0f0f0f, 0xf0f0f0, 0x7f8081, 0x000001};
     std::string error;
     auto const linux_path = folder / "libpng.png";
-    ASSERT_TRUE(runtime::headless::write_png(linux_path.string(), frame, error)) << error;
+    ASSERT_TRUE(runtime::io::write_png(linux_path.string(), frame, error)) << error;
 
     std::vector<std::uint8_t> samples;
     for (auto const pixel : frame.pixels) {
@@ -209,7 +209,7 @@ TEST(WindowsPngEncoder, writes_the_pixels_that_the_linux_build_writes) {
     }
     std::vector<std::byte> encoded;
     ASSERT_TRUE(
-        runtime::headless::encode_png(encoded, frame.width, frame.height, 3, samples.data()));
+        runtime::io::encode_png_with_stb(encoded, frame.width, frame.height, 3, samples.data()));
     auto const windows_path = folder / "stb.png";
     auto* const file = std::fopen(windows_path.c_str(), "wb");
     ASSERT_NE(file, nullptr);

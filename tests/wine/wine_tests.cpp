@@ -32,8 +32,8 @@
 
 #include "e2e_support.h"
 #include "process.h"
+#include "program_icon.h"
 #include "runtime/picture_scale.h"
-#include "sdl2/program_icon.h"
 #include "test_files.h"
 #include "trace_watch.h"
 #include "window_icons.h"
@@ -430,7 +430,7 @@ TEST_F(WineWindow, two_point_lesson_shows_the_headless_pictures_and_closes_with_
     ASSERT_FALSE(icons.empty()) << "the window has no icon";
     for (auto const& icon : icons) {
         SCOPED_TRACE(std::to_string(icon.size_px) + " px");
-        auto const drawn = runtime::sdl2::draw_program_icon(icon.size_px);
+        auto const drawn = runtime::desktop::draw_program_icon(icon.size_px);
         std::size_t differing = 0;
         for (std::size_t i = 0; i < icon.pixels.size(); ++i) {
             differing += icon.pixels[i] != drawn.pixels[i] ? 1 : 0;

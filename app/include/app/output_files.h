@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/options.h"
-#include "headless/key_script.h"
+#include "key_script.h"
 
 namespace app {
 

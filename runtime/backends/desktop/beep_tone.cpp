@@ -1,4 +1,4 @@
-#include "desktop/beep_tone.h"
+#include "beep_tone.h"
 
 #include <algorithm>
 #include <cmath>

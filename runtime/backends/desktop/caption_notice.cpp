@@ -1,4 +1,4 @@
-#include "desktop/caption_notice.h"
+#include "caption_notice.h"
 
 namespace runtime::desktop {
 

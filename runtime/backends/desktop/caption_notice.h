@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/picture_save.h"
+#include "picture_save.h"
 
 namespace runtime::desktop {
 

@@ -1,4 +1,4 @@
-#include "desktop/picture_fit.h"
+#include "picture_fit.h"
 
 #include <algorithm>
 

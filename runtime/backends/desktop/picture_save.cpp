@@ -1,4 +1,4 @@
-#include "desktop/picture_save.h"
+#include "picture_save.h"
 
 #include <array>
 #include <cerrno>
@@ -8,7 +8,8 @@
 #include <fstream>
 #include <vector>
 
-#include "headless/picture_files.h"
+#include "picture_files.h"
+#include "wide_text.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -44,29 +45,8 @@ std::string trimmed(std::string_view text) {
 
 #ifdef _WIN32
 
-std::wstring wide(std::string const& utf8) {
-    auto const size =
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), text.data(),
-                            size);
-    }
-    return text;
-}
-
-std::string narrow(wchar_t const* text) {
-    auto const size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<std::size_t>(std::max(size, 1)), '\0');
-    if (size > 0) {
-        WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-    }
-    utf8.resize(std::strlen(utf8.c_str()));
-    return utf8;
-}
-
 int create_new(std::string const& path) {
-    return _wopen(wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+    return _wopen(io::to_wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                   _S_IREAD | _S_IWRITE);
 }
 bool write_all(int file, std::vector<std::byte> const& bytes) {
@@ -83,10 +63,10 @@ bool write_all(int file, std::vector<std::byte> const& bytes) {
     return _commit(file) == 0;
 }
 int close_file(int file) { return _close(file); }
-void remove_file(std::string const& path) { _wremove(wide(path).c_str()); }
+void remove_file(std::string const& path) { _wremove(io::to_wide(path).c_str()); }
 bool is_folder(std::string const& path) {
     struct _stat64 status {};
-    return _wstat64(wide(path).c_str(), &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+    return _wstat64(io::to_wide(path).c_str(), &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
 }
 
 #else
@@ -179,11 +159,11 @@ std::optional<std::string> user_dirs_value(std::string_view line, std::string co
 
 std::optional<std::string> process_environment(char const* name) {
 #ifdef _WIN32
-    auto const* value = _wgetenv(wide(name).c_str());
+    auto const* value = _wgetenv(io::to_wide(name).c_str());
     if (value == nullptr) {
         return std::nullopt;
     }
-    return narrow(value);
+    return io::to_utf8(value);
 #else
     auto const* value = std::getenv(name);
     if (value == nullptr) {
@@ -198,7 +178,7 @@ std::optional<std::string> pictures_folder(Environment const& environment, std::
     (void)environment;
     PWSTR path = nullptr;
     if (SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &path) == S_OK && path != nullptr) {
-        auto folder = narrow(path);
+        auto folder = io::to_utf8(path);
         CoTaskMemFree(path);
         return folder;
     }
@@ -239,7 +219,7 @@ SavedPicture save_picture(RgbFrame const& picture, std::string const& folder,
                           std::tm const& local) {
     SavedPicture result;
     std::vector<std::byte> png;
-    if (!headless::encode_png_picture(picture, png)) {
+    if (!io::encode_png_picture(picture, png)) {
         result.reason = "PNG encoding failed";
         return result;
     }

@@ -1,6 +1,6 @@
-#include "desktop/scale_choice.h"
+#include "scale_choice.h"
 
-#include "desktop/picture_fit.h"
+#include "picture_fit.h"
 
 namespace runtime::desktop {
 

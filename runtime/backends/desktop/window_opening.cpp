@@ -1,4 +1,4 @@
-#include "desktop/window_opening.h"
+#include "window_opening.h"
 
 namespace runtime::desktop {
 

@@ -1,8 +1,8 @@
-#include "headless/headless_backend.h"
+#include "headless_backend.h"
 
 #include <iostream>
 
-#include "headless/picture_files.h"
+#include "picture_files.h"
 
 namespace runtime::headless {
 
@@ -13,7 +13,7 @@ void HeadlessBackend::present(RgbFrame const&) {
     m_presented = true;
 }
 
-void HeadlessBackend::record(GifRecording& recording) {
+void HeadlessBackend::record(io::GifRecording& recording) {
     m_recording = &recording;
     m_record_from_start = true;
     for (auto const& item : m_script.items) {
@@ -30,9 +30,9 @@ bool HeadlessBackend::run_file_item(Host& host, ScriptItem const& item) {
     std::string error;
     auto written = true;
     if (auto const* shot = std::get_if<ScriptShot>(&item)) {
-        written = write_png(shot->path, host.picture(), error);
+        written = io::write_png(shot->path, host.picture(), error);
     } else if (auto const* text = std::get_if<ScriptText>(&item)) {
-        written = write_text_file(text->path, host.text_dump(), error);
+        written = io::write_text_file(text->path, host.text_dump(), error);
     }
     if (!written) {
         m_write_error = error;

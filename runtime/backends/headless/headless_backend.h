@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "headless/gif_recording.h"
-#include "headless/key_script.h"
+#include "gif_recording.h"
+#include "key_script.h"
 #include "runtime/backend.h"
 
 namespace runtime::headless {
@@ -41,7 +41,7 @@ public:
     void report_fatal(std::string_view message) override;
 
     // The recording of this run, which must outlive the backend's run.
-    void record(GifRecording& recording);
+    void record(io::GifRecording& recording);
 
     int beeps() const { return m_beeps; }
     std::int64_t frames_presented() const { return m_frames; }
@@ -59,7 +59,7 @@ private:
     int m_beeps = 0;
     std::int64_t m_frames = 0;
     std::string m_write_error;
-    GifRecording* m_recording = nullptr;
+    io::GifRecording* m_recording = nullptr;
     bool m_record_from_start = false;
     bool m_presented = false;
 };

@@ -1,4 +1,4 @@
-#include "headless/key_script.h"
+#include "key_script.h"
 
 #include <charconv>
 #include <cmath>

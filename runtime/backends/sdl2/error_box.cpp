@@ -1,4 +1,4 @@
-#include "sdl2/error_box.h"
+#include "error_box.h"
 
 #include <SDL_syswm.h>
 

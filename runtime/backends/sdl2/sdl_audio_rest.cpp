@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "sdl2/sdl_backend.h"
+#include "sdl_backend.h"
 
 namespace runtime::sdl2 {
 void SdlBackend::rest_audio() {

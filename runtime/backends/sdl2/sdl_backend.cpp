@@ -1,4 +1,4 @@
-#include "sdl2/sdl_backend.h"
+#include "sdl_backend.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,16 +10,17 @@
 #include <string>
 #include <string_view>
 
-#include "desktop/beep_tone.h"
-#include "desktop/scale_choice.h"
+#include "beep_tone.h"
+#include "error_box.h"
+#include "picture_fit.h"
+#include "program_icon.h"
 #include "runtime/geometry.h"
 #include "runtime/picture_scale.h"
 #include "runtime/utf8.h"
-#include "sdl2/error_box.h"
-#include "sdl2/program_icon.h"
-#include "sdl2/stop_signals.h"
-#include "sdl2/window_show.h"
-#include "sdl2/x11_errors.h"
+#include "scale_choice.h"
+#include "window_show.h"
+#include "x11/stop_signals.h"
+#include "x11/x11_errors.h"
 
 namespace runtime::sdl2 {
 namespace {
@@ -228,7 +229,7 @@ void SdlBackend::set_hints() {
     // point, a minus, Enter and F1, which need none; an input method server
     // is not affected, and a user's own setting is kept.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
-    // Stop signals are the watcher's (stop_signals.h), not SDL's handlers'.
+    // Stop signals are the watcher's (x11/stop_signals.h), not SDL's handlers'.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     let_messages_to_closed_windows_pass();
 }
@@ -284,7 +285,7 @@ bool SdlBackend::make_window(int scale, std::string& error) {
     SDL_SetWindowMinimumSize(m_window, MinimumWindowWidth, MinimumWindowHeight);
     limit_window_size();
 
-    auto icon = draw_program_icon(WindowIconSizePx);
+    auto icon = desktop::draw_program_icon(WindowIconSizePx);
     if (auto* surface =
             SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.size_px, icon.size_px, 32,
                                                icon.size_px * 4, SDL_PIXELFORMAT_ARGB8888)) {

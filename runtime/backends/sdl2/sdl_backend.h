@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/caption_notice.h"
-#include "desktop/window_opening.h"
+#include "caption_notice.h"
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
-#include "runtime/window_settings.h"
+#include "window_opening.h"
+#include "window_settings.h"
 
 namespace runtime::sdl2 {
 

@@ -2,8 +2,8 @@
 // the pictures folder (desktop/picture_save.h), told in the window's caption
 // for two seconds of the wall clock. The picture itself never changes.
 
-#include "desktop/picture_save.h"
-#include "sdl2/sdl_backend.h"
+#include "picture_save.h"
+#include "sdl_backend.h"
 
 namespace runtime::sdl2 {
 

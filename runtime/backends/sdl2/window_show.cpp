@@ -1,12 +1,12 @@
-#include "sdl2/window_show.h"
+#include "window_show.h"
 
 #include <SDL_syswm.h>
 
 #include <algorithm>
 #include <string_view>
 
-#include "sdl2/stop_signals.h"
-#include "sdl2/x11_errors.h"
+#include "x11/stop_signals.h"
+#include "x11/x11_errors.h"
 
 #if LOCUS_SDL2_X11 && defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>

@@ -23,7 +23,7 @@ inline constexpr std::chrono::milliseconds MapRequestInterval{500};
 bool show_window(SDL_Window* window);
 
 // Whether an event of the window system says that the watched window
-// (x11_errors.h) was destroyed by another client. Needs SDL_SYSWMEVENT
+// (x11/x11_errors.h) was destroyed by another client. Needs SDL_SYSWMEVENT
 // enabled; false for every other event.
 bool destroys_watched_window(SDL_SysWMmsg const* message);
 

@@ -1,4 +1,4 @@
-#include "web/idle_clock.h"
+#include "idle_clock.h"
 
 namespace runtime::web {
 

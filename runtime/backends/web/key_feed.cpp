@@ -1,4 +1,4 @@
-#include "web/key_feed.h"
+#include "key_feed.h"
 
 namespace runtime::web {
 

@@ -1,4 +1,4 @@
-#include "web/picture_rgba.h"
+#include "picture_rgba.h"
 
 namespace runtime::web {
 namespace {

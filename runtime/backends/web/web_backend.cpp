@@ -1,12 +1,12 @@
-#include "web/web_backend.h"
+#include "web_backend.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "picture_rgba.h"
 #include "runtime/fault.h"
-#include "web/picture_rgba.h"
 
 namespace runtime::web {
 namespace {

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "idle_clock.h"
+#include "key_feed.h"
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
-#include "web/idle_clock.h"
-#include "web/key_feed.h"
 
 namespace runtime::web {
 

@@ -1,11 +1,11 @@
-#include "win32/wave_beep.h"
+#include "wave_beep.h"
 
 // clang-format off
 #include <windows.h>
 #include <mmsystem.h>
 // clang-format on
 
-#include "desktop/beep_tone.h"
+#include "beep_tone.h"
 
 namespace runtime::win32 {
 namespace {

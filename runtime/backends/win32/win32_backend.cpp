@@ -1,4 +1,4 @@
-#include "win32/win32_backend.h"
+#include "win32_backend.h"
 
 #include <windows.h>
 
@@ -7,11 +7,13 @@
 #include <ostream>
 #include <string>
 
-#include "desktop/picture_save.h"
-#include "desktop/scale_choice.h"
+#include "picture_fit.h"
+#include "picture_save.h"
 #include "runtime/geometry.h"
-#include "win32/wave_beep.h"
-#include "win32/wide_text.h"
+#include "scale_choice.h"
+#include "system_message.h"
+#include "wave_beep.h"
+#include "wide_text.h"
 
 // Windows 10 1803 and later; older ones refuse the flag.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -154,7 +156,7 @@ bool Win32Backend::make_window(int scale, std::string& error) {
     auto const size = window_size_for(client_width, client_height, style);
     auto const x = work.left + std::max(0L, (work.right - work.left - size.cx) / 2);
     auto const y = work.top + std::max(0L, (work.bottom - work.top - size.cy) / 2);
-    auto const caption = to_wide(m_settings.caption);
+    auto const caption = io::to_wide(m_settings.caption);
     auto* const window = CreateWindowExW(0, ClassName, caption.c_str(), style, x, y, size.cx,
                                          size.cy, nullptr, nullptr, as_instance(m_instance), this);
     if (window == nullptr) {
@@ -348,12 +350,12 @@ void Win32Backend::save_picture(Host& host) {
     auto const caption =
         m_caption_notice.begin(m_settings.caption, desktop::save_picture_now(host.picture()),
                                m_settings.notices, wall_now_us());
-    SetWindowTextW(as_window(m_window), to_wide(caption).c_str());
+    SetWindowTextW(as_window(m_window), io::to_wide(caption).c_str());
 }
 
 void Win32Backend::restore_caption() {
     if (m_caption_notice.ended(wall_now_us())) {
-        SetWindowTextW(as_window(m_window), to_wide(m_settings.caption).c_str());
+        SetWindowTextW(as_window(m_window), io::to_wide(m_settings.caption).c_str());
     }
 }
 
@@ -548,8 +550,8 @@ void Win32Backend::report_fatal(std::string_view message) {
     if (m_fullscreen) {
         leave_fullscreen();
     }
-    MessageBoxW(as_window(m_window), to_wide(text).c_str(), to_wide(m_settings.caption).c_str(),
-                MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+    MessageBoxW(as_window(m_window), io::to_wide(text).c_str(),
+                io::to_wide(m_settings.caption).c_str(), MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
 }
 
 }  // namespace runtime::win32

@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/caption_notice.h"
-#include "desktop/window_opening.h"
+#include "caption_notice.h"
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
-#include "runtime/window_settings.h"
-#include "win32/win32_keys.h"
+#include "win32_keys.h"
+#include "window_opening.h"
+#include "window_settings.h"
 
 namespace runtime::win32 {
 

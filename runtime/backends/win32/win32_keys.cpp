@@ -1,4 +1,4 @@
-#include "win32/win32_keys.h"
+#include "win32_keys.h"
 
 namespace runtime::win32 {
 

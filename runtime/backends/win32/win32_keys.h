@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "runtime/keys.h"
-#include "runtime/window_settings.h"
+#include "window_settings.h"
 
 namespace runtime::win32 {
 

@@ -1,4 +1,4 @@
-#include "sdl2/x11_errors.h"
+#include "x11/x11_errors.h"
 
 #include <atomic>
 

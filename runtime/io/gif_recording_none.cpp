@@ -2,9 +2,9 @@
 // nothing is recorded, and --record is refused before a run starts.
 #include <algorithm>
 
-#include "headless/gif_recording.h"
+#include "gif_recording.h"
 
-namespace runtime::headless {
+namespace runtime::io {
 
 struct GifRecording::Encoder {};
 
@@ -26,4 +26,4 @@ bool GifRecording::finish(RgbFrame const&, std::int64_t, std::vector<std::byte>&
     return false;
 }
 
-}  // namespace runtime::headless
+}  // namespace runtime::io

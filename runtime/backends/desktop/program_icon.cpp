@@ -1,4 +1,4 @@
-#include "sdl2/program_icon.h"
+#include "program_icon.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 
 #include "runtime/palette.h"
 
-namespace runtime::sdl2 {
+namespace runtime::desktop {
 namespace {
 
 // Samples per pixel along each axis.
@@ -144,4 +144,4 @@ IconImage draw_program_icon(int size_px) {
     return image;
 }
 
-}  // namespace runtime::sdl2
+}  // namespace runtime::desktop

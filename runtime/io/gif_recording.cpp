@@ -1,4 +1,4 @@
-#include "headless/gif_recording.h"
+#include "gif_recording.h"
 
 #include <gif_lib.h>
 
@@ -8,7 +8,7 @@
 
 #include "runtime/palette.h"
 
-namespace runtime::headless {
+namespace runtime::io {
 namespace {
 
 // Index 16 of the 32 colours of the global colour map stands for "as before".
@@ -315,4 +315,4 @@ bool GifRecording::finish(RgbFrame const& picture, std::int64_t now_us,
     return m_error.empty();
 }
 
-}  // namespace runtime::headless
+}  // namespace runtime::io

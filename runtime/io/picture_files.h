@@ -8,7 +8,7 @@
 
 #include "runtime/rgb_frame.h"
 
-namespace runtime::headless {
+namespace runtime::io {
 
 // Writes the picture as an 8-bit RGB PNG, whole or not at all (see
 // whole_file.h). On failure returns false with the error in words, "cannot
@@ -27,4 +27,4 @@ bool write_png_samples(std::string const& path, int width, int height, int chann
 // Writes text as it is. Same contract as write_png.
 bool write_text_file(std::string const& path, std::string const& text, std::string& error);
 
-}  // namespace runtime::headless
+}  // namespace runtime::io

@@ -1,13 +1,13 @@
-#include "headless/picture_files.h"
+#include "picture_files.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <vector>
 
-#include "headless/png_encoder.h"
-#include "headless/whole_file.h"
+#include "png_encoder.h"
+#include "whole_file.h"
 
-namespace runtime::headless {
+namespace runtime::io {
 namespace {
 
 bool write_whole(std::string const& path, std::span<std::byte const> bytes, std::string& error) {
@@ -71,4 +71,4 @@ bool write_text_file(std::string const& path, std::string const& text, std::stri
     return write_whole(path, std::as_bytes(std::span<char const>(text.data(), text.size())), error);
 }
 
-}  // namespace runtime::headless
+}  // namespace runtime::io

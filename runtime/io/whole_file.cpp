@@ -1,4 +1,4 @@
-#include "headless/whole_file.h"
+#include "whole_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <optional>
 #include <system_error>
 
-namespace runtime::headless {
+namespace runtime::io {
 namespace {
 
 namespace fs = std::filesystem;
@@ -255,4 +255,4 @@ std::string whole_file_target(std::string const& path) {
     return target ? target->string() : std::string();
 }
 
-}  // namespace runtime::headless
+}  // namespace runtime::io

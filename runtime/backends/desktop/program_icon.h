@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace runtime::sdl2 {
+namespace runtime::desktop {
 
 // A square picture with straight (not premultiplied) alpha: row-major
 // 0xAARRGGBB pixels.
@@ -35,4 +35,4 @@ struct IconLayout {
 // below 1 gives an empty image.
 IconImage draw_program_icon(int size_px);
 
-}  // namespace runtime::sdl2
+}  // namespace runtime::desktop

@@ -27,7 +27,7 @@
 
 #include "runtime/rgb_frame.h"
 
-namespace runtime::headless {
+namespace runtime::io {
 
 class GifRecording {
 public:
@@ -86,4 +86,4 @@ private:
     std::string m_error;
 };
 
-}  // namespace runtime::headless
+}  // namespace runtime::io

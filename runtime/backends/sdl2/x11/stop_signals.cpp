@@ -1,4 +1,4 @@
-#include "sdl2/stop_signals.h"
+#include "x11/stop_signals.h"
 
 #include <SDL.h>
 

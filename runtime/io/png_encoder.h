@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace runtime::headless {
+namespace runtime::io {
 
 // Encodes 8-bit samples, row by row, as a PNG file's bytes, appended to
 // `out`: 3 channels (RGB) or 4 (RGBA). Returns false when encoding failed
@@ -13,4 +13,10 @@ namespace runtime::headless {
 bool encode_png(std::vector<std::byte>& out, int width, int height, int channels,
                 std::uint8_t const* samples);
 
-}  // namespace runtime::headless
+// The Windows build's encoder under a name of its own, so that a native
+// build that has it beside libpng's (the tests') calls this one, not the
+// other. Same contract as encode_png.
+bool encode_png_with_stb(std::vector<std::byte>& out, int width, int height, int channels,
+                         std::uint8_t const* samples);
+
+}  // namespace runtime::io

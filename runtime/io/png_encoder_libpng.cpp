@@ -3,9 +3,9 @@
 #include <csetjmp>
 #include <new>
 
-#include "headless/png_encoder.h"
+#include "png_encoder.h"
 
-namespace runtime::headless {
+namespace runtime::io {
 namespace {
 
 // libpng's own handlers print to stderr; the caller reports the error once,
@@ -56,4 +56,4 @@ bool encode_png(std::vector<std::byte>& out, int width, int height, int channels
     return true;
 }
 
-}  // namespace runtime::headless
+}  // namespace runtime::io

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-namespace runtime::headless {
+namespace runtime::io {
 
 // Writes `bytes` as the whole content of the file at `path`. On failure
 // returns false with `reason` set to why, in words (such as "No space left on
@@ -39,9 +39,4 @@ inline bool write_whole_file(std::string const& path, std::string_view bytes, st
 // leads nowhere so far). Empty when the links cannot be followed.
 std::string whole_file_target(std::string const& path);
 
-#ifdef _WIN32
-// The UTF-8 path in the UTF-16 that the W functions take.
-std::wstring wide_path(std::string const& path);
-#endif
-
-}  // namespace runtime::headless
+}  // namespace runtime::io

@@ -8,9 +8,9 @@
 
 #include <new>
 
-#include "headless/png_encoder.h"
+#include "png_encoder.h"
 
-namespace runtime::headless {
+namespace runtime::io {
 namespace {
 
 struct Sink {
@@ -34,12 +34,20 @@ void append_to_memory(void* context, void* data, int size) {
 
 }  // namespace
 
-bool encode_png(std::vector<std::byte>& out, int width, int height, int channels,
-                std::uint8_t const* samples) {
+bool encode_png_with_stb(std::vector<std::byte>& out, int width, int height, int channels,
+                         std::uint8_t const* samples) {
     Sink sink{&out};
     auto const encoded = stbi_write_png_to_func(append_to_memory, &sink, width, height, channels,
                                                 samples, width * channels) != 0;
     return encoded && sink.ok;
 }
 
-}  // namespace runtime::headless
+#ifdef _WIN32
+// The Windows build has no libpng: this is its encoder.
+bool encode_png(std::vector<std::byte>& out, int width, int height, int channels,
+                std::uint8_t const* samples) {
+    return encode_png_with_stb(out, width, height, channels, samples);
+}
+#endif
+
+}  // namespace runtime::io

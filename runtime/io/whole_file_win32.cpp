@@ -9,17 +9,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 
-#include "headless/whole_file.h"
+#include "whole_file.h"
+#include "wide_text.h"
 
-namespace runtime::headless {
-
-std::wstring wide_path(std::string const& path) {
-    return std::filesystem::path(
-               std::u8string(reinterpret_cast<char8_t const*>(path.data()), path.size()))
-        .wstring();
-}
+namespace runtime::io {
 
 namespace {
 
@@ -128,7 +122,7 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
         reason = std::strerror(ENOENT);
         return false;
     }
-    auto const wide = wide_path(path);
+    auto const wide = to_wide(path);
     auto const attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         reason = std::strerror(EISDIR);
@@ -157,4 +151,4 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
 
 std::string whole_file_target(std::string const& path) { return path; }
 
-}  // namespace runtime::headless
+}  // namespace runtime::io
