@@ -78,11 +78,7 @@ public:
         return static_cast<std::uint32_t>(m_beep_samples.size() * sizeof(std::int16_t));
     }
 
-    // For tests: while on, every drawing of the picture is read back from
-    // the renderer, at the size it is shown, before it reaches the screen.
-    void keep_read_back(bool keep) { m_keep_read_back = keep; }
-    RgbFrame const& read_back() const { return m_read_back; }
-    // For tests: the window, to resize it as a user would.
+    // The window itself, as SDL knows it.
     SDL_Window* sdl_window() const { return m_window; }
 
 private:
@@ -136,8 +132,6 @@ private:
     // The part of the scaled picture not yet in the texture.
     PictureRect m_changed;
     std::int64_t m_frames_presented = 0;
-    bool m_keep_read_back = false;
-    RgbFrame m_read_back;
     // Until when (wall clock) the caption tells of a saved picture.
     std::optional<std::int64_t> m_caption_until_us;
 };
