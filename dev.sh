@@ -227,9 +227,9 @@ case "$command" in
         step build build ci
         # The test variants, which the web and Wine tests drive, and the
         # builds that are handed out, which the shipped check looks into.
-        step web-build web_test_build
-        step windows-build windows_test_build
-        step shipped-build shipped_build
+        step web-test web_test_build
+        step windows-test windows_test_build
+        step shipped shipped_build
         step web-packages web_test_setup
         # The short fuzz runs and the sanitizer suite first, so the run ends
         # with the main suite's summary.
