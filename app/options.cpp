@@ -11,7 +11,8 @@
 namespace app {
 namespace {
 
-// Read as the page reads its query, so both builds take the same numbers.
+// Read the same on every build, the web build too, whose standard library
+// cannot read floating point.
 bool parse_double(std::string_view text, double& value) {
     auto const [end, error] =
         runtime::decimal_from_chars(text.data(), text.data() + text.size(), value);
