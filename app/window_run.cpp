@@ -98,7 +98,7 @@ bool refuse_headless_options(Options const& options, std::ostream& errors) {
 
 #ifndef _WIN32
 // While it lives, a lost connection to the window system ends the run as a
-// close would (end_on_lost_connection), with the trace's status.
+// close would, with the trace's status.
 class LostConnectionScope {
 public:
     explicit LostConnectionScope(TraceFile* trace) {

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     settings.mute = options.mute;
     runtime::web::WebBackend backend(settings);
     auto const hook = app::fault_hook(backend);
+    runtime::Backend& outer = hook ? *hook : backend;
 
     // A page has no files: the trace goes to the page itself.
     runtime::web::PageTraceStream trace;
@@ -34,7 +35,7 @@ int main(int argc, char** argv) {
     screen_options.speed = options.speed;
     screen_options.seed = options.seed;
     screen_options.trace = options.trace_path.empty() ? nullptr : &trace;
-    runtime::Screen screen(hook ? *hook : static_cast<runtime::Backend&>(backend), screen_options);
+    runtime::Screen screen(outer, screen_options);
     lesson::Lesson program(screen);
     auto const status = screen.run([&program] { program.run(); });
     backend.finish(status);
