@@ -101,19 +101,37 @@ build() {
     ) 9>"build/$preset.lock"
 }
 
-# The web version in build/web/site. The glyph table's generator has to run
-# on this machine, so the release build makes the table, which the web
-# preset names (LOCUS_GLYPH_DATA_CPP); the web preset also sets the
-# NODE_PATH by which emscripten's optimiser finds Debian's acorn.
+# The web version in build/web/site, as it is handed out. The glyph table's
+# generator has to run on this machine, so the release build makes the
+# table, which the web preset names (LOCUS_GLYPH_DATA_CPP); the web preset
+# also sets the NODE_PATH by which emscripten's optimiser finds Debian's
+# acorn.
 web_build() {
     build release locus_glyph_data && build web
 }
 
-# build-windows/locus.exe. The glyph table's generator and the icon's run on
-# this machine, so the release build makes them, and the windows preset
-# names them (LOCUS_GLYPH_DATA_CPP, LOCUS_WINDOWS_ICON).
+# The same with the test hooks, in build/web-test/site, for the web
+# end-to-end test.
+web_test_build() {
+    build release locus_glyph_data && build web-test
+}
+
+# build-windows/locus.exe, as it is handed out. The glyph table's generator
+# and the icon's run on this machine, so the release build makes them, and
+# the windows preset names them (LOCUS_GLYPH_DATA_CPP, LOCUS_WINDOWS_ICON).
 windows_build() {
     build release locus_glyph_data locus_windows_icon && build windows
+}
+
+# The same with the test hooks, in build-windows-test, for the Wine tests.
+windows_test_build() {
+    build release locus_glyph_data locus_windows_icon && build windows-test
+}
+
+# What is handed out, which the shipped check (label shipped) looks into
+# for test hooks: the program alone, the web site and locus.exe.
+shipped_build() {
+    build release locus && web_build && windows_build
 }
 
 # playwright-core, which the web version's end-to-end test points at
@@ -209,8 +227,11 @@ case "$command" in
         install_missing $BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES \
             $WINDOWS_PACKAGES $WINDOWS_TEST_PACKAGES
         step build build ci
-        step web-build web_build
-        step windows-build windows_build
+        # The test variants, which the web and Wine tests drive, and the
+        # builds that are handed out, which the shipped check looks into.
+        step web-test web_test_build
+        step windows-test windows_test_build
+        step shipped shipped_build
         step web-packages web_test_setup
         # The short fuzz runs and the sanitizer suite first, so the run ends
         # with the main suite's summary.

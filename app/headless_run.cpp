@@ -19,6 +19,66 @@
 
 namespace app {
 
+namespace {
+
+// Whether the key script and the outputs make a run that can start; if not,
+// says why.
+bool can_start(Options const& options, runtime::headless::KeyScriptResult const& parsed,
+               std::ostream& errors) {
+    if (!parsed.error.empty()) {
+        errors << "locus: " << parsed.error << '\n';
+        return false;
+    }
+    if (!options.record_path.empty() && !runtime::io::GifRecording::available()) {
+        errors << "locus: --record: this build cannot record GIF files\n";
+        return false;
+    }
+    if (options.record_path.empty() &&
+        std::any_of(parsed.script.items.begin(), parsed.script.items.end(),
+                    [](runtime::headless::ScriptItem const& item) {
+                        return std::holds_alternative<runtime::headless::ScriptRecord>(item);
+                    })) {
+        errors << "locus: {record on} and {record off} need --record FILE.gif\n";
+        return false;
+    }
+    if (auto const shared = outputs_sharing_a_file(output_files(options, parsed.script));
+        !shared.empty()) {
+        errors << "locus: " << shared << '\n';
+        return false;
+    }
+    return true;
+}
+
+// Writes the last picture, the last text screen and the recording that the
+// options ask for; false when one could not be written, after saying why.
+bool write_outputs(Options const& options, runtime::Screen& screen,
+                   runtime::io::GifRecording& recording, std::ostream& errors) {
+    auto written = true;
+    std::string error;
+    if (!options.shot_path.empty() &&
+        !runtime::io::write_png(options.shot_path, screen.picture(), error)) {
+        errors << "locus: " << error << '\n';
+        written = false;
+    }
+    if (!options.text_path.empty() &&
+        !runtime::io::write_text_file(options.text_path, screen.text_dump(), error)) {
+        errors << "locus: " << error << '\n';
+        written = false;
+    }
+    if (!options.record_path.empty()) {
+        std::vector<std::byte> gif;
+        std::string reason;
+        if (!recording.finish(screen.picture(), screen.now_us(), gif, reason) ||
+            !runtime::io::write_whole_file(options.record_path, gif, reason)) {
+            errors << "locus: cannot write " << options.record_path << ": " << reason << '\n';
+            written = false;
+        }
+    }
+    return written;
+}
+
+}  // namespace
+
 // Every file a run leaves behind is complete. Pictures and text screens are
 // written whole or not at all, and one that cannot be written keeps the file
 // that was there before. The trace is written as the run goes, each line
@@ -29,38 +89,14 @@ namespace app {
 // cannot be opened, stops before it starts.
 int run_headless(Options const& options, std::ostream& errors) {
     auto parsed = runtime::headless::parse_key_script(options.keys);
-    if (!parsed.error.empty()) {
-        errors << "locus: " << parsed.error << '\n';
-        return 2;
-    }
-    if (!options.record_path.empty() && !runtime::io::GifRecording::available()) {
-        errors << "locus: --record: this build cannot record GIF files\n";
-        return 2;
-    }
-    if (options.record_path.empty() &&
-        std::any_of(parsed.script.items.begin(), parsed.script.items.end(),
-                    [](runtime::headless::ScriptItem const& item) {
-                        return std::holds_alternative<runtime::headless::ScriptRecord>(item);
-                    })) {
-        errors << "locus: {record on} and {record off} need --record FILE.gif\n";
-        return 2;
-    }
-    if (auto const shared = outputs_sharing_a_file(output_files(options, parsed.script));
-        !shared.empty()) {
-        errors << "locus: " << shared << '\n';
+    if (!can_start(options, parsed, errors)) {
         return 2;
     }
     TraceFile trace_file;
     std::ostream trace_stream(&trace_file);
-    if (!options.trace_path.empty()) {
-        std::string message;
-        auto report = [&errors](std::string const& failure) {
-            errors << "locus: " << failure << '\n' << std::flush;
-        };
-        if (!trace_file.open(options.trace_path, report, message)) {
-            errors << "locus: " << message << '\n';
-            return 1;
-        }
+    auto const traced = !options.trace_path.empty();
+    if (traced && !trace_file.open(options.trace_path, errors)) {
+        return 1;
     }
 
     runtime::headless::HeadlessBackend backend(std::move(parsed.script));
@@ -71,7 +107,7 @@ int run_headless(Options const& options, std::ostream& errors) {
     runtime::ScreenOptions screen_options;
     screen_options.paced = false;
     screen_options.max_virtual_us = std::llround(options.max_seconds * 1e6);
-    screen_options.trace = options.trace_path.empty() ? nullptr : &trace_stream;
+    screen_options.trace = traced ? &trace_stream : nullptr;
     screen_options.seed = options.seed;
     runtime::Screen screen(backend, screen_options);
     lesson::Lesson program(screen);
@@ -79,29 +115,11 @@ int run_headless(Options const& options, std::ostream& errors) {
     if (!backend.write_error().empty()) {
         status = 1;
     }
-    if (!options.trace_path.empty() && !trace_file.close()) {
+    if (traced && !trace_file.close()) {
         status = 1;
     }
-
-    std::string error;
-    if (!options.shot_path.empty() &&
-        !runtime::io::write_png(options.shot_path, screen.picture(), error)) {
-        errors << "locus: " << error << '\n';
+    if (!write_outputs(options, screen, recording, errors)) {
         status = 1;
-    }
-    if (!options.text_path.empty() &&
-        !runtime::io::write_text_file(options.text_path, screen.text_dump(), error)) {
-        errors << "locus: " << error << '\n';
-        status = 1;
-    }
-    if (!options.record_path.empty()) {
-        std::vector<std::byte> gif;
-        std::string reason;
-        if (!recording.finish(screen.picture(), screen.now_us(), gif, reason) ||
-            !runtime::io::write_whole_file(options.record_path, gif, reason)) {
-            errors << "locus: cannot write " << options.record_path << ": " << reason << '\n';
-            status = 1;
-        }
     }
     return status;
 }

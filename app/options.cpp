@@ -1,15 +1,18 @@
 #include "app/options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 
+#include "app/version.h"
 #include "runtime/decimal_chars.h"
 
 namespace app {
 namespace {
 
-// Read as the page reads its query, so both builds take the same numbers.
+// Read the same on every build, the web build too, whose standard library
+// cannot read floating point.
 bool parse_double(std::string_view text, double& value) {
     auto const [end, error] =
         runtime::decimal_from_chars(text.data(), text.data() + text.size(), value);
@@ -20,6 +23,137 @@ template <typename Integer>
 bool parse_integer(std::string_view text, Integer& value) {
     auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size();
+}
+
+// How one option is read: its name, whether it takes a value, whether the
+// page gives it too, what its value may be (for the message when it is
+// not), and what it does with the value; that returns false for a value
+// outside what the option takes. A flag's value is empty.
+struct OptionRule {
+    std::string_view name;
+    bool takes_value = false;
+    bool on_page = false;
+    std::string_view accepted;
+    bool (*apply)(Options& options, std::string_view value) = nullptr;
+};
+
+bool set(bool& flag) {
+    flag = true;
+    return true;
+}
+
+bool whole_number_in(std::string_view value, int& target, int minimum, int maximum) {
+    return parse_integer(value, target) && target >= minimum && target <= maximum;
+}
+
+bool file_name(std::string_view value, std::string& target) {
+    target = value;
+    return !value.empty();
+}
+
+constexpr OptionRule OptionRules[] = {
+    {"--headless", false, false, "", [](Options& o, std::string_view) { return set(o.headless); }},
+    {"--fullscreen", false, false, "",
+     [](Options& o, std::string_view) { return set(o.fullscreen); }},
+    {"--mute", false, true, "", [](Options& o, std::string_view) { return set(o.mute); }},
+    {"--help", false, false, "", [](Options& o, std::string_view) { return set(o.help); }},
+    {"-h", false, false, "", [](Options& o, std::string_view) { return set(o.help); }},
+    {"--version", false, false, "", [](Options& o, std::string_view) { return set(o.version); }},
+    {"--seed", true, true, "a whole number from 0 to 4294967295",
+     [](Options& o, std::string_view value) {
+         std::uint32_t seed = 0;
+         if (!parse_integer(value, seed)) {
+             return false;
+         }
+         o.seed = seed;
+         return true;
+     }},
+    {"--scale", true, false, "a whole number from 1 to 16",
+     [](Options& o, std::string_view value) { return whole_number_in(value, o.scale, 1, 16); }},
+    {"--fit", true, false, "sharp or whole",
+     [](Options& o, std::string_view value) {
+         if (value != "sharp" && value != "whole") {
+             return false;
+         }
+         o.fit = value == "sharp" ? runtime::FitMode::Sharp : runtime::FitMode::Whole;
+         return true;
+     }},
+    {"--speed", true, true, "a number from 0.01 to 1000",
+     [](Options& o, std::string_view value) {
+         return parse_double(value, o.speed) && o.speed >= 0.01 && o.speed <= 1000;
+     }},
+    // The run counts whole microseconds, and a limit of none would be no
+    // limit at all.
+    {"--max-seconds", true, false, "a number of seconds from 0.000001 to 10000000",
+     [](Options& o, std::string_view value) {
+         return parse_double(value, o.max_seconds) && o.max_seconds > 0 && o.max_seconds <= 1e7 &&
+                std::llround(o.max_seconds * 1e6) >= 1;
+     }},
+    {"--keys", true, false, "",
+     [](Options& o, std::string_view value) {
+         o.keys = value;
+         return true;
+     }},
+    {"--shot", true, false, "a file name",
+     [](Options& o, std::string_view value) { return file_name(value, o.shot_path); }},
+    {"--text", true, false, "a file name",
+     [](Options& o, std::string_view value) { return file_name(value, o.text_path); }},
+    {"--record", true, false, "a file name",
+     [](Options& o, std::string_view value) { return file_name(value, o.record_path); }},
+    {"--record-scale", true, false, "a whole number from 1 to 16",
+     [](Options& o, std::string_view value) {
+         return whole_number_in(value, o.record_scale, 1, 16);
+     }},
+    // The page's trace goes to the page itself, whatever the value names.
+    {"--trace", true, true, "a file name",
+     [](Options& o, std::string_view value) { return file_name(value, o.trace_path); }},
+};
+
+OptionRule const* find_rule(std::string_view name, bool page) {
+    auto const* const end = std::end(OptionRules);
+    auto const* const rule = std::find_if(std::begin(OptionRules), end, [&](OptionRule const& r) {
+        return r.name == name && (r.on_page || !page);
+    });
+    return rule == end ? nullptr : rule;
+}
+
+// Reads the arguments by the table, the page's rows alone for a page. An
+// option's value comes after it or, for a long option, after an equals sign.
+ParsedOptions parse(std::span<char const* const> arguments, bool page) {
+    ParsedOptions parsed;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::string_view name = arguments[i] == nullptr ? "" : arguments[i];
+        std::string_view value;
+        bool has_value = false;
+        if (auto const equals = name.find('=');
+            name.starts_with("--") && equals != std::string_view::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            has_value = true;
+        }
+        auto const* const rule = find_rule(name, page);
+        if (rule == nullptr) {
+            parsed.error = "unknown option " + std::string(name);
+            return parsed;
+        }
+        if (!rule->takes_value && has_value) {
+            parsed.error = "option " + std::string(name) + " takes no value";
+            return parsed;
+        }
+        if (rule->takes_value && !has_value) {
+            if (i + 1 >= arguments.size() || arguments[i + 1] == nullptr) {
+                parsed.error = "option " + std::string(name) + " needs a value";
+                return parsed;
+            }
+            value = arguments[++i];
+        }
+        if (!rule->apply(parsed.options, value)) {
+            parsed.error = "invalid value for " + std::string(name) + ": \"" + std::string(value) +
+                           "\" (" + std::string(rule->accepted) + ")";
+            return parsed;
+        }
+    }
+    return parsed;
 }
 
 }  // namespace
@@ -53,138 +187,14 @@ std::string usage_text() {
            "  --version         show the version and exit\n";
 }
 
-std::string version_text() { return "locus 0.1.0\n"; }
+std::string version_text() { return std::string("locus ") + Version + "\n"; }
 
 ParsedOptions parse_options(std::span<char const* const> arguments) {
-    ParsedOptions parsed;
-    auto& options = parsed.options;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::string_view argument = arguments[i] == nullptr ? "" : arguments[i];
-        std::string_view value;
-        bool has_value = false;
-        if (auto const equals = argument.find('=');
-            argument.starts_with("--") && equals != std::string_view::npos) {
-            value = argument.substr(equals + 1);
-            argument = argument.substr(0, equals);
-            has_value = true;
-        }
-        auto take_value = [&]() -> bool {
-            if (has_value) {
-                return true;
-            }
-            if (i + 1 < arguments.size() && arguments[i + 1] != nullptr) {
-                value = arguments[++i];
-                return true;
-            }
-            parsed.error = "option " + std::string(argument) + " needs a value";
-            return false;
-        };
-        auto fail = [&](std::string_view what) {
-            parsed.error = "invalid value for " + std::string(argument) + ": \"" +
-                           std::string(value) + "\" (" + std::string(what) + ")";
-            return parsed;
-        };
-        auto flag = [&](bool& target) {
-            if (has_value) {
-                parsed.error = "option " + std::string(argument) + " takes no value";
-                return false;
-            }
-            target = true;
-            return true;
-        };
+    return parse(arguments, false);
+}
 
-        if (argument == "--headless") {
-            if (!flag(options.headless))
-                return parsed;
-        } else if (argument == "--fullscreen") {
-            if (!flag(options.fullscreen))
-                return parsed;
-        } else if (argument == "--mute") {
-            if (!flag(options.mute))
-                return parsed;
-        } else if (argument == "--help" || argument == "-h") {
-            if (!flag(options.help))
-                return parsed;
-        } else if (argument == "--version") {
-            if (!flag(options.version))
-                return parsed;
-        } else if (argument == "--seed") {
-            if (!take_value())
-                return parsed;
-            std::uint32_t seed = 0;
-            if (!parse_integer(value, seed))
-                return fail("a whole number from 0 to 4294967295");
-            options.seed = seed;
-        } else if (argument == "--scale") {
-            if (!take_value())
-                return parsed;
-            if (!parse_integer(value, options.scale) || options.scale < 1 || options.scale > 16) {
-                return fail("a whole number from 1 to 16");
-            }
-        } else if (argument == "--fit") {
-            if (!take_value())
-                return parsed;
-            if (value == "sharp") {
-                options.fit = runtime::FitMode::Sharp;
-            } else if (value == "whole") {
-                options.fit = runtime::FitMode::Whole;
-            } else {
-                return fail("sharp or whole");
-            }
-        } else if (argument == "--speed") {
-            if (!take_value())
-                return parsed;
-            if (!parse_double(value, options.speed) || options.speed < 0.01 ||
-                options.speed > 1000) {
-                return fail("a number from 0.01 to 1000");
-            }
-        } else if (argument == "--max-seconds") {
-            if (!take_value())
-                return parsed;
-            // The run counts whole microseconds, and a limit of none would
-            // be no limit at all.
-            if (!parse_double(value, options.max_seconds) || !(options.max_seconds > 0) ||
-                options.max_seconds > 1e7 || std::llround(options.max_seconds * 1e6) < 1) {
-                return fail("a number of seconds from 0.000001 to 10000000");
-            }
-        } else if (argument == "--keys") {
-            if (!take_value())
-                return parsed;
-            options.keys = value;
-        } else if (argument == "--shot") {
-            if (!take_value())
-                return parsed;
-            options.shot_path = value;
-        } else if (argument == "--text") {
-            if (!take_value())
-                return parsed;
-            options.text_path = value;
-        } else if (argument == "--record") {
-            if (!take_value())
-                return parsed;
-            options.record_path = value;
-        } else if (argument == "--record-scale") {
-            if (!take_value())
-                return parsed;
-            if (!parse_integer(value, options.record_scale) || options.record_scale < 1 ||
-                options.record_scale > 16) {
-                return fail("a whole number from 1 to 16");
-            }
-        } else if (argument == "--trace") {
-            if (!take_value())
-                return parsed;
-            options.trace_path = value;
-        } else {
-            parsed.error = "unknown option " + std::string(argument);
-            return parsed;
-        }
-        if ((argument == "--shot" || argument == "--text" || argument == "--trace" ||
-             argument == "--record") &&
-            value.empty()) {
-            return fail("a file name");
-        }
-    }
-    return parsed;
+ParsedOptions parse_page_options(std::span<char const* const> arguments) {
+    return parse(arguments, true);
 }
 
 }  // namespace app

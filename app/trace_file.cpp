@@ -48,10 +48,6 @@ int close_descriptor(int fd) { return ::close(fd); }
 void remove_file(std::string const& path) { ::unlink(path.c_str()); }
 #endif
 
-std::string cannot_write(std::string const& path, int error_number) {
-    return "cannot write " + path + ": " + std::strerror(error_number != 0 ? error_number : EIO);
-}
-
 }  // namespace
 
 TraceFile::~TraceFile() {
@@ -60,12 +56,12 @@ TraceFile::~TraceFile() {
     }
 }
 
-bool TraceFile::open(std::string const& path, FailureReport report, std::string& message) {
+bool TraceFile::open(std::string const& path, std::ostream& errors) {
     m_path = path;
-    m_report = std::move(report);
+    m_errors = &errors;
     m_fd = open_trace(path);
     if (m_fd < 0) {
-        message = cannot_write(path, errno);
+        report(errno);
         return false;
     }
     struct stat status {};
@@ -78,9 +74,14 @@ void TraceFile::fail(int error_number) {
         return;
     }
     m_error = error_number != 0 ? error_number : EIO;
-    if (m_report) {
-        m_report(cannot_write(m_path, m_error));
-    }
+    report(m_error);
+}
+
+// At once: the run goes on, and its other messages follow this one.
+void TraceFile::report(int error_number) const {
+    *m_errors << "locus: cannot write " << m_path << ": "
+              << std::strerror(error_number != 0 ? error_number : EIO) << '\n'
+              << std::flush;
 }
 
 std::streamsize TraceFile::xsputn(char const* data, std::streamsize size) {

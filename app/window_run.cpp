@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "app/fault_hook.h"
 #include "app/trace_file.h"
 #include "lesson/lesson.h"
 #include "runtime/forwarding_backend.h"
@@ -17,11 +18,6 @@
 #include "sdl_backend.h"
 #include "x11/stop_signals.h"
 #include "x11/x11_errors.h"
-#endif
-
-#ifdef LOCUS_TEST_HOOKS
-#include "runtime/fault.h"
-#include "runtime/utf8.h"
 #endif
 
 namespace app {
@@ -37,54 +33,6 @@ struct StopSignals {
 #else
 namespace window_platform = runtime::sdl2;
 using runtime::sdl2::StopSignals;
-#endif
-
-#ifdef LOCUS_TEST_HOOKS
-// Test builds only: with LOCUS_TEST_FAULT_AT_KEY set to one character, typing
-// that character raises a fault that nothing handles, so the fatal error
-// report can be seen as a user would see it. Everything else passes through.
-class FaultAtKey final : public runtime::ForwardingBackend, private runtime::Host {
-public:
-    FaultAtKey(runtime::Backend& inner, runtime::Key key)
-        : runtime::ForwardingBackend(inner), m_key(key) {}
-
-    void pump_events(runtime::Host& host) override {
-        m_host = &host;
-        ForwardingBackend::pump_events(*this);
-    }
-
-private:
-    void press(runtime::Key key) override {
-        if (key == m_key) {
-            throw runtime::Fault("fault requested by LOCUS_TEST_FAULT_AT_KEY");
-        }
-        m_host->press(key);
-    }
-    void request_close() override { m_host->request_close(); }
-    void request_stop(runtime::StopReason reason) override { m_host->request_stop(reason); }
-    std::int64_t virtual_now_us() const override { return m_host->virtual_now_us(); }
-    bool waiting_for_keyboard() const override { return m_host->waiting_for_keyboard(); }
-    bool key_queue_empty() const override { return m_host->key_queue_empty(); }
-    runtime::RgbFrame const& picture() override { return m_host->picture(); }
-    std::string text_dump() const override { return m_host->text_dump(); }
-
-    runtime::Key m_key;
-    runtime::Host* m_host = nullptr;
-};
-
-std::unique_ptr<runtime::Backend> fault_hook(runtime::Backend& inner) {
-    auto const* value = std::getenv("LOCUS_TEST_FAULT_AT_KEY");
-    if (value == nullptr) {
-        return nullptr;
-    }
-    auto const keys = runtime::decode_utf8(value);
-    if (keys.size() != 1) {
-        return nullptr;
-    }
-    return std::make_unique<FaultAtKey>(inner, keys.front());
-}
-#else
-std::unique_ptr<runtime::Backend> fault_hook(runtime::Backend&) { return nullptr; }
 #endif
 
 // What a lost connection to the window system needs to end the run as a
@@ -135,52 +83,38 @@ private:
     StopSignals& m_signals;
 };
 
-}  // namespace
-
-int run_window(Options const& options, std::ostream& errors) {
-    return run_window(options, errors, {});
-}
-
-int run_window(Options const& options, std::ostream& errors, WindowWrapper const& wrap) {
+// Options that only a headless run takes: false, after saying so.
+bool refuse_headless_options(Options const& options, std::ostream& errors) {
     if (!options.keys.empty() || !options.shot_path.empty() || !options.text_path.empty()) {
         errors << "locus: --keys, --shot and --text need --headless\n";
-        return 2;
+        return false;
     }
     if (!options.record_path.empty()) {
         errors << "locus: --record needs --headless\n";
-        return 2;
+        return false;
     }
-    // Before any thread starts, so that every thread leaves them to the
-    // watcher.
-    StopSignals stop_signals;
-    run_end = RunEnd{std::this_thread::get_id(), nullptr, nullptr, std::nullopt};
-
-    // A trace that fails is reported at once and ends there; the lesson goes
-    // on in the window, and the run ends with status 1.
-    TraceFile trace_file;
-    std::ostream trace_stream(&trace_file);
-    if (!options.trace_path.empty()) {
-        std::string message;
-        auto report = [&errors](std::string const& failure) {
-            errors << "locus: " << failure << '\n' << std::flush;
-        };
-        if (!trace_file.open(options.trace_path, report, message)) {
-            errors << "locus: " << message << '\n';
-            return 1;
-        }
-    }
+    return true;
+}
 
 #ifndef _WIN32
-    run_end.trace = options.trace_path.empty() ? nullptr : &trace_file;
-    runtime::sdl2::on_connection_lost(end_on_lost_connection);
-    struct HandlerScope {
-        ~HandlerScope() {
-            runtime::sdl2::on_connection_lost(nullptr);
-            run_end = RunEnd{};
-        }
-    } const handler_scope;
+// While it lives, a lost connection to the window system ends the run as a
+// close would, with the trace's status.
+class LostConnectionScope {
+public:
+    explicit LostConnectionScope(TraceFile* trace) {
+        run_end.trace = trace;
+        runtime::sdl2::on_connection_lost(end_on_lost_connection);
+    }
+    ~LostConnectionScope() {
+        runtime::sdl2::on_connection_lost(nullptr);
+        run_end = RunEnd{};
+    }
+    LostConnectionScope(LostConnectionScope const&) = delete;
+    LostConnectionScope& operator=(LostConnectionScope const&) = delete;
+};
 #endif
 
+window_platform::WindowSettings window_settings(Options const& options, std::ostream& errors) {
     window_platform::WindowSettings settings;
     settings.caption = WindowCaption;
     settings.scale = options.scale;
@@ -196,14 +130,35 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         settings.fatal_log = nullptr;
     }
 #endif
-    std::string error;
-    auto window = WindowBackend::open(settings, error);
-    if (!window) {
-        errors << "locus: cannot open a window: " << error << '\n';
-        return 1;
-    }
-    runtime::Backend* backend = window.get();
-    auto const wrapped = wrap ? wrap(*window) : nullptr;
+    return settings;
+}
+
+// Runs the lesson on the backend, paced, with the trace when there is one,
+// and returns the screen's status.
+int run_lesson(runtime::Backend& backend, Options const& options, TraceFile* trace) {
+    std::ostream trace_stream(trace);
+    runtime::ScreenOptions screen_options;
+    screen_options.paced = true;
+    screen_options.speed = options.speed;
+    screen_options.trace = trace != nullptr ? &trace_stream : nullptr;
+    screen_options.seed = options.seed;
+    runtime::Screen screen(backend, screen_options);
+    lesson::Lesson program(screen);
+    run_end.screen = &screen;
+    // The screen goes before the window, which may still meet a lost
+    // connection as it closes.
+    struct ScreenScope {
+        ~ScreenScope() { run_end.screen = nullptr; }
+    } const screen_scope;
+    return screen.run([&program] { program.run(); });
+}
+
+// Runs the lesson in the open window: through the tests' wrapper when there
+// is one, and through the fault hook when a test build is asked for it.
+int run_in_window(WindowBackend& window, Options const& options, TraceFile* trace,
+                  WindowWrapper const& wrap, StopSignals& stop_signals) {
+    runtime::Backend* backend = &window;
+    auto const wrapped = wrap ? wrap(window) : nullptr;
     if (wrapped) {
         backend = wrapped.get();
     }
@@ -212,23 +167,44 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         backend = hook.get();
     }
     FatalReport fatal_report(*backend, stop_signals);
-    backend = &fatal_report;
+    return run_lesson(fatal_report, options, trace);
+}
 
-    runtime::ScreenOptions screen_options;
-    screen_options.paced = true;
-    screen_options.speed = options.speed;
-    screen_options.trace = options.trace_path.empty() ? nullptr : &trace_stream;
-    screen_options.seed = options.seed;
-    runtime::Screen screen(*backend, screen_options);
-    lesson::Lesson program(screen);
-    run_end.screen = &screen;
-    // The screen goes before the window, which may still meet a lost
-    // connection as it closes.
-    struct ScreenScope {
-        ~ScreenScope() { run_end.screen = nullptr; }
-    } const screen_scope;
-    auto status = screen.run([&program] { program.run(); });
-    if (!options.trace_path.empty() && !trace_file.close()) {
+}  // namespace
+
+int run_window(Options const& options, std::ostream& errors) {
+    return run_window(options, errors, {});
+}
+
+int run_window(Options const& options, std::ostream& errors, WindowWrapper const& wrap) {
+    if (!refuse_headless_options(options, errors)) {
+        return 2;
+    }
+    // Before any thread starts, so that every thread leaves them to the
+    // watcher.
+    StopSignals stop_signals;
+    run_end = RunEnd{std::this_thread::get_id(), nullptr, nullptr, std::nullopt};
+
+    // A trace that fails is reported at once and ends there; the lesson goes
+    // on in the window, and the run ends with status 1.
+    TraceFile trace_file;
+    auto const traced = !options.trace_path.empty();
+    if (traced && !trace_file.open(options.trace_path, errors)) {
+        return 1;
+    }
+    auto* const trace = traced ? &trace_file : nullptr;
+#ifndef _WIN32
+    LostConnectionScope const lost_connection(trace);
+#endif
+
+    std::string error;
+    auto window = WindowBackend::open(window_settings(options, errors), error);
+    if (!window) {
+        errors << "locus: cannot open a window: " << error << '\n';
+        return 1;
+    }
+    auto status = run_in_window(*window, options, trace, wrap, stop_signals);
+    if (traced && !trace_file.close()) {
         status = 1;
     }
     run_end.status = status;

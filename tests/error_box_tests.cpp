@@ -11,6 +11,7 @@
 #include <string>
 
 #include "sdl_offscreen.h"
+#include "sdl_read_back.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_F(SdlErrorBox, shows_its_picture_at_the_parents_whole_factor_where_it_fits)
             EXPECT_EQ(box->scale(), fitting(factor));
             EXPECT_EQ(std::string(SDL_GetWindowTitle(SDL_GetWindowFromID(box->window_id()))),
                       Caption);
-            auto const shown = box->read_back();
+            auto const shown = test::read_back(SDL_GetWindowFromID(box->window_id()));
             auto const expected = scaled(picture.picture, box->scale());
             ASSERT_EQ(shown.width, expected.width);
             ASSERT_EQ(shown.height, expected.height);

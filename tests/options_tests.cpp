@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/options.h"
@@ -80,6 +81,63 @@ TEST(Options, rejects_unknown_options_and_bad_values) {
     };
     for (auto const& arguments : bad) {
         EXPECT_NE(parse(arguments).error, "") << arguments[0];
+    }
+}
+
+// What the messages say, which the user reads after "locus: ".
+TEST(Options, errors_name_the_option_and_what_its_value_may_be) {
+    struct Case {
+        std::vector<char const*> arguments;
+        char const* error;
+    };
+    Case const cases[] = {
+        {{"--bogus=1"}, "unknown option --bogus"},
+        {{"--seed"}, "option --seed needs a value"},
+        {{"--mute=yes"}, "option --mute takes no value"},
+        {{"--seed", "-1"},
+         "invalid value for --seed: \"-1\" (a whole number from 0 to 4294967295)"},
+        {{"--scale=17"}, "invalid value for --scale: \"17\" (a whole number from 1 to 16)"},
+        {{"--fit", "Sharp"}, "invalid value for --fit: \"Sharp\" (sharp or whole)"},
+        {{"--speed", "1001"}, "invalid value for --speed: \"1001\" (a number from 0.01 to 1000)"},
+        {{"--record-scale", "0"},
+         "invalid value for --record-scale: \"0\" (a whole number from 1 to 16)"},
+        {{"--trace="}, "invalid value for --trace: \"\" (a file name)"},
+        {{"--help", "--headless", "--keys"}, "option --keys needs a value"},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(parse(c.arguments).error, c.error) << c.arguments[0];
+    }
+    EXPECT_TRUE(parse({"-h"}).options.help);
+    EXPECT_TRUE(parse({"--version"}).options.version);
+    EXPECT_EQ(parse({"--keys="}).error, "") << "no keys at all is a script too";
+}
+
+app::ParsedOptions parse_page(std::vector<char const*> arguments) {
+    return app::parse_page_options(arguments);
+}
+
+// The page gives a few of the command line's options (page.js), read by the
+// same rules: the same values, ranges and messages, and nothing else.
+TEST(Options, the_page_takes_its_few_options_by_the_command_lines_rules) {
+    auto const parsed = parse_page({"--seed", "7", "--speed", "0.5", "--mute", "--trace", "page"});
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.seed, 7u);
+    EXPECT_EQ(parsed.options.speed, 0.5);
+    EXPECT_TRUE(parsed.options.mute);
+    EXPECT_EQ(parsed.options.trace_path, "page");
+
+    std::vector<std::vector<char const*>> const shared = {{"--seed", "4294967296"},
+                                                          {"--seed"},
+                                                          {"--speed", "0.001"},
+                                                          {"--speed", "nan"},
+                                                          {"--mute=1"}};
+    for (auto const& arguments : shared) {
+        auto const error = parse_page(arguments).error;
+        EXPECT_NE(error, "") << arguments[0];
+        EXPECT_EQ(error, parse(arguments).error) << arguments[0];
+    }
+    for (auto const* option : {"--headless", "--scale", "--fullscreen", "--keys", "--help"}) {
+        EXPECT_EQ(parse_page({option, "1"}).error, std::string("unknown option ") + option);
     }
 }
 

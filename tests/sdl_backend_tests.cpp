@@ -15,6 +15,7 @@
 #include "runtime/picture_scale.h"
 #include "sdl_backend.h"
 #include "sdl_offscreen.h"
+#include "sdl_read_back.h"
 
 namespace {
 
@@ -243,27 +244,26 @@ TEST_F(SdlWindow, muted_window_has_no_audio_and_beeps_silently) {
 TEST_F(SdlWindow, presented_frame_is_shown_unchanged_and_redrawn_when_exposed) {
     auto window = open(true);
     ASSERT_NE(window, nullptr);
-    window->keep_read_back(true);
     runtime::RgbFrame frame;
     for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
         frame.pixels[i] = runtime::Palette[i % 16];
     }
     window->present(frame);
-    EXPECT_EQ(window->read_back().pixels, frame.pixels);
+    EXPECT_EQ(test::shown_picture(*window).pixels, frame.pixels);
     EXPECT_EQ(window->frames_presented(), 1);
 
     window->present(runtime::RgbFrame{});
-    EXPECT_NE(window->read_back().pixels, frame.pixels);
+    EXPECT_NE(test::shown_picture(*window).pixels, frame.pixels);
 
     // Exposing the window redraws the last frame without a new one.
-    window->keep_read_back(false);
     window->present(frame);
-    window->keep_read_back(true);
+    test::black_out(window->sdl_window());
+    ASSERT_NE(test::shown_picture(*window).pixels, frame.pixels);
     RecordingHost host;
     auto event = window_event(SDL_WINDOWEVENT_EXPOSED);
     SDL_PushEvent(&event);
     window->pump_events(host);
-    EXPECT_EQ(window->read_back().pixels, frame.pixels);
+    EXPECT_EQ(test::shown_picture(*window).pixels, frame.pixels);
     EXPECT_EQ(window->frames_presented(), 3);
 }
 
@@ -298,12 +298,11 @@ TEST_F(SdlWindow, a_resized_window_shows_the_scaled_picture_and_f9_switches_the_
     auto window = open(true);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->fit(), runtime::FitMode::Sharp);
-    window->keep_read_back(true);
     auto const frame = striped_frame(0);
     window->present(frame);
     resize_window(*window, 1366, 768);
-    ASSERT_EQ(window->read_back().width, 1143) << "the picture fills the height";
-    EXPECT_EQ(window->read_back().pixels,
+    ASSERT_EQ(test::shown_picture(*window).width, 1143) << "the picture fills the height";
+    EXPECT_EQ(test::shown_picture(*window).pixels,
               scaled_frame(frame, runtime::FitMode::Sharp, 1366, 768).pixels);
 
     RecordingHost host;
@@ -312,12 +311,12 @@ TEST_F(SdlWindow, a_resized_window_shows_the_scaled_picture_and_f9_switches_the_
     window->pump_events(host);
     EXPECT_EQ(window->fit(), runtime::FitMode::Whole);
     EXPECT_TRUE(host.keys.empty()) << "F9 is not a key of the lesson";
-    EXPECT_EQ(window->read_back().width, 640);
-    EXPECT_EQ(window->read_back().pixels, frame.pixels);
+    EXPECT_EQ(test::shown_picture(*window).width, 640);
+    EXPECT_EQ(test::shown_picture(*window).pixels, frame.pixels);
     SDL_PushEvent(&event);
     window->pump_events(host);
     EXPECT_EQ(window->fit(), runtime::FitMode::Sharp);
-    EXPECT_EQ(window->read_back().width, 1143);
+    EXPECT_EQ(test::shown_picture(*window).width, 1143);
 }
 
 TEST_F(SdlWindow, frames_that_change_in_part_show_as_the_whole_frame_scaled) {
@@ -325,7 +324,6 @@ TEST_F(SdlWindow, frames_that_change_in_part_show_as_the_whole_frame_scaled) {
         SCOPED_TRACE(mode == runtime::FitMode::Sharp ? "sharp" : "whole");
         auto window = open(true, mode);
         ASSERT_NE(window, nullptr);
-        window->keep_read_back(true);
         resize_window(*window, 1000, 900);
         auto frame = striped_frame(3);
         window->present(frame);
@@ -338,7 +336,8 @@ TEST_F(SdlWindow, frames_that_change_in_part_show_as_the_whole_frame_scaled) {
                 }
             }
             window->present(frame);
-            EXPECT_EQ(window->read_back().pixels, scaled_frame(frame, mode, 1000, 900).pixels)
+            EXPECT_EQ(test::shown_picture(*window).pixels,
+                      scaled_frame(frame, mode, 1000, 900).pixels)
                 << "after the change at " << x << ", " << y;
         }
     }
@@ -347,17 +346,16 @@ TEST_F(SdlWindow, frames_that_change_in_part_show_as_the_whole_frame_scaled) {
 TEST_F(SdlWindow, a_window_too_large_to_draw_into_keeps_its_picture_until_it_is_smaller) {
     auto window = open(true);
     ASSERT_NE(window, nullptr);
-    window->keep_read_back(true);
     auto const first = striped_frame(1);
     window->present(first);
-    // 20000x20000 would be a surface of 1.6 GB.
+    // 20000x20000 would be a surface of 1.6 GB, which reading the window
+    // back would ask for too: the picture is looked at once it is smaller.
     resize_window(*window, 20000, 20000);
     auto const second = striped_frame(2);
     window->present(second);
     EXPECT_EQ(window->frames_presented(), 2);
-    EXPECT_EQ(window->read_back().pixels, first.pixels) << "nothing was drawn";
     resize_window(*window, 1280, 860);
-    EXPECT_EQ(window->read_back().pixels,
+    EXPECT_EQ(test::shown_picture(*window).pixels,
               scaled_frame(second, runtime::FitMode::Sharp, 1280, 860).pixels);
 }
 

@@ -24,6 +24,7 @@
 #include "runtime/forwarding_backend.h"
 #include "sdl_backend.h"
 #include "sdl_offscreen.h"
+#include "sdl_read_back.h"
 
 namespace {
 
@@ -58,12 +59,10 @@ public:
           m_window(window),
           m_bundles(std::move(bundles)),
           m_close_after_animation_frames(close_after_animation_frames),
-          m_result(result) {
-        m_window.keep_read_back(true);
-    }
+          m_result(result) {}
     // The window is closed after its wrapper, so its last picture is
     // still there.
-    ~PlayedWindow() override { m_result.shown = m_window.read_back(); }
+    ~PlayedWindow() override { m_result.shown = test::shown_picture(m_window); }
     PlayedWindow(PlayedWindow const&) = delete;
     PlayedWindow& operator=(PlayedWindow const&) = delete;
 

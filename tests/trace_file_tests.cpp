@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
-#include <vector>
 
 #include "runtime/trace.h"
 #include "test_files.h"
@@ -26,13 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 using test::read_file;
-
-struct Reports {
-    std::vector<std::string> messages;
-    app::TraceFile::FailureReport report() {
-        return [this](std::string const& message) { messages.push_back(message); };
-    }
-};
 
 // Each "beep" line is 31 bytes: {"t":0.016667,"event":"beep"} and a line end.
 void write_beeps(runtime::Trace& trace, int count) {
@@ -44,10 +37,9 @@ void write_beeps(runtime::Trace& trace, int count) {
 TEST(TraceFile, a_trace_written_whole_stays) {
     test::TemporaryFolder const folder;
     auto const path = (folder / "t.jsonl").string();
-    Reports reports;
+    std::ostringstream errors;
     app::TraceFile file;
-    std::string message;
-    ASSERT_TRUE(file.open(path, reports.report(), message)) << message;
+    ASSERT_TRUE(file.open(path, errors)) << errors.str();
     std::ostream stream(&file);
     runtime::Trace trace(&stream);
     write_beeps(trace, 2);
@@ -55,7 +47,7 @@ TEST(TraceFile, a_trace_written_whole_stays) {
               "{\"t\":0.016667,\"event\":\"beep\"}\n{\"t\":0.033334,\"event\":\"beep\"}\n")
         << "each line is in the file as soon as it is written";
     EXPECT_TRUE(file.close());
-    EXPECT_TRUE(reports.messages.empty());
+    EXPECT_EQ(errors.str(), "");
     EXPECT_TRUE(fs::exists(path));
 }
 
@@ -63,9 +55,9 @@ TEST(TraceFile, a_trace_that_cannot_be_opened_says_why) {
     test::TemporaryFolder const folder;
     auto const path = (folder / "missing" / "t.jsonl").string();
     app::TraceFile file;
-    std::string message;
-    EXPECT_FALSE(file.open(path, {}, message));
-    EXPECT_EQ(message, "cannot write " + path + ": No such file or directory");
+    std::ostringstream errors;
+    EXPECT_FALSE(file.open(path, errors));
+    EXPECT_EQ(errors.str(), "locus: cannot write " + path + ": No such file or directory\n");
 }
 
 // A disk that fills in the middle of a line (the file size limit stands in
@@ -103,10 +95,9 @@ TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) 
             auto const hard = limit.rlim_max;
             limit.rlim_cur = 100;  // three lines and part of a fourth
             setrlimit(RLIMIT_FSIZE, &limit);
-            Reports reports;
+            std::ostringstream errors;
             app::TraceFile file;
-            std::string message;
-            if (!file.open(path, reports.report(), message)) {
+            if (!file.open(path, errors)) {
                 _exit(10);
             }
             std::ostream stream(&file);
@@ -120,8 +111,7 @@ TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) 
             std::ofstream(seen) << read_file(file_path);
             auto const closed = file.close();
             auto const reported =
-                reports.messages ==
-                std::vector<std::string>{"cannot write " + path + ": File too large"};
+                errors.str() == "locus: cannot write " + path + ": File too large\n";
             _exit(enabled_before && !enabled_after && !closed && reported ? 0 : 11);
         }
         int status = 0;
@@ -147,10 +137,9 @@ TEST(TraceFile, a_reader_that_went_away_ends_the_trace) {
     close(ends[0]);
     auto const saved = std::signal(SIGPIPE, SIG_IGN);
     auto const path = "/dev/fd/" + std::to_string(ends[1]);
-    Reports reports;
+    std::ostringstream errors;
     app::TraceFile file;
-    std::string message;
-    ASSERT_TRUE(file.open(path, reports.report(), message)) << message;
+    ASSERT_TRUE(file.open(path, errors)) << errors.str();
     std::ostream stream(&file);
     runtime::Trace trace(&stream);
     write_beeps(trace, 3);
@@ -158,7 +147,7 @@ TEST(TraceFile, a_reader_that_went_away_ends_the_trace) {
     EXPECT_FALSE(file.close());
     std::signal(SIGPIPE, saved);
     close(ends[1]);
-    EXPECT_EQ(reports.messages, std::vector<std::string>{"cannot write " + path + ": Broken pipe"});
+    EXPECT_EQ(errors.str(), "locus: cannot write " + path + ": Broken pipe\n");
 }
 
 }  // namespace

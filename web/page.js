@@ -4,7 +4,6 @@
 //   ?speed=X     run X times as fast (as --speed)
 //   ?mute        no beep
 //   ?trace       the trace lines in window.locusState().trace
-//   ?fault-at=C  test builds: typing C raises a fault nothing handles
 // It also shows or hides the keypad (remembered in the browser), keeps the
 // site for offline use (sw.js), and, opened from a file, says how to serve
 // the folder instead of starting the program.
@@ -24,10 +23,6 @@ var Module = (function () {
   }
   if (query.has('trace')) {
     programArguments.push('--trace', 'page');
-  }
-  var environment = {};
-  if (query.has('fault-at')) {
-    environment.LOCUS_TEST_FAULT_AT_KEY = query.get('fault-at');
   }
 
   function element(id) {
@@ -138,5 +133,5 @@ var Module = (function () {
   program.src = 'locus.js';
   document.body.appendChild(program);
 
-  return { arguments: programArguments, locusEnvironment: environment };
+  return { arguments: programArguments };
 })();

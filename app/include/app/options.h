@@ -34,7 +34,12 @@ struct ParsedOptions {
     std::string error;  // empty when the command line was understood
 };
 
+// The command line's options; an error names the first one not understood.
 ParsedOptions parse_options(std::span<char const* const> arguments);
+// The options a page gives the program (see web/page.js): --seed, --speed,
+// --mute and --trace, read with the command line's rules and messages; any
+// other is unknown there.
+ParsedOptions parse_page_options(std::span<char const* const> arguments);
 
 std::string usage_text();
 std::string version_text();

@@ -4,9 +4,11 @@
 // probe, by a user with tail -f, by a pipe), so it cannot be made aside and
 // renamed into place like a picture; instead every line reaches the file
 // whole, in one write(2), as it happens, and the first write that fails is
-// noticed at once: it is reported, and nothing more is written.
+// noticed at once: it is reported, and nothing more is written. Every
+// failure is reported as the program reports errors, on a line of its own:
+// "locus: cannot write PATH: REASON".
 
-#include <functional>
+#include <ostream>
 #include <streambuf>
 #include <string>
 
@@ -14,17 +16,15 @@ namespace app {
 
 class TraceFile final : public std::streambuf {
 public:
-    // Gets "cannot write PATH: REASON" once, when the first write fails.
-    using FailureReport = std::function<void(std::string const& message)>;
-
     TraceFile() = default;
     TraceFile(TraceFile const&) = delete;
     TraceFile& operator=(TraceFile const&) = delete;
     ~TraceFile() override;
 
-    // Creates the file, or empties the one that is there. On failure returns
-    // false with "cannot write PATH: REASON".
-    bool open(std::string const& path, FailureReport report, std::string& message);
+    // Creates the file, or empties the one that is there. On failure reports
+    // it to errors and returns false. The first write that fails is reported
+    // there too, at once; errors must outlive the file.
+    bool open(std::string const& path, std::ostream& errors);
     bool failed() const { return m_error != 0; }
 
     // Closes the file. A trace that could not be written whole is not left
@@ -44,10 +44,11 @@ protected:
 
 private:
     void fail(int error_number);
+    void report(int error_number) const;
     std::string removable_name() const;
 
     std::string m_path;
-    FailureReport m_report;
+    std::ostream* m_errors = nullptr;
     int m_fd = -1;
     bool m_regular = false;
     long long m_length = 0;  // bytes of whole lines in a regular file

@@ -215,18 +215,6 @@ void ErrorBox::redraw() {
     SDL_RenderPresent(m_renderer);
 }
 
-RgbFrame ErrorBox::read_back() const {
-    RgbFrame frame;
-    if (SDL_GetRendererOutputSize(m_renderer, &frame.width, &frame.height) != 0) {
-        return {};
-    }
-    frame.pixels.assign(
-        static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height), 0);
-    SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_RGB888, frame.pixels.data(),
-                         frame.width * static_cast<int>(sizeof(std::uint32_t)));
-    return frame;
-}
-
 bool ErrorBox::over_ok_button(int window_x, int window_y) const {
     int window_width = 0;
     int window_height = 0;

@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "runtime/error_box_picture.h"
-#include "runtime/rgb_frame.h"
 
 namespace runtime::sdl2 {
 
@@ -54,8 +53,6 @@ public:
     Uint32 window_id() const { return SDL_GetWindowID(m_window); }
     int scale() const { return m_scale; }
     ErrorBoxPicture const& picture() const { return m_box; }
-    // The box's window as its renderer last drew it, for tests.
-    RgbFrame read_back() const;
 
 private:
     ErrorBox(SDL_Window* parent, ErrorBoxPicture box);

@@ -472,16 +472,6 @@ void SdlBackend::redraw() {
         SDL_SetTextureScaleMode(m_texture, exact ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_Rect const target{fit.x_px, fit.y_px, fit.width_px, fit.height_px};
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
-        if (m_keep_read_back) {
-            m_read_back.width = fit.width_px;
-            m_read_back.height = fit.height_px;
-            m_read_back.pixels.assign(
-                static_cast<std::size_t>(fit.width_px) * static_cast<std::size_t>(fit.height_px),
-                0);
-            SDL_RenderReadPixels(m_renderer, &target, SDL_PIXELFORMAT_RGB888,
-                                 m_read_back.pixels.data(),
-                                 fit.width_px * static_cast<int>(sizeof(std::uint32_t)));
-        }
     }
     SDL_RenderPresent(m_renderer);
 }

@@ -83,11 +83,7 @@ public:
         return static_cast<std::uint32_t>(m_beep_samples.size() * sizeof(std::int16_t));
     }
 
-    // For tests: while on, every drawing of the picture is read back from
-    // the renderer, at the size it is shown, before it reaches the screen.
-    void keep_read_back(bool keep) { m_keep_read_back = keep; }
-    RgbFrame const& read_back() const { return m_read_back; }
-    // For tests: the window, to resize it as a user would.
+    // The window itself, as SDL knows it.
     SDL_Window* sdl_window() const { return m_window; }
 
 private:
@@ -158,8 +154,6 @@ private:
     // The part of the scaled picture not yet in the texture.
     PictureRect m_changed;
     std::int64_t m_frames_presented = 0;
-    bool m_keep_read_back = false;
-    RgbFrame m_read_back;
     // The caption's notice of a saved picture.
     desktop::CaptionNotice m_caption_notice;
 };

@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "picture_rgba.h"
-#include "runtime/fault.h"
 
 namespace runtime::web {
 namespace {
@@ -143,7 +142,7 @@ void WebBackend::present_view(bool whole) {
                            dirty.height_px);
 }
 
-void WebBackend::take_page_input(Host& host) {
+void WebBackend::take_page_input() {
     for (;;) {
         double value = 0;
         auto const kind = static_cast<PageInput>(locus_web_take_input(&value));
@@ -154,13 +153,7 @@ void WebBackend::take_page_input(Host& host) {
             m_feed.push_wait(std::llround(value));
             continue;
         }
-        auto const key = static_cast<Key>(value);
-        if (m_settings.fault_key && key == *m_settings.fault_key) {
-            // What was typed before it arrives first.
-            m_feed.deliver(host);
-            throw Fault("fault requested by LOCUS_TEST_FAULT_AT_KEY");
-        }
-        m_feed.push_key(key);
+        m_feed.push_key(static_cast<Key>(value));
     }
 }
 
@@ -176,7 +169,7 @@ void WebBackend::pump_events(Host& host) {
     if (take_area()) {
         present_view(true);
     }
-    take_page_input(host);
+    take_page_input();
     m_feed.deliver(host);
     auto const ready = host.waiting_for_keyboard() && host.key_queue_empty() && m_feed.empty();
     // Quiet: the program waited for a key at the last pump too, no frame was

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -20,9 +19,6 @@ struct WebSettings {
     std::string caption;
     // No sound at all; beeps are still counted.
     bool mute = false;
-    // Test builds only: typing this key raises a fault that nothing handles,
-    // so that the fatal error report can be seen as a pupil would see it.
-    std::optional<Key> fault_key;
 };
 
 // The lesson in a browser page, compiled to WebAssembly. Its browser half is
@@ -66,7 +62,7 @@ public:
     void finish(int status);
 
 private:
-    void take_page_input(Host& host);
+    void take_page_input();
     // Fits the view to the stage when the page says it changed.
     bool take_area();
     // Scales what changed of the last frame into the view and shows it.
