@@ -14,10 +14,11 @@
 //
 // The program runs between the browser's turns and takes what was typed at
 // each of its frames (takeInput); the page's scripts may read
-// window.locusState() at any time. While the program waits for a key and
-// its picture stays the same, it sleeps with no timer and no animation frame
-// (sleep with block set): only a key, a tap, Back or a change of the stage's
-// size wakes it.
+// window.locusState() at any time. While the program waits for a key with
+// nothing else due, its picture shown, it sleeps with no timer and no
+// animation frame (sleep with block set): only a key, a tap, Back or a
+// change of the stage's size wakes it. That sleep is what locusState().ready
+// reports.
 var LocusWeb = (function () {
   'use strict';
 
@@ -43,7 +44,6 @@ var LocusWeb = (function () {
 
   var queue = [];
   var state = {
-    ready: false,
     virtualSeconds: 0,
     frames: 0,
     keys: 0,
@@ -475,7 +475,7 @@ var LocusWeb = (function () {
 
   window.locusState = function () {
     var copy = Object.assign({}, state);
-    copy.ready = state.ready && queue.length === 0;
+    copy.ready = state.sleeping === 'blocked' && queue.length === 0;
     copy.trace = state.trace.slice();
     copy.view = state.view && Object.assign({}, state.view);
     copy.audio = audio ? audio.state : 'none';
@@ -564,8 +564,7 @@ var LocusWeb = (function () {
       return queue.length > 0 ? queue.shift() : null;
     },
 
-    publish: function (ready, virtualUs) {
-      state.ready = ready;
+    publish: function (virtualUs) {
       state.virtualSeconds = virtualUs / 1e6;
     },
 
@@ -595,7 +594,6 @@ var LocusWeb = (function () {
     finish: function (status) {
       state.ended = true;
       state.status = status;
-      state.ready = false;
       showEnded(null);
     },
 
@@ -612,8 +610,9 @@ var LocusWeb = (function () {
     // Resolves at the animation frame nearest the deadline, so that the
     // picture drawn next is painted in that frame; at the deadline itself
     // when no frame comes first (a short sleep, or a hidden page, which gets
-    // no frames); and as soon as something is typed. With block set there is
-    // no deadline: no timer, no frame, only input or a change of the stage.
+    // no frames); and as soon as something is typed or the stage changes, at
+    // once for what came before the sleep. With block set there is no
+    // deadline: no timer, no frame, only input or a change of the stage.
     sleep: function (milliseconds, block) {
       return new Promise(function (resolve) {
         var timer = null;
@@ -641,6 +640,10 @@ var LocusWeb = (function () {
           wakeSleeper = null;
           state.sleeping = null;
           resolve();
+        }
+        if (queue.length > 0 || area.changed) {
+          resolve();
+          return;
         }
         wakeSleeper = done;
         if (block) {
