@@ -41,6 +41,10 @@ var LocusWeb = (function () {
   // A sleep may end this much early, at an animation frame: half a frame of
   // a 60 Hz display, so that the frame nearest the deadline is taken.
   var EarlyWakeMs = 8;
+  // A longer sleep waits on a timer alone until this long before its
+  // deadline, two frames of a 60 Hz display, and only then on the frames, so
+  // that a sleep past frames that show nothing wakes the page for none.
+  var FramesLeadMs = 34;
 
   var queue = [];
   var state = {
@@ -611,8 +615,9 @@ var LocusWeb = (function () {
     // picture drawn next is painted in that frame; at the deadline itself
     // when no frame comes first (a short sleep, or a hidden page, which gets
     // no frames); and as soon as something is typed or the stage changes, at
-    // once for what came before the sleep. With block set there is no
-    // deadline: no timer, no frame, only input or a change of the stage.
+    // once for what came before the sleep. The frames are watched only over
+    // the last FramesLeadMs. With block set there is no deadline: no timer,
+    // no frame, only input or a change of the stage.
     sleep: function (milliseconds, block) {
       return new Promise(function (resolve) {
         var timer = null;
@@ -629,6 +634,14 @@ var LocusWeb = (function () {
         function onTimer() {
           state.wakeups++;
           done();
+        }
+        function watchFrames() {
+          timer = setTimeout(onTimer, Math.max(0, deadline - performance.now()));
+          frame = requestAnimationFrame(onFrame);
+        }
+        function onLead() {
+          state.wakeups++;
+          watchFrames();
         }
         function done() {
           if (timer !== null) {
@@ -650,8 +663,11 @@ var LocusWeb = (function () {
           state.sleeping = 'blocked';
         } else {
           state.sleeping = 'timed';
-          timer = setTimeout(onTimer, milliseconds);
-          frame = requestAnimationFrame(onFrame);
+          if (milliseconds > FramesLeadMs) {
+            timer = setTimeout(onLead, milliseconds - FramesLeadMs);
+          } else {
+            watchFrames();
+          }
         }
       });
     },
