@@ -317,7 +317,7 @@ TEST(WebPage, a_test_pages_wait_lets_f1_in_mid_demonstration_at_the_frame_it_fal
         auto const framewise = run_lesson(typed, speed, false);
         auto const waiting = run_lesson(typed, speed, true);
         EXPECT_NE(waiting.trace.find("\"event\":\"pause\""), std::string::npos) << waiting.trace;
-        EXPECT_LT(waiting.sleeps * 4, framewise.sleeps) << waiting.sleeps << " " << framewise.sleeps;
+        EXPECT_LT(waiting.sleeps * 4, framewise.sleeps);
     }
 }
 

@@ -641,7 +641,12 @@ var LocusWeb = (function () {
         }
         function onLead() {
           state.wakeups++;
-          watchFrames();
+          // A hidden page's timers come late, maybe past the deadline.
+          if (performance.now() >= deadline - EarlyWakeMs) {
+            done();
+          } else {
+            watchFrames();
+          }
         }
         function done() {
           if (timer !== null) {
