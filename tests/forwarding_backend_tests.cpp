@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ public:
         return true;
     }
     void wait_for_event() override { calls.emplace_back("wait_for_event"); }
+    std::optional<std::int64_t> input_due_us() const override {
+        calls.emplace_back("input_due_us");
+        return 4321;
+    }
     void report_fatal(std::string_view message) override {
         calls.push_back("report_fatal " + std::string(message));
     }
@@ -95,14 +100,15 @@ void call_everything(Backend& backend, runtime::Host& host) {
     backend.sleep_until_us(99);
     EXPECT_TRUE(backend.wakes_for_events());
     backend.wait_for_event();
+    EXPECT_EQ(backend.input_due_us(), 4321);
     backend.report_fatal("gone");
 }
 
 TEST(ForwardingBackend, every_call_reaches_the_inner_backend_with_its_arguments) {
     std::vector<std::string> const expected = {
-        "present 7",         "shows_frames",      "pump_events",      "beep",
-        "wall_now_us",       "sleep_until_us 99", "wakes_for_events", "wait_for_event",
-        "report_fatal gone",
+        "present 7",    "shows_frames",      "pump_events",      "beep",
+        "wall_now_us",  "sleep_until_us 99", "wakes_for_events", "wait_for_event",
+        "input_due_us", "report_fatal gone",
     };
     {
         RecordingBackend inner;

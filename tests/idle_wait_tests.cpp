@@ -192,8 +192,8 @@ TEST(IdleWait, waits_that_sleep_past_unchanged_frames_keep_every_time_of_the_tra
     }
 }
 
-// A backend that cannot wait without a deadline (headless, a browser, the
-// default) is asked and the core paces frame by frame, as before.
+// A backend that cannot wait without a deadline (headless, the default) is
+// asked and the core paces frame by frame, as before.
 TEST(IdleWait, backends_that_cannot_wait_are_paced_frame_by_frame) {
     struct Plain final : runtime::Backend {
         void present(runtime::RgbFrame const&) override {}

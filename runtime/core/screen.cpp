@@ -288,7 +288,7 @@ void Screen::wait_for_keyboard() {
 bool Screen::only_input_due() {
     auto& frames = m_state->frames;
     if (!m_sleeps_past_frames || frames.held() || m_close_requested || m_stop_requested ||
-        m_options.max_virtual_us > 0) {
+        m_options.max_virtual_us > 0 || m_backend.input_due_us()) {
         return false;
     }
     return nothing_to_show();
@@ -308,8 +308,13 @@ std::int64_t Screen::quiet_polls_past_frames(std::int64_t passes) {
     auto quiet = m_due_us - m_now_us - 1;
     if (!frames.held() && m_due_us == frames.next_due_us() && m_options.max_virtual_us == 0 &&
         nothing_to_show()) {
-        // The passes' polls run to m_now_us + passes.
-        auto const resume_us = frames.sleep_over_frames(m_now_us + passes);
+        // The passes' polls run to m_now_us + passes; input that the backend
+        // holds for a moment before that is taken at its frame.
+        auto until_us = m_now_us + passes;
+        if (auto const input_us = m_backend.input_due_us()) {
+            until_us = std::min(until_us, *input_us);
+        }
+        auto const resume_us = frames.sleep_over_frames(until_us);
         if (resume_us > m_due_us) {
             update_due();
             quiet = resume_us - m_now_us - 1;

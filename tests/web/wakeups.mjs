@@ -2,8 +2,8 @@
 // nothing on the picture changes: the callbacks of timers, animation frames
 // and message ports that run on the page's thread, over a few seconds of
 // wall time at the menu and at the two-point lesson's distance prompt; and
-// how busy the page's thread is during the two-line demonstration (Chromium's
-// TaskDuration), at 1366x768. A measurement, not a test: it prints figures.
+// those and how busy the page's thread is during the two-line demonstration
+// (Chromium's TaskDuration), at 1366x768. A measurement, not a test: it prints figures.
 //
 //   node wakeups.mjs SITE_DIR [SECONDS] [CHROMIUM]
 
@@ -56,16 +56,21 @@ const page = await context.newPage();
 await page.goto(`${origin}/?seed=5`);
 const ready = () => page.waitForFunction(() => window.locusState && window.locusState().ready, null, { timeout: 60000 });
 
-async function measure(where) {
-  await ready();
-  // Let the frames after the last change pass first.
-  await page.waitForTimeout(500);
+// The callbacks over the next few seconds, a second.
+async function countWakeups(where) {
   const before = await page.evaluate(() => ({ ...window.wakeCounts }));
   await page.waitForTimeout(seconds * 1000);
   const after = await page.evaluate(() => ({ ...window.wakeCounts }));
   const per = (name) => ((after[name] - before[name]) / seconds).toFixed(1);
   console.log(`${where}: ${per('timers')} timer, ${per('frames')} animation frame and ${per('messages')} ` +
     `message callbacks a second over ${seconds} s`);
+}
+
+async function measure(where) {
+  await ready();
+  // Let the frames after the last change pass first.
+  await page.waitForTimeout(500);
+  await countWakeups(where);
 }
 
 await measure('menu');
@@ -85,7 +90,7 @@ for (const key of ['2', '5', 'Enter', 'Enter', '0', 'Enter']) {
 }
 await page.waitForTimeout(1000);
 const busyBefore = await taskSeconds();
-await page.waitForTimeout(seconds * 1000);
+await countWakeups('two-line demonstration');
 const busy = (await taskSeconds()) - busyBefore;
 console.log(`two-line demonstration: the page's thread busy ${(100 * busy / seconds).toFixed(1)}% of ${seconds} s`);
 await browser.close();

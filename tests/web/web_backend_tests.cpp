@@ -1,18 +1,24 @@
 // The web backend's platform-free parts: how typed keys and a test page's
-// waits reach the core, the picture as a canvas takes it, and the clock of a
-// page that sleeps until something happens.
+// waits reach the core, the picture as a canvas takes it; and a page that
+// sleeps until something happens against one that wakes at every frame.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <deque>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "idle_clock.h"
 #include "key_feed.h"
+#include "lesson/counted_loop.h"
 #include "picture_rgba.h"
 #include "runtime/backend.h"
 #include "runtime/keys.h"
+#include "runtime/screen.h"
+#include "runtime/single.h"
 
 namespace {
 
@@ -48,9 +54,11 @@ TEST(WebKeyFeed, hands_over_every_key_typed_ahead_at_once_in_order) {
     for (auto const key : {U'1', U'２', runtime::KeyBackspace, runtime::KeyEnter, runtime::KeyF1}) {
         feed.push_key(key);
     }
+    EXPECT_EQ(feed.due_us(), 0) << "keys not handed over yet are due at once";
     feed.deliver(host);
     EXPECT_EQ(host.pressed, U"1２\b\r" + std::u32string(1, runtime::KeyF1));
     EXPECT_TRUE(feed.empty());
+    EXPECT_EQ(feed.due_us(), std::nullopt);
 }
 
 TEST(WebKeyFeed, a_wait_starts_once_the_keys_before_it_are_read_and_holds_back_the_rest) {
@@ -65,18 +73,22 @@ TEST(WebKeyFeed, a_wait_starts_once_the_keys_before_it_are_read_and_holds_back_t
 
     feed.deliver(host);
     EXPECT_EQ(host.pressed, U"0\r");
-    // The program has not read them yet: the wait has not started.
+    // The program has not read them yet: the wait has not started, and may
+    // start at any moment.
     host.now_us = 900'000;
     feed.deliver(host);
     EXPECT_EQ(host.pressed, U"0\r");
+    EXPECT_EQ(feed.due_us(), 0);
 
     host.program_reads_keys();
     host.now_us = 1'000'000;
     feed.deliver(host);  // the wait starts here and lasts to 1.5 s
+    EXPECT_EQ(feed.due_us(), 1'500'000);
     host.now_us = 1'499'999;
     feed.deliver(host);
     EXPECT_EQ(host.pressed, U"0\r");
     EXPECT_FALSE(feed.empty());
+    EXPECT_EQ(feed.due_us(), 1'500'000);
 
     // Past its end the keys after it come, whether or not the program waits
     // for the keyboard.
@@ -84,6 +96,7 @@ TEST(WebKeyFeed, a_wait_starts_once_the_keys_before_it_are_read_and_holds_back_t
     feed.deliver(host);
     EXPECT_EQ(host.pressed, U"0\r" + std::u32string(1, runtime::KeyF1) + U"x");
     EXPECT_TRUE(feed.empty());
+    EXPECT_EQ(feed.due_us(), std::nullopt);
 }
 
 TEST(WebKeyFeed, a_wait_of_no_time_holds_nothing_back) {
@@ -111,6 +124,7 @@ TEST(WebKeyFeed, waits_in_a_row_add_up) {
     host.now_us = 299;
     feed.deliver(host);
     EXPECT_EQ(host.pressed, U"");
+    EXPECT_EQ(feed.due_us(), 300);
     host.now_us = 300;
     feed.deliver(host);
     EXPECT_EQ(host.pressed, U"k");
@@ -139,90 +153,172 @@ TEST(WebPicture, converts_a_block_of_a_larger_buffer_into_its_place_in_another) 
                         0xa0, 0xb0, 0xc0, 0xff, 0xd0, 0xe0, 0xf0, 0xff, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-// The idle page against one that wakes at every frame. A page that wakes at
-// every frame takes a key that came at wall time W in the sleep towards the
-// first frame deadline at or after W, and its clock then reads W. The idle
-// page blocks in the sleep towards an earlier frame and replays the frames
-// in between at once; it must end the replay in the same frame, with the
-// clock reading W, having read each earlier deadline on time.
-constexpr std::int64_t FrameWallUs = 16'667;
-
-struct IdleWakeCase {
-    char const* what;
-    std::int64_t blocked_frame;  // the frame whose sleep had no deadline
-    std::int64_t wake_us;        // when the key came, on the core's clock
+// The page as far as the core sees it, on a simulated wall clock that moves
+// only when the core sleeps. What the page types comes at chosen wall times:
+// a key, or a key with a test page's wait after it. It goes into the key
+// feed at the next pump, and the feed hands it over as the web backend's
+// does. A sleep ends when something is typed (at once, for something typed
+// before it). With `can_wait` the page is the web backend's: a wait for an
+// event moves the clock to the next thing typed, as the page's sleep with no
+// timer does, and the feed's waits are due to the core; without, the core
+// sleeps frame by frame, as it does for a page that wakes at every frame.
+// Once everything typed is handed over, the next wait for the keyboard ends
+// the run.
+struct Typed {
+    std::int64_t wall_us = 0;
+    Key key = 0;
+    // A test page's wait after the key, in virtual time.
+    std::int64_t wait_after_us = 0;
 };
 
-TEST(WebIdleClock, a_key_after_a_sleep_without_deadline_lands_in_the_frame_it_came_in) {
-    IdleWakeCase const cases[] = {
-        {"in the next frame", 3, 3 * FrameWallUs + 5'000},
-        {"exactly at a later frame's deadline", 3, 7 * FrameWallUs},
-        {"just after a deadline", 3, 7 * FrameWallUs + 1},
-        {"just before a deadline", 3, 8 * FrameWallUs - 1},
-        {"an hour later", 10, 3'600'000'000 + 123},
-    };
-    for (auto const& c : cases) {
-        SCOPED_TRACE(c.what);
-        runtime::web::IdleClock clock;
-        // The real clock runs ahead of the core's by how long the replay
-        // takes; here a microsecond a frame.
-        std::int64_t real_us = c.wake_us;
-        clock.woke(c.blocked_frame * FrameWallUs, real_us);
-        ASSERT_TRUE(clock.replaying());
-        EXPECT_EQ(clock.now_us(real_us), c.blocked_frame * FrameWallUs);
+class PageOnTheWallClock final : public runtime::Backend {
+public:
+    PageOnTheWallClock(std::vector<Typed> const& typed, bool can_wait)
+        : m_typed(typed.begin(), typed.end()), m_can_wait(can_wait) {}
 
-        auto frame = c.blocked_frame;
-        while (clock.replaying()) {
-            ++frame;
-            ++real_us;
-            clock.replay_sleep(frame * FrameWallUs, real_us);
-            if (clock.replaying()) {
-                EXPECT_EQ(clock.now_us(real_us), frame * FrameWallUs);
+    void present(runtime::RgbFrame const&) override { shown.push_back(wall_us); }
+    void pump_events(runtime::Host& host) override {
+        while (!m_typed.empty() && m_typed.front().wall_us <= wall_us) {
+            m_feed.push_key(m_typed.front().key);
+            m_feed.push_wait(m_typed.front().wait_after_us);
+            m_typed.pop_front();
+        }
+        m_feed.deliver(host);
+        if (m_typed.empty() && m_feed.empty() && host.waiting_for_keyboard() &&
+            host.key_queue_empty()) {
+            host.request_stop(runtime::StopReason::Script);
+        }
+    }
+    void beep() override {}
+    std::int64_t wall_now_us() override { return wall_us; }
+    void sleep_until_us(std::int64_t deadline_us) override {
+        ++sleeps;
+        if (!m_typed.empty() && m_typed.front().wall_us < deadline_us) {
+            wall_us = std::max(wall_us, m_typed.front().wall_us);
+            return;
+        }
+        wall_us = std::max(wall_us, deadline_us);
+    }
+    bool wakes_for_events() const override { return m_can_wait; }
+    void wait_for_event() override {
+        ++waits;
+        if (!m_feed.empty()) {
+            // The page would sleep through the end of the wait, and longer.
+            ADD_FAILURE() << "waited without a deadline with keys held back";
+            wall_us += 1'000'000;
+        }
+        if (!m_typed.empty()) {
+            wall_us = std::max(wall_us, m_typed.front().wall_us);
+        }
+    }
+    std::optional<std::int64_t> input_due_us() const override { return m_feed.due_us(); }
+    void report_fatal(std::string_view) override {}
+
+    std::int64_t wall_us = 0;
+    int sleeps = 0;
+    int waits = 0;
+    std::vector<std::int64_t> shown;
+
+private:
+    std::deque<Typed> m_typed;
+    runtime::web::KeyFeed m_feed;
+    bool m_can_wait;
+};
+
+struct PageRun {
+    std::string trace;
+    int sleeps = 0;
+    int waits = 0;
+    // The wall times at which pictures were shown.
+    std::vector<std::int64_t> shown;
+};
+
+// A prompt that echoes each key, then a demonstration of six steps that each
+// draw and wait a second with the F1 trap armed (the handler pauses until a
+// key), then the prompt again.
+PageRun run_lesson(std::vector<Typed> const& typed, double speed, bool can_wait) {
+    PageOnTheWallClock page(typed, can_wait);
+    std::ostringstream trace;
+    runtime::ScreenOptions options;
+    options.speed = speed;
+    options.trace = &trace;
+    runtime::Screen screen(page, options);
+    runtime::Single counter;
+    screen.run([&] {
+        screen.on_key_gosub([&] {
+            screen.key_off();
+            screen.trace("pause");
+            screen.print("PAUSE", runtime::PrintEnd::Stay);
+            while (screen.inkey().empty()) {
             }
+            screen.trace("resume");
+            screen.key_on();
+        });
+        for (;;) {
+            auto const key = screen.input_chars(1);
+            screen.print(key, runtime::PrintEnd::Stay);
+            if (key != "d") {
+                continue;
+            }
+            screen.key_on();
+            for (int step = 0; step < 6; ++step) {
+                screen.line(0, static_cast<float>(step), 100, static_cast<float>(step), 15);
+                lesson::counted_wait(screen, counter, 1, 1'000'000);
+                screen.trace("step");
+            }
+            screen.key_off();
         }
-        // The frame of a page that wakes at every frame: the first deadline
-        // at or after the key.
-        auto const expected_frame = (c.wake_us + FrameWallUs - 1) / FrameWallUs;
-        EXPECT_EQ(frame, expected_frame);
-        EXPECT_EQ(clock.now_us(real_us), c.wake_us);
-        // From there the clock runs on at the real clock's pace.
-        EXPECT_EQ(clock.now_us(real_us + 2'500), c.wake_us + 2'500);
+    });
+    return {trace.str(), page.sleeps, page.waits, page.shown};
+}
+
+// The page that sleeps until something happens, at a prompt and past the
+// frames of a wait that show nothing, against one that wakes at every frame:
+// each key lands at the same virtual time (the trace), and each picture is
+// shown at the same wall time.
+void expect_as_frame_by_frame(std::vector<Typed> const& typed, double speed) {
+    auto const framewise = run_lesson(typed, speed, false);
+    auto const waiting = run_lesson(typed, speed, true);
+    EXPECT_EQ(waiting.trace, framewise.trace);
+    EXPECT_EQ(waiting.shown, framewise.shown) << "the pictures are shown at other times";
+    EXPECT_NE(framewise.trace.find("\"event\":\"end\",\"reason\":\"script\""), std::string::npos)
+        << framewise.trace;
+    EXPECT_EQ(framewise.waits, 0);
+}
+
+// Frame 120 is due at 2000000 us of virtual time, frame 121 at 2016666 us.
+TEST(WebPage, keys_at_a_prompt_land_in_the_frame_they_came_in_without_a_wake_at_every_frame) {
+    std::vector<Typed> const typed = {
+        {2'000'000, U'1'}, {2'000'100, U'2'}, {2'016'566, U'3'},     {2'016'666, U'4'},
+        {2'016'767, U'5'}, {9'999'999, U'6'}, {3'602'345'678, U'7'},
+    };
+    for (double const speed : {1.0, 0.5, 10.0, 3.7}) {
+        SCOPED_TRACE(testing::Message() << "speed " << speed);
+        expect_as_frame_by_frame(typed, speed);
+        auto const waiting = run_lesson(typed, speed, true);
+        // A wait or two a key instead of a sleep at every frame for an hour.
+        EXPECT_LE(waiting.waits, 2 * static_cast<int>(typed.size()));
+        EXPECT_LE(waiting.sleeps, 4 * static_cast<int>(typed.size()));
     }
 }
 
-TEST(WebIdleClock, a_wake_before_the_deadline_is_an_early_wake_as_any) {
-    runtime::web::IdleClock clock;
-    clock.woke(5 * FrameWallUs, 5 * FrameWallUs - 300);
-    EXPECT_FALSE(clock.replaying());
-    EXPECT_EQ(clock.now_us(5 * FrameWallUs - 300), 5 * FrameWallUs - 300);
-    clock.woke(6 * FrameWallUs, 6 * FrameWallUs);
-    EXPECT_FALSE(clock.replaying());
-}
-
-TEST(WebIdleClock, the_time_lost_in_replays_adds_up_and_the_clock_never_goes_back) {
-    runtime::web::IdleClock clock;
-    std::int64_t last_us = 0;
-    std::int64_t real_us = 0;
-    std::int64_t frame = 0;
-    std::int64_t replayed_sleeps = 0;
-    for (int wake = 0; wake < 3; ++wake) {
-        real_us += 10 * FrameWallUs + 40;  // a key 10 frames on
-        auto const key_us = clock.now_us(real_us);
-        clock.woke(frame * FrameWallUs, real_us);
-        while (clock.replaying()) {
-            real_us += 3;
-            EXPECT_GE(clock.now_us(real_us), last_us);
-            last_us = clock.now_us(real_us);
-            clock.replay_sleep(++frame * FrameWallUs, real_us);
-            ++replayed_sleeps;
-        }
-        EXPECT_EQ(clock.now_us(real_us), key_us);
-        EXPECT_GE(clock.now_us(real_us), last_us);
-        last_us = clock.now_us(real_us);
+TEST(WebPage, a_test_pages_wait_lets_f1_in_mid_demonstration_at_the_frame_it_falls_in) {
+    // The demonstration starts, and F1 follows 1.1 s of virtual time after
+    // it was read, in the second step's wait, which sleeps past its frames;
+    // then a key resumes it, and at the prompt after it x and, after a wait
+    // that runs out while the prompt waits, y.
+    std::vector<Typed> const typed = {
+        {1'000'000, U'd', 1'100'000}, {1'000'000, runtime::KeyF1}, {5'000'000, U' '},
+        {30'000'000, U'x', 400'000},  {30'000'000, U'y'},
+    };
+    for (double const speed : {1.0, 10.0, 0.5, 2.0, 3.0}) {
+        SCOPED_TRACE(testing::Message() << "speed " << speed);
+        expect_as_frame_by_frame(typed, speed);
+        auto const framewise = run_lesson(typed, speed, false);
+        auto const waiting = run_lesson(typed, speed, true);
+        EXPECT_NE(waiting.trace.find("\"event\":\"pause\""), std::string::npos) << waiting.trace;
+        EXPECT_LT(waiting.sleeps * 4, framewise.sleeps);
     }
-    // Each replayed sleep took 3 us of real time, and the clock is behind
-    // by all of them.
-    EXPECT_EQ(real_us - clock.now_us(real_us), 3 * replayed_sleeps);
 }
 
 }  // namespace

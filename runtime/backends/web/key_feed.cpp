@@ -34,4 +34,11 @@ void KeyFeed::deliver(Host& host) {
     }
 }
 
+std::optional<std::int64_t> KeyFeed::due_us() const {
+    if (m_items.empty()) {
+        return std::nullopt;
+    }
+    return m_wait_started ? m_wait_deadline_us : 0;
+}
+
 }  // namespace runtime::web

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 #include "runtime/backend.h"
 
@@ -24,6 +25,13 @@ public:
 
     // Nothing left to hand over, no wait pending.
     bool empty() const { return m_items.empty(); }
+
+    // The virtual time from which the feed must be asked again to hand over
+    // what it holds, as the backend tells the core: the end of a wait that
+    // has started; 0, at once, for one that starts when the keys before it
+    // are read, which is any moment; none when the feed is empty. Only
+    // deliver changes it.
+    std::optional<std::int64_t> due_us() const;
 
 private:
     struct Item {

@@ -53,9 +53,7 @@ EM_JS(int, locus_web_take_input, (double* value), {
     return item.kind === 'key' ? 1 : 2;
 });
 
-EM_JS(void, locus_web_publish, (int ready, double virtual_us), {
-    LocusWeb.publish(ready !== 0, virtual_us);
-});
+EM_JS(void, locus_web_publish, (double virtual_us), { LocusWeb.publish(virtual_us); });
 
 EM_JS(void, locus_web_beep, (int mute), { LocusWeb.beep(mute !== 0); });
 
@@ -86,7 +84,6 @@ WebBackend::WebBackend(WebSettings settings)
     : m_settings(std::move(settings)), m_last_yield_us(wall_now_us()) {}
 
 void WebBackend::present(RgbFrame const& frame) {
-    ++m_presents;
     to_rgba(frame, m_rgba);
     locus_web_present(m_rgba.data(), frame.width, frame.height);
     m_frame = frame;
@@ -158,10 +155,6 @@ void WebBackend::take_page_input() {
 }
 
 void WebBackend::pump_events(Host& host) {
-    if (m_clock.replaying()) {
-        // What woke the page waits for the frame it came in.
-        return;
-    }
     if (wall_now_us() - m_last_yield_us >= BusyYieldIntervalUs) {
         locus_web_yield();
         m_last_yield_us = wall_now_us();
@@ -171,40 +164,24 @@ void WebBackend::pump_events(Host& host) {
     }
     take_page_input();
     m_feed.deliver(host);
-    auto const ready = host.waiting_for_keyboard() && host.key_queue_empty() && m_feed.empty();
-    // Quiet: the program waited for a key at the last pump too, no frame was
-    // presented since, and the picture is the one shown, so nothing is due
-    // but a key. Only then does the page count as waiting for one: its
-    // picture is on the screen.
-    m_quiet = ready && m_was_ready && m_presents == m_presents_when_ready && m_has_frame &&
-              host.picture().pixels == m_frame.pixels;
-    m_was_ready = ready;
-    m_presents_when_ready = m_presents;
-    locus_web_publish(m_quiet ? 1 : 0, static_cast<double>(host.virtual_now_us()));
+    locus_web_publish(static_cast<double>(host.virtual_now_us()));
 }
 
 void WebBackend::beep() { locus_web_beep(m_settings.mute ? 1 : 0); }
 
-std::int64_t WebBackend::real_now_us() const { return std::llround(emscripten_get_now() * 1000.0); }
-
-std::int64_t WebBackend::wall_now_us() { return m_clock.now_us(real_now_us()); }
+std::int64_t WebBackend::wall_now_us() { return std::llround(emscripten_get_now() * 1000.0); }
 
 void WebBackend::sleep_until_us(std::int64_t wall_deadline_us) {
-    if (m_clock.replaying()) {
-        m_clock.replay_sleep(wall_deadline_us, real_now_us());
-        m_last_yield_us = wall_now_us();
-        return;
-    }
     auto const remaining_us = wall_deadline_us - wall_now_us();
     if (remaining_us <= 0) {
         return;
     }
-    if (m_quiet) {
-        locus_web_sleep(0, 1);
-        m_clock.woke(wall_deadline_us, real_now_us());
-    } else {
-        locus_web_sleep(static_cast<double>(remaining_us) / 1000.0, 0);
-    }
+    locus_web_sleep(static_cast<double>(remaining_us) / 1000.0, 0);
+    m_last_yield_us = wall_now_us();
+}
+
+void WebBackend::wait_for_event() {
+    locus_web_sleep(0, 1);
     m_last_yield_us = wall_now_us();
 }
 

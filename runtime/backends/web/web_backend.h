@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "idle_clock.h"
 #include "key_feed.h"
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
@@ -28,9 +27,12 @@ struct WebSettings {
 // deadline, so that the browser's animation frames pace the virtual clock,
 // and pump_events gives it one whenever the program has computed for longer
 // than a display frame without sleeping, so that the page stays alive however
-// fast the lesson runs. While the program waits for a key and its picture
-// stays the same, a sleep has no deadline at all (see IdleClock). Everything
-// here happens on the page's one thread, between the browser's turns.
+// fast the lesson runs. Every sleep ends as soon as something is typed or the
+// stage changes, so the core sleeps past frames that show nothing, and at a
+// prompt with nothing due but input it waits with no deadline at all: the
+// page then has no timer and no animation frame. Everything here happens on
+// the page's one thread, between the browser's turns, so nothing can arrive
+// between a pump and the sleep after it.
 //
 // The picture is shown in real pixels: the backend fits it into the page's
 // stage (sharp fill, or whole factors after F9) and scales it itself, and the
@@ -42,19 +44,23 @@ public:
 
     // Draws the frame into the picture's canvas, and scaled into the view.
     void present(RgbFrame const& frame) override;
-    // Takes what the page typed and hands it to the host; then tells the page
-    // whether the program waits for a key with nothing left to read and its
-    // picture shown.
+    // Takes what the page typed and hands it to the host, up to the first
+    // wait of a test page that has not run out.
     void pump_events(Host& host) override;
     void beep() override;
-    // The page's clock (performance.now) in microseconds, as IdleClock
-    // shows it to the core.
+    // The page's clock (performance.now) in microseconds.
     std::int64_t wall_now_us() override;
     // Returns at the browser's animation frame nearest the deadline (at most
     // half a frame early), at the deadline when no frame comes first, or as
-    // soon as a key arrives. At a prompt whose picture is shown and stays,
-    // it has no deadline (IdleClock).
+    // soon as a key arrives or the stage changes.
     void sleep_until_us(std::int64_t wall_deadline_us) override;
+    bool wakes_for_events() const override { return true; }
+    // Gives the browser its turn with no timer and no animation frame, until
+    // a key arrives or the stage changes. The page counts as ready for a key
+    // while it waits here (window.locusState().ready).
+    void wait_for_event() override;
+    // The end of a test page's wait, after which keys it held back come.
+    std::optional<std::int64_t> input_due_us() const override { return m_feed.due_us(); }
     // Opens the page's error dialog with the message, titled with the caption.
     void report_fatal(std::string_view message) override;
 
@@ -67,11 +73,9 @@ private:
     bool take_area();
     // Scales what changed of the last frame into the view and shows it.
     void present_view(bool whole);
-    std::int64_t real_now_us() const;
 
     WebSettings m_settings;
     KeyFeed m_feed;
-    IdleClock m_clock;
     std::vector<std::uint8_t> m_rgba;
     std::int64_t m_last_yield_us = 0;
 
@@ -86,14 +90,6 @@ private:
     bool m_has_frame = false;
     std::vector<std::uint32_t> m_scaled_rows;
     std::vector<std::uint8_t> m_view_rgba;
-
-    // Whether the program waited for a key at the last pump, how many
-    // frames were presented then, and whether the sleep that follows may
-    // have no deadline: a second such pump with no frame in between.
-    bool m_was_ready = false;
-    std::int64_t m_presents = 0;
-    std::int64_t m_presents_when_ready = 0;
-    bool m_quiet = false;
 };
 
 // Trace lines for the page (window.locusState().trace), one per line written.

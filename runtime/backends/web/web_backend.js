@@ -14,10 +14,11 @@
 //
 // The program runs between the browser's turns and takes what was typed at
 // each of its frames (takeInput); the page's scripts may read
-// window.locusState() at any time. While the program waits for a key and
-// its picture stays the same, it sleeps with no timer and no animation frame
-// (sleep with block set): only a key, a tap, Back or a change of the stage's
-// size wakes it.
+// window.locusState() at any time. While the program waits for a key with
+// nothing else due, its picture shown, it sleeps with no timer and no
+// animation frame (sleep with block set): only a key, a tap, Back or a
+// change of the stage's size wakes it. That sleep is what locusState().ready
+// reports.
 var LocusWeb = (function () {
   'use strict';
 
@@ -40,10 +41,13 @@ var LocusWeb = (function () {
   // A sleep may end this much early, at an animation frame: half a frame of
   // a 60 Hz display, so that the frame nearest the deadline is taken.
   var EarlyWakeMs = 8;
+  // A longer sleep waits on a timer alone until this long before its
+  // deadline, two frames of a 60 Hz display, and only then on the frames, so
+  // that a sleep past frames that show nothing wakes the page for none.
+  var FramesLeadMs = 34;
 
   var queue = [];
   var state = {
-    ready: false,
     virtualSeconds: 0,
     frames: 0,
     keys: 0,
@@ -475,7 +479,7 @@ var LocusWeb = (function () {
 
   window.locusState = function () {
     var copy = Object.assign({}, state);
-    copy.ready = state.ready && queue.length === 0;
+    copy.ready = state.sleeping === 'blocked' && queue.length === 0;
     copy.trace = state.trace.slice();
     copy.view = state.view && Object.assign({}, state.view);
     copy.audio = audio ? audio.state : 'none';
@@ -564,8 +568,7 @@ var LocusWeb = (function () {
       return queue.length > 0 ? queue.shift() : null;
     },
 
-    publish: function (ready, virtualUs) {
-      state.ready = ready;
+    publish: function (virtualUs) {
       state.virtualSeconds = virtualUs / 1e6;
     },
 
@@ -595,7 +598,6 @@ var LocusWeb = (function () {
     finish: function (status) {
       state.ended = true;
       state.status = status;
-      state.ready = false;
       showEnded(null);
     },
 
@@ -612,8 +614,10 @@ var LocusWeb = (function () {
     // Resolves at the animation frame nearest the deadline, so that the
     // picture drawn next is painted in that frame; at the deadline itself
     // when no frame comes first (a short sleep, or a hidden page, which gets
-    // no frames); and as soon as something is typed. With block set there is
-    // no deadline: no timer, no frame, only input or a change of the stage.
+    // no frames); and as soon as something is typed or the stage changes, at
+    // once for what came before the sleep. The frames are watched only over
+    // the last FramesLeadMs. With block set there is no deadline: no timer,
+    // no frame, only input or a change of the stage.
     sleep: function (milliseconds, block) {
       return new Promise(function (resolve) {
         var timer = null;
@@ -631,6 +635,19 @@ var LocusWeb = (function () {
           state.wakeups++;
           done();
         }
+        function watchFrames() {
+          timer = setTimeout(onTimer, Math.max(0, deadline - performance.now()));
+          frame = requestAnimationFrame(onFrame);
+        }
+        function onLead() {
+          state.wakeups++;
+          // A hidden page's timers come late, maybe past the deadline.
+          if (performance.now() >= deadline - EarlyWakeMs) {
+            done();
+          } else {
+            watchFrames();
+          }
+        }
         function done() {
           if (timer !== null) {
             clearTimeout(timer);
@@ -642,13 +659,20 @@ var LocusWeb = (function () {
           state.sleeping = null;
           resolve();
         }
+        if (queue.length > 0 || area.changed) {
+          resolve();
+          return;
+        }
         wakeSleeper = done;
         if (block) {
           state.sleeping = 'blocked';
         } else {
           state.sleeping = 'timed';
-          timer = setTimeout(onTimer, milliseconds);
-          frame = requestAnimationFrame(onFrame);
+          if (milliseconds > FramesLeadMs) {
+            timer = setTimeout(onLead, milliseconds - FramesLeadMs);
+          } else {
+            watchFrames();
+          }
         }
       });
     },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -64,6 +65,12 @@ public:
     // key, a close, a window that needs drawing again). Called only where
     // wakes_for_events(), when nothing but input can be due.
     virtual void wait_for_event() {}
+    // The virtual time from which the backend holds input that no event will
+    // announce (keys held back by a wait, as a key script's), or none. The
+    // core then takes events at the first frame at or after it, as it would
+    // sleeping frame by frame: it neither waits for an event nor sleeps past
+    // that frame. Asked only where wakes_for_events().
+    virtual std::optional<std::int64_t> input_due_us() const { return std::nullopt; }
     // Shows an error that ends the run; the caller exits with status 1.
     virtual void report_fatal(std::string_view message) = 0;
 };

@@ -181,7 +181,8 @@ private:
     bool frame();
     void wait_for_keyboard();
     // Whether nothing can be due before the next input: a paced run, no frame
-    // held, nothing to show, no close, stop or time limit pending.
+    // held, nothing to show, no close, stop, time limit or input held by the
+    // backend pending.
     bool only_input_due();
     // Whether the picture as it stands has been shown, so that a frame now
     // would show nothing.
