@@ -140,8 +140,6 @@ web_test_setup() {
 # Any report ends the test that caused it, with a stack and the status 86,
 # which no run of the program gives by itself (the sanitize test preset sets
 # ASAN_OPTIONS and UBSAN_OPTIONS; options of your own are added after ours).
-# The long runs are left out: under the sanitizers they take many minutes,
-# and the normal suite has them.
 sanitize() {
     build sanitize && ctest --preset sanitize --parallel "$jobs" "$@"
 }
