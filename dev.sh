@@ -16,6 +16,7 @@ usage() {
 usage: ./dev.sh COMMAND [ARGUMENT]...
   start [OPTION]...          build the program alone (release) and start the lesson
   test [CTEST OPTION]...     the whole test suite, as CI runs it, with one line a suite at the end
+                             (fuzzing only what changed since the last clean fuzz run; CI=1 fuzzes all)
   sanitize [CTEST OPTION]... the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
   fuzz [SECONDS [TARGET]...] fuzz each target for SECONDS, 20 by default (fuzz/run.sh)
   build                      build the program and the test suite (dev)
@@ -144,6 +145,31 @@ sanitize() {
     build sanitize && ctest --preset sanitize --parallel "$jobs" "$@"
 }
 
+# The fuzz step of ./dev.sh test: three 20-second runs, one a target. CI
+# (CI=1 or LOCUS_CI=1, which .ci/run sets) fuzzes every time. A local run
+# fuzzes only when a fuzz target was rebuilt since the last run that found
+# nothing (build/fuzz/clean-run, touched by that run), that is, when the code
+# it fuzzes changed; `./dev.sh fuzz` fuzzes whenever asked.
+FUZZ_TARGETS="number_input key_script program"
+fuzz_step() {
+    stamp=build/fuzz/clean-run
+    if [ "${CI:-}" != 1 ] && [ "${LOCUS_CI:-}" != 1 ] && [ -f "$stamp" ]; then
+        build fuzz $(printf 'fuzz_%s ' $FUZZ_TARGETS) || return 1
+        rebuilt=""
+        for target in $FUZZ_TARGETS; do
+            if [ "build/fuzz/fuzz/fuzz_$target" -nt "$stamp" ]; then
+                rebuilt="$rebuilt $target"
+            fi
+        done
+        if [ -z "$rebuilt" ]; then
+            echo "Not fuzzing: no fuzz target changed since the last clean fuzz run (CI=1 fuzzes anyway)"
+            return 0
+        fi
+    fi
+    rm -f "$stamp"
+    fuzz/run.sh 20 $FUZZ_TARGETS && touch "$stamp"
+}
+
 # ./dev.sh test runs every step and suite even when an earlier one fails,
 # and ends with one line for each. step NAME COMMAND... runs one with its
 # output on the terminal and in build/steps/NAME.log, and keeps its status.
@@ -171,6 +197,8 @@ step_line() {
         total="${counts#* }"
         skipped="$(grep -c '(Skipped)$' "$log" || true)"
         detail="$((total - failed))/$total tests passed, $skipped skipped"
+    elif [ "$name" = fuzz ] && grep -q '^Not fuzzing: ' "$log"; then
+        detail="not run: no target changed since the last clean run"
     elif [ "$name" = fuzz ]; then
         detail="$(grep -c '^fuzzing ' "$log" || true) targets fuzzed"
     elif [ "$status" = none ]; then
@@ -210,7 +238,7 @@ case "$command" in
         step web-packages web_test_setup
         # The short fuzz runs and the sanitizer suite first, so the run ends
         # with the main suite's summary.
-        step fuzz fuzz/run.sh 20
+        step fuzz fuzz_step
         step sanitize sanitize "$@"
         step main ctest --preset ci --parallel "$jobs" "$@"
         summary
