@@ -14,7 +14,7 @@ root="$PWD"
 usage() {
     cat <<'EOF'
 usage: ./dev.sh COMMAND [ARGUMENT]...
-  start [OPTION]...          build the program alone (release) and start the lesson
+  start [OPTION]...          build the program and its icons (release) and start the lesson
   test [CTEST OPTION]...     the whole test suite, as CI runs it, with one line a suite at the end
                              (fuzzing only what changed since the last clean fuzz run; CI=1 fuzzes all)
   sanitize [CTEST OPTION]... the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
@@ -51,8 +51,9 @@ SUITE_PACKAGES="googletest libgtest-dev"
 TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
 WEB_PACKAGES="emscripten"
-# Serving the web version to a class prints its address as a QR code.
-WEB_SERVE_PACKAGES="qrencode"
+# Serving the web version to a class: Python's web server, and its address
+# printed as a QR code.
+WEB_SERVE_PACKAGES="python3 qrencode"
 WEB_TEST_PACKAGES="chromium $WEB_SERVE_PACKAGES"
 # The Windows build: Debian's mingw-w64 cross compiler and stb_image_write;
 # its tests run it under Wine (wine64, and wine for its loader).
@@ -225,7 +226,8 @@ command="${1:-start}"
 case "$command" in
     start)
         install_missing $BUILD_PACKAGES
-        build release locus
+        # The icons too, so that `cmake --install build/release` works after it.
+        build release locus locus_icons
         cd "$caller"
         exec "$root/build/release/app/locus" "$@"
         ;;
@@ -264,9 +266,11 @@ case "$command" in
         ;;
     web)
         if [ "${1:-}" = serve ]; then
-            install_missing $BUILD_PACKAGES $WEB_PACKAGES $WEB_SERVE_PACKAGES
-            web_build
             shift
+            install_missing $BUILD_PACKAGES $WEB_PACKAGES $WEB_SERVE_PACKAGES
+            # A port that cannot be served on is refused before the build.
+            web/serve.sh --check "$@"
+            web_build
             exec web/serve.sh build/web/site "$@"
         fi
         install_missing $BUILD_PACKAGES $WEB_PACKAGES
