@@ -16,7 +16,7 @@ usage() {
 usage: ./dev.sh COMMAND [ARGUMENT]...
   start [OPTION]...          build the program and its icons (release) and start the lesson
   test [CTEST OPTION]...     the whole test suite, as CI runs it, with one line a suite at the end
-                             (fuzzing only what changed since the last clean fuzz run; CI=1 fuzzes all)
+                             (locally, fuzzing and sanitizers only after a rebuild; CI=1 runs all)
   sanitize [CTEST OPTION]... the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
   fuzz [SECONDS [TARGET]...] fuzz each target for SECONDS, 20 by default (fuzz/run.sh)
   build                      build the program and the test suite (dev)
@@ -146,29 +146,43 @@ sanitize() {
     build sanitize && ctest --preset sanitize --parallel "$jobs" "$@"
 }
 
-# The fuzz step of ./dev.sh test: three 20-second runs, one a target. CI
-# (CI=1 or LOCUS_CI=1, which .ci/run sets) fuzzes every time. A local run
-# fuzzes only when a fuzz target was rebuilt since the last run that found
-# nothing (build/fuzz/clean-run, touched by that run), that is, when the code
-# it fuzzes changed; `./dev.sh fuzz` fuzzes whenever asked.
+# Two steps of ./dev.sh test need not repeat on a machine where nothing they
+# run has changed: the fuzzing (three 20-second runs, one a target) and the
+# suite under the sanitizers. CI (CI=1 or LOCUS_CI=1, which .ci/run sets)
+# runs both every time. A local run builds them and runs them only when one
+# of their programs was rebuilt since the last run that passed
+# (build/PRESET/clean-run, touched by that run), or when CTest options were
+# given. `./dev.sh fuzz` and `./dev.sh sanitize` run whenever asked.
 FUZZ_TARGETS="number_input key_script program"
+on_ci() {
+    [ "${CI:-}" = 1 ] || [ "${LOCUS_CI:-}" = 1 ]
+}
+
+# unchanged PRESET: true, with a line saying so, when no program in
+# build/PRESET is newer than its last clean run's stamp.
+unchanged() {
+    stamp="build/$1/clean-run"
+    [ -f "$stamp" ] || return 1
+    rebuilt="$(find "build/$1" -type f -perm -u+x -newer "$stamp" -print | head -n 1)"
+    [ -z "$rebuilt" ] || return 1
+    echo "Skipped: nothing in build/$1 was rebuilt since its last clean run (CI=1 runs it anyway)"
+}
+
 fuzz_step() {
-    stamp=build/fuzz/clean-run
-    if [ "${CI:-}" != 1 ] && [ "${LOCUS_CI:-}" != 1 ] && [ -f "$stamp" ]; then
+    if ! on_ci; then
         build fuzz $(printf 'fuzz_%s ' $FUZZ_TARGETS) || return 1
-        rebuilt=""
-        for target in $FUZZ_TARGETS; do
-            if [ "build/fuzz/fuzz/fuzz_$target" -nt "$stamp" ]; then
-                rebuilt="$rebuilt $target"
-            fi
-        done
-        if [ -z "$rebuilt" ]; then
-            echo "Not fuzzing: no fuzz target changed since the last clean fuzz run (CI=1 fuzzes anyway)"
-            return 0
-        fi
+        unchanged fuzz && return 0
     fi
-    rm -f "$stamp"
-    fuzz/run.sh 20 $FUZZ_TARGETS && touch "$stamp"
+    fuzz/run.sh 20 $FUZZ_TARGETS && touch build/fuzz/clean-run
+}
+
+sanitize_step() {
+    if ! on_ci && [ $# -eq 0 ]; then
+        build sanitize || return 1
+        unchanged sanitize && return 0
+    fi
+    sanitize "$@" || return 1
+    if [ $# -eq 0 ]; then touch build/sanitize/clean-run; fi
 }
 
 # ./dev.sh test runs every step and suite even when an earlier one fails,
@@ -198,8 +212,8 @@ step_line() {
         total="${counts#* }"
         skipped="$(grep -c '(Skipped)$' "$log" || true)"
         detail="$((total - failed))/$total tests passed, $skipped skipped"
-    elif [ "$name" = fuzz ] && grep -q '^Not fuzzing: ' "$log"; then
-        detail="not run: no target changed since the last clean run"
+    elif grep -q '^Skipped: nothing in build/' "$log"; then
+        detail="skipped: nothing rebuilt since its last clean run"
     elif [ "$name" = fuzz ]; then
         detail="$(grep -c '^fuzzing ' "$log" || true) targets fuzzed"
     elif [ "$status" = none ]; then
@@ -241,7 +255,7 @@ case "$command" in
         # The short fuzz runs and the sanitizer suite first, so the run ends
         # with the main suite's summary.
         step fuzz fuzz_step
-        step sanitize sanitize "$@"
+        step sanitize sanitize_step "$@"
         step main ctest --preset ci --parallel "$jobs" "$@"
         summary
         ;;
