@@ -196,7 +196,8 @@ step() {
     rm -f "build/steps/$name.status"
     steps="$steps $name"
     # A step that exits (a failed build) leaves no status: that is a failure.
-    { if "$@"; then echo 0; else echo "$?"; fi >"build/steps/$name.status"; } 2>&1 |
+    # Only the status goes to its file; the step's output goes to the log.
+    { if "$@"; then status=0; else status=$?; fi; echo "$status" >"build/steps/$name.status"; } 2>&1 |
         tee "build/steps/$name.log"
 }
 
