@@ -151,8 +151,9 @@ sanitize() {
 # suite under the sanitizers. CI (CI=1 or LOCUS_CI=1, which .ci/run sets)
 # runs both every time. A local run builds them and runs them only when one
 # of their programs was rebuilt since the last run that passed
-# (build/PRESET/clean-run, touched by that run), or when CTest options were
-# given. `./dev.sh fuzz` and `./dev.sh sanitize` run whenever asked.
+# (build/PRESET/clean-run, touched by that run and removed by any other), or
+# when CTest options were given. `./dev.sh fuzz` and `./dev.sh sanitize` run
+# whenever asked.
 FUZZ_TARGETS="number_input key_script program"
 on_ci() {
     [ "${CI:-}" = 1 ] || [ "${LOCUS_CI:-}" = 1 ]
@@ -173,6 +174,7 @@ fuzz_step() {
         build fuzz $(printf 'fuzz_%s ' $FUZZ_TARGETS) || return 1
         unchanged fuzz && return 0
     fi
+    rm -f build/fuzz/clean-run
     fuzz/run.sh 20 $FUZZ_TARGETS && touch build/fuzz/clean-run
 }
 
@@ -181,6 +183,7 @@ sanitize_step() {
         build sanitize || return 1
         unchanged sanitize && return 0
     fi
+    rm -f build/sanitize/clean-run
     sanitize "$@" || return 1
     if [ $# -eq 0 ]; then touch build/sanitize/clean-run; fi
 }
