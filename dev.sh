@@ -151,8 +151,8 @@ sanitize() {
 # suite under the sanitizers. CI (CI=1 or LOCUS_CI=1, which .ci/run sets)
 # runs both every time. A local run builds them and runs them only when one
 # of their programs was rebuilt since the last run that passed
-# (build/PRESET/clean-run, touched by that run and removed by any other), or
-# when CTest options were given. `./dev.sh fuzz` and `./dev.sh sanitize` run
+# (build/PRESET/clean-run, removed as the step starts and touched when it
+# passes), or when CTest options were given. `./dev.sh fuzz` and `./dev.sh sanitize` run
 # whenever asked.
 FUZZ_TARGETS="number_input key_script program"
 on_ci() {
