@@ -14,8 +14,9 @@ root="$PWD"
 usage() {
     cat <<'EOF'
 usage: ./dev.sh COMMAND [ARGUMENT]...
-  start [OPTION]...          build the program alone (release) and start the lesson
+  start [OPTION]...          build the program and its icons (release) and start the lesson
   test [CTEST OPTION]...     the whole test suite, as CI runs it, with one line a suite at the end
+                             (locally, fuzzing and sanitizers only after a rebuild; CI=1 runs all)
   sanitize [CTEST OPTION]... the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
   fuzz [SECONDS [TARGET]...] fuzz each target for SECONDS, 20 by default (fuzz/run.sh)
   build                      build the program and the test suite (dev)
@@ -50,8 +51,9 @@ SUITE_PACKAGES="googletest libgtest-dev"
 TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
 WEB_PACKAGES="emscripten"
-# Serving the web version to a class prints its address as a QR code.
-WEB_SERVE_PACKAGES="qrencode"
+# Serving the web version to a class: Python's web server, and its address
+# printed as a QR code.
+WEB_SERVE_PACKAGES="python3 qrencode"
 WEB_TEST_PACKAGES="chromium $WEB_SERVE_PACKAGES"
 # The Windows build: Debian's mingw-w64 cross compiler and stb_image_write;
 # its tests run it under Wine (wine64, and wine for its loader).
@@ -158,10 +160,50 @@ web_test_setup() {
 # Any report ends the test that caused it, with a stack and the status 86,
 # which no run of the program gives by itself (the sanitize test preset sets
 # ASAN_OPTIONS and UBSAN_OPTIONS; options of your own are added after ours).
-# The long runs are left out: under the sanitizers they take many minutes,
-# and the normal suite has them.
 sanitize() {
     build sanitize && ctest --preset sanitize --parallel "$jobs" "$@"
+}
+
+# Two steps of ./dev.sh test need not repeat on a machine where nothing they
+# run has changed: the fuzzing (three 20-second runs, one a target) and the
+# suite under the sanitizers. CI (CI=1 or LOCUS_CI=1, which .ci/run sets)
+# runs both every time. A local run builds them and runs them only when one
+# of their programs was rebuilt since the last run that passed
+# (build/PRESET/clean-run, removed as the step starts and touched when it
+# passes), or when CTest options were given. `./dev.sh fuzz` and `./dev.sh sanitize` run
+# whenever asked.
+FUZZ_TARGETS="number_input key_script program"
+on_ci() {
+    [ "${CI:-}" = 1 ] || [ "${LOCUS_CI:-}" = 1 ]
+}
+
+# unchanged PRESET: true, with a line saying so, when no program in
+# build/PRESET is newer than its last clean run's stamp.
+unchanged() {
+    stamp="build/$1/clean-run"
+    [ -f "$stamp" ] || return 1
+    rebuilt="$(find "build/$1" -type f -perm -u+x -newer "$stamp" -print | head -n 1)"
+    [ -z "$rebuilt" ] || return 1
+    echo "Skipped: nothing in build/$1 was rebuilt since its last clean run (CI=1 runs it anyway)"
+}
+
+fuzz_step() {
+    if ! on_ci; then
+        build fuzz $(printf 'fuzz_%s ' $FUZZ_TARGETS) || return 1
+        unchanged fuzz && return 0
+    fi
+    rm -f build/fuzz/clean-run
+    fuzz/run.sh 20 $FUZZ_TARGETS && touch build/fuzz/clean-run
+}
+
+sanitize_step() {
+    if ! on_ci && [ $# -eq 0 ]; then
+        build sanitize || return 1
+        unchanged sanitize && return 0
+    fi
+    rm -f build/sanitize/clean-run
+    sanitize "$@" || return 1
+    if [ $# -eq 0 ]; then touch build/sanitize/clean-run; fi
 }
 
 # ./dev.sh test runs every step and suite even when an earlier one fails,
@@ -193,6 +235,8 @@ step_line() {
         total="${counts#* }"
         skipped="$(grep -c '(Skipped)$' "$log" || true)"
         detail="$((total - failed))/$total tests passed, $skipped of them skipped"
+    elif grep -q '^Skipped: nothing in build/' "$log"; then
+        detail="skipped: nothing rebuilt since its last clean run"
     elif [ "$name" = fuzz ]; then
         detail="$(grep -c '^fuzzing ' "$log" || true) targets fuzzed"
     elif [ "$status" = none ]; then
@@ -219,7 +263,8 @@ command="${1:-start}"
 case "$command" in
     start)
         install_missing $BUILD_PACKAGES
-        build release locus
+        # The icons too, so that `cmake --install build/release` works after it.
+        build release locus locus_icons
         cd "$caller"
         exec "$root/build/release/app/locus" "$@"
         ;;
@@ -235,8 +280,8 @@ case "$command" in
         step web-packages web_test_setup
         # The short fuzz runs and the sanitizer suite first, so the run ends
         # with the main suite's summary.
-        step fuzz fuzz/run.sh 20
-        step sanitize sanitize "$@"
+        step fuzz fuzz_step
+        step sanitize sanitize_step "$@"
         step main ctest --preset ci --parallel "$jobs" "$@"
         summary
         ;;
@@ -261,9 +306,11 @@ case "$command" in
         ;;
     web)
         if [ "${1:-}" = serve ]; then
-            install_missing $BUILD_PACKAGES $WEB_PACKAGES $WEB_SERVE_PACKAGES
-            web_build
             shift
+            install_missing $BUILD_PACKAGES $WEB_PACKAGES $WEB_SERVE_PACKAGES
+            # A port that cannot be served on is refused before the build.
+            web/serve.sh --check "$@"
+            web_build
             exec web/serve.sh build/web/site "$@"
         fi
         install_missing $BUILD_PACKAGES $WEB_PACKAGES

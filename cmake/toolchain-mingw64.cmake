@@ -18,11 +18,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The POSIX functions the portable code uses that mingw-w64 declares only on
-# request (localtime_r); windows.h without its min and max macros, which
-# would break std::min, and without the parts the program does not use.
-# Sections of their own let the linker leave out what nothing calls.
+# windows.h without its min and max macros, which would break std::min, and
+# without the parts the program does not use. Sections of their own let the
+# linker leave out what nothing calls.
 set(LOCUS_MINGW_FLAGS
-  "-D_POSIX_THREAD_SAFE_FUNCTIONS -DNOMINMAX -DWIN32_LEAN_AND_MEAN -ffunction-sections -fdata-sections")
+  "-DNOMINMAX -DWIN32_LEAN_AND_MEAN -ffunction-sections -fdata-sections")
 set(CMAKE_C_FLAGS_INIT "${LOCUS_MINGW_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${LOCUS_MINGW_FLAGS}")

@@ -1,5 +1,3 @@
-#ifdef LOCUS_HAVE_SDL2
-
 #include "beep_tone.h"
 
 #include <gtest/gtest.h>
@@ -54,5 +52,3 @@ TEST(BeepTone, is_a_soft_faded_two_kilohertz_tone_followed_by_silence) {
 }
 
 }  // namespace
-
-#endif  // LOCUS_HAVE_SDL2

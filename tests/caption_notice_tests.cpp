@@ -1,5 +1,3 @@
-#ifdef LOCUS_HAVE_SDL2
-
 #include "caption_notice.h"
 
 #include <gtest/gtest.h>
@@ -55,5 +53,3 @@ TEST(CaptionNotice, a_refused_save_is_also_told_in_one_line_and_a_second_save_st
 }
 
 }  // namespace
-
-#endif  // LOCUS_HAVE_SDL2

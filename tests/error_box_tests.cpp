@@ -1,7 +1,6 @@
 // The program's own error box as SDL shows it (offscreen video driver): the
 // drivers that get it, its picture on the screen at the parent's factor, the
 // events that answer it and those that do not, and its event loop.
-#ifdef LOCUS_HAVE_SDL2
 
 #include "error_box.h"
 
@@ -251,5 +250,3 @@ TEST_F(SdlErrorBox, its_loop_ends_on_an_answer_and_ignores_keys_from_before) {
 }
 
 }  // namespace
-
-#endif  // LOCUS_HAVE_SDL2

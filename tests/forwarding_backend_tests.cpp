@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_backend.h"
+#include "fake_host.h"
 #include "harness.h"
 #include "runtime/screen.h"
 
@@ -57,21 +58,6 @@ public:
     runtime::Host* pumped_host = nullptr;
 };
 
-class IdleHost final : public runtime::Host {
-public:
-    void press(runtime::Key) override {}
-    void request_close() override {}
-    void request_stop(runtime::StopReason) override {}
-    std::int64_t virtual_now_us() const override { return 0; }
-    bool waiting_for_keyboard() const override { return false; }
-    bool key_queue_empty() const override { return true; }
-    runtime::RgbFrame const& picture() override { return m_picture; }
-    std::string text_dump() const override { return {}; }
-
-private:
-    runtime::RgbFrame m_picture;
-};
-
 // A wrapper that changes nothing: what it answers is the inner backend's.
 class PlainWrapper final : public ForwardingBackend {
 public:
@@ -112,7 +98,7 @@ TEST(ForwardingBackend, every_call_reaches_the_inner_backend_with_its_arguments)
     };
     {
         RecordingBackend inner;
-        IdleHost host;
+        test::FakeHost host;
         PlainWrapper wrapper(inner);
         call_everything(wrapper, host);
         EXPECT_EQ(inner.calls, expected);
@@ -121,7 +107,7 @@ TEST(ForwardingBackend, every_call_reaches_the_inner_backend_with_its_arguments)
     {
         SCOPED_TRACE("a wrapper that overrides one call");
         RecordingBackend inner;
-        IdleHost host;
+        test::FakeHost host;
         CountingBeeps wrapper(inner);
         call_everything(wrapper, host);
         EXPECT_EQ(inner.calls, expected);

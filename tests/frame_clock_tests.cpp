@@ -175,6 +175,41 @@ TEST(FrameClock, a_wall_clock_that_steps_back_is_followed_not_waited_out) {
     }
 }
 
+// An event that ended a wait past frames early is still there for the pump:
+// the next pace does not sleep but returns at once, as early as the wake was
+// before that frame's deadline, which is how the Screen knows to hold the
+// frame. The pace after it sleeps again.
+TEST(FrameClock, a_pace_after_a_wait_that_an_event_cut_short_returns_how_early_it_is) {
+    struct Case {
+        char const* name;
+        bool idle;  // a wait for the keyboard, else a sleep over frames
+    };
+    // The fake's wall clock reads 5 s at virtual time 0; the event comes at
+    // 5.02 s, between the deadlines of frames 1 and 2.
+    constexpr std::int64_t WokenUs = 5'020'000;
+    for (auto const c :
+         {Case{"a wait for the keyboard", true}, Case{"a sleep over frames", false}}) {
+        SCOPED_TRACE(c.name);
+        test::FakeBackend backend;
+        FrameClock clock(backend, 1.0, true);
+        clock.frame_shown(0);
+        if (c.idle) {
+            EXPECT_EQ(clock.idle_through(WokenUs), frame_time_us(2));
+        } else {
+            backend.on_sleep = [&backend] { backend.wall_us = WokenUs; };
+            EXPECT_EQ(clock.sleep_over_frames(frame_time_us(10)), frame_time_us(2));
+            backend.on_sleep = nullptr;
+        }
+        backend.wall_us = WokenUs;
+        auto const sleeps = backend.sleeps.size();
+        EXPECT_EQ(clock.pace(frame_time_us(2)), 5'000'000 + frame_time_us(2) - WokenUs);
+        EXPECT_EQ(backend.sleeps.size(), sleeps) << "no sleep before the event is taken";
+        EXPECT_EQ(clock.pace(frame_time_us(3)), 0);
+        ASSERT_EQ(backend.sleeps.size(), sleeps + 1);
+        EXPECT_EQ(backend.sleeps.back(), 5'000'000 + frame_time_us(3));
+    }
+}
+
 TEST(FrameClock, a_wake_in_the_last_half_frame_of_wall_time_is_on_time) {
     struct Case {
         double speed;

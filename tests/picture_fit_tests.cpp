@@ -1,5 +1,3 @@
-#ifdef LOCUS_HAVE_SDL2
-
 #include "picture_fit.h"
 
 #include <gtest/gtest.h>
@@ -50,5 +48,3 @@ TEST(PictureFit, a_scale_that_does_not_fit_the_screen_becomes_the_largest_that_d
 }
 
 }  // namespace
-
-#endif  // LOCUS_HAVE_SDL2

@@ -118,6 +118,20 @@ TEST(PictureScale, seams_blend_their_neighbours_by_the_covered_part) {
          {0x000055, 0x00aa55}},
         // Below 1x, everything averaged into one.
         {"four to one", frame_of(2, 2, {0x400000, 0x800000, 0x000010, 0x000020}), 1, 1, {0x30000c}},
+        // Three into one, in every channel: a third rounds down, two thirds
+        // round up, down a column and along a row.
+        {"a third down a column", frame_of(1, 3, {0x000000, 0x000000, 0x010101}), 1, 1, {0x000000}},
+        {"two thirds down a column",
+         frame_of(1, 3, {0x000000, 0x010101, 0x010101}),
+         1,
+         1,
+         {0x010101}},
+        {"a third along a row", frame_of(3, 1, {0x010101, 0x000000, 0x000000}), 1, 1, {0x000000}},
+        {"two thirds along a row",
+         frame_of(3, 1, {0x010101, 0x010101, 0x000000}),
+         1,
+         1,
+         {0x010101}},
         // A corner where both axes straddle: a quarter of each.
         {"corner",
          frame_of(2, 2, {0xff0000, 0x00ff00, 0x0000ff, 0xffffff}),

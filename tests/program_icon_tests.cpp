@@ -1,5 +1,3 @@
-#ifdef LOCUS_HAVE_SDL2
-
 #include "program_icon.h"
 
 #include <gtest/gtest.h>
@@ -35,5 +33,3 @@ TEST(ProgramIcon, shows_a_and_b_in_the_lesson_colours_on_a_rounded_black_square)
 }
 
 }  // namespace
-
-#endif  // LOCUS_HAVE_SDL2

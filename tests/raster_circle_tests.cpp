@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -16,7 +17,12 @@
 namespace test {
 namespace {
 
-// The textbook midpoint loop, every point of every octant, no clipping.
+// The textbook midpoint loop, every point of every octant, no clipping. It
+// stops at the first column farther from the centre than every pixel of the
+// framebuffer along one of the axes: a point's column and its row (never
+// smaller) are its offsets along the two axes, so every later point lies
+// outside. A huge circle that passes near the framebuffer's corner of the
+// centre costs only the steps up to it.
 void reference_circle(Framebuffer& fb, Point centre, float radius) {
     std::int64_t const cx = pixel_of(centre.x);
     std::int64_t const cy = pixel_of(centre.y);
@@ -24,10 +30,13 @@ void reference_circle(Framebuffer& fb, Point centre, float radius) {
     if (r < 0) {
         return;
     }
+    std::int64_t const reach_x = std::max(std::abs(cx), std::abs(cx - (fb.width() - 1)));
+    std::int64_t const reach_y = std::max(std::abs(cy), std::abs(cy - (fb.height() - 1)));
+    std::int64_t const last_column = std::min(reach_x, reach_y);
     std::int64_t x = 0;
     std::int64_t y = r;
     std::int64_t d = 1 - r;
-    while (x <= y) {
+    while (x <= y && x <= last_column) {
         plot_if_inside(fb, cx + x, cy + y);
         plot_if_inside(fb, cx - x, cy + y);
         plot_if_inside(fb, cx + x, cy - y);
@@ -49,20 +58,22 @@ void reference_circle(Framebuffer& fb, Point centre, float radius) {
     }
 }
 
-// The disc's definition pixel by pixel; the squared distances here are small
-// integers and r * r of a float is exact in double.
+// The disc's definition pixel by pixel, for radii and distances below 2^31:
+// r * r of a float is exact in double, and a pixel's squared distance is an
+// integer, so it is compared with floor(r * r) in 64-bit integers.
 void reference_disc(Framebuffer& fb, Point centre, float radius) {
     if (radius < 0) {
         return;
     }
     std::int64_t const cx = pixel_of(centre.x);
     std::int64_t const cy = pixel_of(centre.y);
-    double const squared_radius = static_cast<double>(radius) * static_cast<double>(radius);
+    auto const limit = static_cast<std::int64_t>(
+        std::floor(static_cast<double>(radius) * static_cast<double>(radius)));
     for (int y = 0; y < fb.height(); ++y) {
         for (int x = 0; x < fb.width(); ++x) {
             std::int64_t const dx = x - cx;
             std::int64_t const dy = y - cy;
-            if (static_cast<double>(dx * dx + dy * dy) <= squared_radius) {
+            if (dx * dx + dy * dy <= limit) {
                 fb.plot(x, y, Ink);
             }
         }
@@ -210,6 +221,40 @@ TEST(RasterCircle, large_radii_show_the_exact_arc) {
                      << "(" << c.centre.x << "," << c.centre.y << ") r " << c.radius);
         auto const expected = picture_8x6(reference_circle, c.centre, c.radius);
         EXPECT_EQ(picture_8x6(circle, c.centre, c.radius), expected);
+        EXPECT_NE(expected, Empty8x6);
+    }
+}
+
+// Radii whose squares pass 2^52, where a square root in double is no longer
+// exact: arcs that cross the small area as a step from one row or column to
+// the next, near the top, the bottom and the side of the circle, and discs
+// whose edge crosses it there and on the diagonal.
+TEST(RasterCircle, radii_with_squares_beyond_double_precision_show_the_exact_shape) {
+    struct HugeCase {
+        char const* name;
+        RoundShape shape;
+        RoundShape reference;
+        Point centre;
+        float radius;
+    };
+    std::vector<HugeCase> const cases = {
+        {"outline top at 4e7", circle, reference_circle, {-6320, 40000004}, 4e7F},
+        {"outline top at 1e8", circle, reference_circle, {-9996, 1e8F}, 1e8F},
+        {"outline top at 1e9", circle, reference_circle, {-31620, 1e9F}, 1e9F},
+        {"outline bottom at 2^31",
+         circle,
+         reference_circle,
+         {-46338, -2147483648.0F},
+         2147483648.0F},
+        {"outline side at 4e7", circle, reference_circle, {4e7F, -6322}, 4e7F},
+        {"disc top at 1e8", disc, reference_disc, {-14140, 1e8F}, 1e8F},
+        {"disc diagonal at 1e8", disc, reference_disc, {-70710600, -70710752}, 1e8F},
+        {"disc side at 2^26", disc, reference_disc, {-67108864, 3}, 67108864},
+    };
+    for (HugeCase const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const expected = picture_8x6(c.reference, c.centre, c.radius);
+        EXPECT_EQ(picture_8x6(c.shape, c.centre, c.radius), expected);
         EXPECT_NE(expected, Empty8x6);
     }
 }

@@ -1,5 +1,3 @@
-#ifdef LOCUS_HAVE_SDL2
-
 #include "scale_choice.h"
 
 #include <gtest/gtest.h>
@@ -51,5 +49,3 @@ TEST(ScaleChoice, a_new_window_takes_the_scale_asked_for_where_it_fits_and_says_
 }
 
 }  // namespace
-
-#endif  // LOCUS_HAVE_SDL2

@@ -1,7 +1,6 @@
 // The SDL2 window backend on its own: the key map, and the events a real
 // window turns into keys and closes, its beeps and the frames it shows (with
 // SDL's offscreen video driver and dummy audio driver, which run anywhere).
-#ifdef LOCUS_HAVE_SDL2
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_host.h"
 #include "runtime/keys.h"
 #include "runtime/palette.h"
 #include "runtime/picture_scale.h"
@@ -81,23 +81,6 @@ TEST(SdlBackend, print_screen_and_f12_save_the_picture_once_and_type_nothing) {
     EXPECT_FALSE(runtime::sdl2::key_action(SDLK_F11, KMOD_NONE, false).save_picture);
 }
 
-// Records what a backend tells the core.
-class RecordingHost final : public runtime::Host {
-public:
-    void press(Key key) override { keys.push_back(key); }
-    void request_close() override { ++closes; }
-    void request_stop(runtime::StopReason) override {}
-    std::int64_t virtual_now_us() const override { return 0; }
-    bool waiting_for_keyboard() const override { return true; }
-    bool key_queue_empty() const override { return keys.empty(); }
-    runtime::RgbFrame const& picture() override { return frame; }
-    std::string text_dump() const override { return {}; }
-
-    std::u32string keys;
-    int closes = 0;
-    runtime::RgbFrame frame;
-};
-
 // Opens windows with SDL's drivers that need no display or sound card.
 class SdlWindowFixture : public testing::Test {
 protected:
@@ -154,12 +137,12 @@ TEST_F(SdlWindow, events_become_keys_and_close_requests_once_each) {
     ASSERT_NE(window, nullptr);
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingHost host;
+        test::FakeHost host;
         for (auto event : c.events) {
             ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
         }
         window->pump_events(host);
-        EXPECT_EQ(host.keys, c.keys);
+        EXPECT_EQ(host.pressed, c.keys);
         EXPECT_EQ(host.closes, c.closes);
     }
 }
@@ -168,7 +151,7 @@ TEST_F(SdlWindow, f11_and_alt_enter_toggle_full_screen_without_typing) {
     auto window = open(true);
     ASSERT_NE(window, nullptr);
     ASSERT_FALSE(window->fullscreen());
-    RecordingHost host;
+    test::FakeHost host;
     auto event = key_event(SDLK_F11);
     SDL_PushEvent(&event);
     window->pump_events(host);
@@ -177,7 +160,7 @@ TEST_F(SdlWindow, f11_and_alt_enter_toggle_full_screen_without_typing) {
     SDL_PushEvent(&event);
     window->pump_events(host);
     EXPECT_FALSE(window->fullscreen());
-    EXPECT_TRUE(host.keys.empty());
+    EXPECT_TRUE(host.pressed.empty());
 }
 
 TEST_F(SdlWindow, beeps_queue_without_blocking_and_a_flood_is_capped) {
@@ -206,7 +189,7 @@ TEST_F(SdlWindow, sound_device_rests_with_nothing_to_play_and_a_beep_opens_it_ag
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->has_audio());
     EXPECT_TRUE(window->audio_open());
-    RecordingHost host;
+    test::FakeHost host;
     window->pump_events(host);
     window->pump_events(host);
     EXPECT_FALSE(window->audio_open()) << "an open device wakes the process for silence";
@@ -259,7 +242,7 @@ TEST_F(SdlWindow, presented_frame_is_shown_unchanged_and_redrawn_when_exposed) {
     window->present(frame);
     test::black_out(window->sdl_window());
     ASSERT_NE(test::shown_picture(*window).pixels, frame.pixels);
-    RecordingHost host;
+    test::FakeHost host;
     auto event = window_event(SDL_WINDOWEVENT_EXPOSED);
     SDL_PushEvent(&event);
     window->pump_events(host);
@@ -290,7 +273,7 @@ runtime::RgbFrame scaled_frame(runtime::RgbFrame const& source, runtime::FitMode
 
 void resize_window(runtime::sdl2::SdlBackend& window, int width_px, int height_px) {
     SDL_SetWindowSize(window.sdl_window(), width_px, height_px);
-    RecordingHost host;
+    test::FakeHost host;
     window.pump_events(host);
 }
 
@@ -305,12 +288,12 @@ TEST_F(SdlWindow, a_resized_window_shows_the_scaled_picture_and_f9_switches_the_
     EXPECT_EQ(test::shown_picture(*window).pixels,
               scaled_frame(frame, runtime::FitMode::Sharp, 1366, 768).pixels);
 
-    RecordingHost host;
+    test::FakeHost host;
     auto event = key_event(SDLK_F9);
     SDL_PushEvent(&event);
     window->pump_events(host);
     EXPECT_EQ(window->fit(), runtime::FitMode::Whole);
-    EXPECT_TRUE(host.keys.empty()) << "F9 is not a key of the lesson";
+    EXPECT_TRUE(host.pressed.empty()) << "F9 is not a key of the lesson";
     EXPECT_EQ(test::shown_picture(*window).width, 640);
     EXPECT_EQ(test::shown_picture(*window).pixels, frame.pixels);
     SDL_PushEvent(&event);
@@ -360,5 +343,3 @@ TEST_F(SdlWindow, a_window_too_large_to_draw_into_keeps_its_picture_until_it_is_
 }
 
 }  // namespace
-
-#endif  // LOCUS_HAVE_SDL2

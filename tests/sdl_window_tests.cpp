@@ -2,7 +2,6 @@
 // and dummy audio driver: the pictures the window shows, read back from the
 // renderer, against the headless run's pictures for the same seed and keys;
 // keys typed as SDL events; closing the window; the fatal error report.
-#ifdef LOCUS_HAVE_SDL2
 
 #include <gtest/gtest.h>
 
@@ -335,5 +334,3 @@ TEST_F(SdlWindowRun, a_trace_that_cannot_be_opened_says_why_before_the_window_op
 }
 
 }  // namespace
-
-#endif  // LOCUS_HAVE_SDL2

@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +22,33 @@
 #include <vector>
 
 #include "test_files.h"
+
+namespace {
+
+// The error number that fsync fails with while a FailingFsync is alive; 0
+// lets it flush.
+int fsync_error = 0;
+
+class FailingFsync {
+public:
+    explicit FailingFsync(int error_number) { fsync_error = error_number; }
+    ~FailingFsync() { fsync_error = 0; }
+    FailingFsync(FailingFsync const&) = delete;
+    FailingFsync& operator=(FailingFsync const&) = delete;
+};
+
+}  // namespace
+
+// No disk at hand fails a flush on demand, so this test program has an fsync
+// of its own: the linker binds the writer's calls to it rather than to the C
+// library's. It fails as told, and otherwise makes the system call.
+extern "C" int fsync(int fd) {
+    if (fsync_error != 0) {
+        errno = fsync_error;
+        return -1;
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace {
 
@@ -128,6 +157,39 @@ TEST(WholeFile, what_cannot_be_written_fails_with_its_reason_and_leaves_nothing)
     EXPECT_EQ(names_in(folder.path()), (std::vector<std::string>{"file", "loop"}));
     EXPECT_EQ(read_file(folder / "file"), "kept");
     EXPECT_TRUE(fs::is_character_file("/dev/full")) << "a device is written to, never replaced";
+}
+
+// The new content reaches the disk before its name does: a flush that fails
+// leaves the old file and says why. A file system that cannot flush at all
+// (EINVAL) or is read-only to flushes (EROFS) takes the file as it is.
+TEST(WholeFile, a_flush_to_the_disk_that_fails_keeps_the_old_file_and_says_why) {
+    struct Case {
+        int error_number;
+        bool written;
+        std::string reason;
+    };
+    Case const cases[] = {
+        {EIO, false, "Input/output error"},
+        {ENOSPC, false, "No space left on device"},
+        {EINVAL, true, ""},
+        {EROFS, true, ""},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.error_number);
+        test::TemporaryFolder const folder;
+        auto const path = folder / "picture.png";
+        put(path, "the old picture");
+        std::string reason;
+        bool written = false;
+        {
+            FailingFsync const failing(c.error_number);
+            written = write_whole_file(path.string(), "the new picture", reason);
+        }
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(read_file(path), c.written ? "the new picture" : "the old picture");
+        EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"picture.png"});
+    }
 }
 
 // A device, and a file that the process has open and may share with others

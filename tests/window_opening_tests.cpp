@@ -1,5 +1,3 @@
-#ifdef LOCUS_HAVE_SDL2
-
 #include "window_opening.h"
 
 #include <gtest/gtest.h>
@@ -80,5 +78,3 @@ TEST(WindowOpening, the_fatal_report_goes_whole_to_the_log_before_any_box) {
 }
 
 }  // namespace
-
-#endif  // LOCUS_HAVE_SDL2

@@ -4,9 +4,14 @@
 # on http://127.0.0.1:PORT/ (8000 unless told), or with --lan on every
 # address of this machine, printing its network address and a QR code of it
 # for the pupils' devices to open. Ctrl+C stops it.
+#   web/serve.sh --check [PORT] [--lan]
+# only checks the port, as the first form does before it prints or serves
+# anything: a port that is not a number from 1 to 65535 is refused with
+# status 2, and one that cannot be served on (another program listens there,
+# or it is below 1024 and this is not root) with status 1, each with one line.
 set -eu
 if [ $# -lt 1 ]; then
-    echo "usage: web/serve.sh SITE_DIR [PORT] [--lan]" >&2
+    echo "usage: web/serve.sh SITE_DIR [PORT] [--lan], or web/serve.sh --check [PORT] [--lan]" >&2
     exit 2
 fi
 site="$1"
@@ -16,17 +21,48 @@ lan=""
 for argument in "$@"; do
     case "$argument" in
         --lan) lan=yes ;;
-        *[!0-9]* | "")
+        *[!0-9]* | "" | ??????*)
             echo "web/serve.sh: not a port: $argument" >&2
             exit 2
             ;;
-        *) port="$argument" ;;
+        *)
+            if [ "$argument" -lt 1 ] || [ "$argument" -gt 65535 ]; then
+                echo "web/serve.sh: not a port: $argument (ports are 1 to 65535)" >&2
+                exit 2
+            fi
+            port="$argument"
+            ;;
     esac
 done
+if [ -n "$lan" ]; then bind=0.0.0.0; else bind=127.0.0.1; fi
+
+# Whether the server can listen on the port, asked of the system as the
+# server asks it (with SO_REUSEADDR, which Python's server sets): a port in
+# use is one line and status 1, not an address and then a traceback.
+check_port() {
+    python3 - "$bind" "$port" <<'END'
+import socket
+import sys
+
+address, port = sys.argv[1], int(sys.argv[2])
+with socket.socket() as probe:
+    probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        probe.bind((address, port))
+    except OSError as error:
+        sys.exit(f"web/serve.sh: cannot serve on {address}:{port}: {error.strerror}")
+END
+}
+
+if [ "$site" = --check ]; then
+    check_port
+    exit 0
+fi
 if [ ! -f "$site/index.html" ]; then
     echo "web/serve.sh: no site in $site (./dev.sh web builds it)" >&2
     exit 1
 fi
+check_port
 
 if [ -z "$lan" ]; then
     echo "The lesson is on http://127.0.0.1:$port/ (Ctrl+C stops)"

@@ -16,16 +16,25 @@
 #include "core/raster.h"
 #include "core/text_layer.h"
 #include "core/virtual_clock.h"
-#include "runtime/text_functions.h"
 #include "runtime/utf8.h"
 
 namespace runtime {
 namespace {
 
-std::string system_time_of_day() {
-    auto const now = std::time(nullptr);
+// The local time of a moment: localtime_r is POSIX, and Windows has
+// localtime_s, the same with its arguments swapped.
+std::tm local_time(std::time_t moment) {
     std::tm local{};
-    localtime_r(&now, &local);
+#ifdef _WIN32
+    localtime_s(&local, &moment);
+#else
+    localtime_r(&moment, &local);
+#endif
+    return local;
+}
+
+std::string system_time_of_day() {
+    auto const local = local_time(std::time(nullptr));
     std::array<char, 16> text{};
     std::snprintf(text.data(), text.size(), "%02d:%02d:%02d", local.tm_hour % 100,
                   local.tm_min % 100, local.tm_sec % 100);
@@ -516,17 +525,6 @@ float Screen::rnd(Where where) {
 
 void Screen::trace(std::string_view event, std::initializer_list<TraceField> fields) {
     m_trace.write(m_now_us, event, fields);
-}
-
-std::string spaces(int count) {
-    return std::string(static_cast<std::size_t>(std::max(count, 0)), ' ');
-}
-
-std::string right_text(std::string_view text, int count) {
-    // Counts characters, not bytes, so a multibyte character is never split.
-    auto const characters = decode_utf8(text);
-    auto const keep = std::min(characters.size(), static_cast<std::size_t>(std::max(count, 0)));
-    return encode_utf8(std::u32string_view(characters).substr(characters.size() - keep));
 }
 
 }  // namespace runtime

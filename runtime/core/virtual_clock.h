@@ -5,11 +5,10 @@
 namespace runtime {
 
 // Virtual time: the program's own clock. Each statement-boundary poll costs
-// PollCostUs and each drawing primitive PrimitiveCostUs more, so a counted
-// wait of 1000000 polls lasts one second on every machine. Frames fall on
-// multiples of 1/60 s of virtual time; the wall clock follows virtual time
-// through the speed factor.
-constexpr std::int64_t PollCostUs = 1;
+// Screen::PollCostUs and each drawing primitive PrimitiveCostUs more, so a
+// counted wait of 1000000 polls lasts one second on every machine. Frames
+// fall on multiples of 1/60 s of virtual time; the wall clock follows
+// virtual time through the speed factor.
 constexpr std::int64_t PrimitiveCostUs = 1000;
 constexpr std::int64_t FramesPerSecond = 60;
 

@@ -5,7 +5,8 @@
 #
 #   install_check.sh BUILD_DIR WORK_DIR
 #
-# Needs the Debian packages imagemagick (identify) and desktop-file-utils.
+# Needs the Debian packages imagemagick (identify) and desktop-file-utils;
+# without them it is skipped (status 77, which CTest counts as skipped).
 set -u
 
 build=$1
@@ -21,8 +22,8 @@ pass() { echo "ok: $*"; }
 
 for tool in identify desktop-file-validate; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "FAIL: $tool is missing; install the Debian packages imagemagick desktop-file-utils"
-        exit 1
+        echo "install_check: $tool not found (Debian packages imagemagick desktop-file-utils); skipped"
+        exit 77
     fi
 done
 

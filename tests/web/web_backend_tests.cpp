@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_host.h"
 #include "key_feed.h"
 #include "lesson/counted_loop.h"
 #include "picture_rgba.h"
@@ -24,29 +25,7 @@ namespace {
 
 using runtime::Key;
 
-// A core as far as the feed sees it: a key queue that the program empties
-// when told, and a virtual clock that the test moves.
-class FakeHost final : public runtime::Host {
-public:
-    void press(Key key) override {
-        pressed.push_back(key);
-        ++queued;
-    }
-    void request_close() override {}
-    void request_stop(runtime::StopReason) override {}
-    std::int64_t virtual_now_us() const override { return now_us; }
-    bool waiting_for_keyboard() const override { return false; }
-    bool key_queue_empty() const override { return queued == 0; }
-    runtime::RgbFrame const& picture() override { return frame; }
-    std::string text_dump() const override { return {}; }
-
-    void program_reads_keys() { queued = 0; }
-
-    std::u32string pressed;
-    int queued = 0;
-    std::int64_t now_us = 0;
-    runtime::RgbFrame frame;
-};
+using test::FakeHost;
 
 TEST(WebKeyFeed, hands_over_every_key_typed_ahead_at_once_in_order) {
     runtime::web::KeyFeed feed;

@@ -77,10 +77,15 @@ public:
     // time limit, 1 for a fault (after the backend's fatal error report).
     int run(std::function<void()> const& program);
 
+    // What a statement boundary costs in virtual time: a counted wait of
+    // 1000000 polls lasts one second on every machine. quiet_polls takes
+    // each of its polls as one microsecond.
+    static constexpr std::int64_t PollCostUs = 1;
+
     // The statement boundary.
     void poll(Where where = Where::current()) {
         m_where = where;
-        m_now_us += 1;
+        m_now_us += PollCostUs;
         if (m_now_us >= m_due_us) [[unlikely]] {
             service();
         }
