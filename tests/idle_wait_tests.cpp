@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -13,29 +14,20 @@
 #include "runtime/backend.h"
 #include "runtime/screen.h"
 #include "runtime/single.h"
+#include "wall_clock_backend.h"
 
 namespace {
 
 using runtime::Key;
 using runtime::Screen;
 
-// A window on a simulated wall clock that moves only when the core sleeps.
-// Keys come at chosen wall times: a sleep towards a deadline ends at a key
-// that comes first (at once, as a real wait does, for one that is already
-// there), and the key is taken at the next pump. With `can_wait`,
-// a wait for an event moves the clock to the next key, as a window blocked
-// in its event wait would wake for it; without, it cannot wait so, and the
-// core sleeps frame by frame. Once every key is taken, the next wait for the
-// keyboard ends the run.
-class KeysOnTheWallClock final : public runtime::Backend {
+// A window whose keys come at chosen wall times; a key is taken at the next
+// pump. Once every key is taken, the next wait for the keyboard ends the run.
+class KeysOnTheWallClock final : public test::WallClockBackend {
 public:
     KeysOnTheWallClock(std::vector<std::pair<std::int64_t, Key>> keys, bool can_wait)
-        : m_keys(keys.begin(), keys.end()), m_can_wait(can_wait) {}
+        : WallClockBackend(can_wait), m_keys(keys.begin(), keys.end()) {}
 
-    void present(runtime::RgbFrame const&) override {
-        ++presents;
-        present_walls.push_back(wall_us);
-    }
     void pump_events(runtime::Host& host) override {
         while (!m_keys.empty() && m_keys.front().first <= wall_us) {
             host.press(m_keys.front().second);
@@ -45,37 +37,16 @@ public:
             host.request_stop(runtime::StopReason::Script);
         }
     }
-    void beep() override {}
-    std::int64_t wall_now_us() override { return wall_us; }
-    void sleep_until_us(std::int64_t deadline_us) override {
-        ++sleeps;
-        if (!m_keys.empty() && m_keys.front().first <= wall_us) {
-            return;
-        }
-        if (!m_keys.empty() && m_keys.front().first < deadline_us) {
-            wall_us = m_keys.front().first;
-            return;
-        }
-        wall_us = std::max(wall_us, deadline_us);
-    }
-    bool wakes_for_events() const override { return m_can_wait; }
-    void wait_for_event() override {
-        ++waits;
-        if (!m_keys.empty()) {
-            wall_us = std::max(wall_us, m_keys.front().first);
-        }
-    }
-    void report_fatal(std::string_view) override {}
-
-    std::int64_t wall_us = 0;
-    int sleeps = 0;
-    int waits = 0;
-    int presents = 0;
-    std::vector<std::int64_t> present_walls;
 
 private:
+    std::optional<std::int64_t> next_input_us() const override {
+        if (m_keys.empty()) {
+            return std::nullopt;
+        }
+        return m_keys.front().first;
+    }
+
     std::deque<std::pair<std::int64_t, Key>> m_keys;
-    bool m_can_wait;
 };
 
 struct Run {
@@ -102,7 +73,8 @@ Run run_prompt(std::vector<std::pair<std::int64_t, Key>> const& keys, double spe
             screen.print(screen.input_chars(1), runtime::PrintEnd::Stay);
         }
     });
-    return {trace.str(), backend.sleeps, backend.waits, backend.presents, backend.present_walls};
+    return {trace.str(), backend.sleeps, backend.waits, static_cast<int>(backend.shown.size()),
+            backend.shown};
 }
 
 // Wall times of keys at and around frame deadlines at speed 1 (frame 120 is
@@ -168,7 +140,8 @@ Run run_demonstration(std::vector<std::pair<std::int64_t, Key>> const& keys, dou
         }
         screen.input_chars(1);
     });
-    return {trace.str(), backend.sleeps, backend.waits, backend.presents, backend.present_walls};
+    return {trace.str(), backend.sleeps, backend.waits, static_cast<int>(backend.shown.size()),
+            backend.shown};
 }
 
 // Sleeping past the frames of a wait that show nothing changes nothing the

@@ -20,6 +20,7 @@
 #include "runtime/keys.h"
 #include "runtime/screen.h"
 #include "runtime/single.h"
+#include "wall_clock_backend.h"
 
 namespace {
 
@@ -150,12 +151,11 @@ struct Typed {
     std::int64_t wait_after_us = 0;
 };
 
-class PageOnTheWallClock final : public runtime::Backend {
+class PageOnTheWallClock final : public test::WallClockBackend {
 public:
     PageOnTheWallClock(std::vector<Typed> const& typed, bool can_wait)
-        : m_typed(typed.begin(), typed.end()), m_can_wait(can_wait) {}
+        : WallClockBackend(can_wait), m_typed(typed.begin(), typed.end()) {}
 
-    void present(runtime::RgbFrame const&) override { shown.push_back(wall_us); }
     void pump_events(runtime::Host& host) override {
         while (!m_typed.empty() && m_typed.front().wall_us <= wall_us) {
             m_feed.push_key(m_typed.front().key);
@@ -168,40 +168,25 @@ public:
             host.request_stop(runtime::StopReason::Script);
         }
     }
-    void beep() override {}
-    std::int64_t wall_now_us() override { return wall_us; }
-    void sleep_until_us(std::int64_t deadline_us) override {
-        ++sleeps;
-        if (!m_typed.empty() && m_typed.front().wall_us < deadline_us) {
-            wall_us = std::max(wall_us, m_typed.front().wall_us);
-            return;
+    std::optional<std::int64_t> input_due_us() const override { return m_feed.due_us(); }
+
+private:
+    std::optional<std::int64_t> next_input_us() const override {
+        if (m_typed.empty()) {
+            return std::nullopt;
         }
-        wall_us = std::max(wall_us, deadline_us);
+        return m_typed.front().wall_us;
     }
-    bool wakes_for_events() const override { return m_can_wait; }
-    void wait_for_event() override {
-        ++waits;
+    void before_waiting() override {
         if (!m_feed.empty()) {
             // The page would sleep through the end of the wait, and longer.
             ADD_FAILURE() << "waited without a deadline with keys held back";
             wall_us += 1'000'000;
         }
-        if (!m_typed.empty()) {
-            wall_us = std::max(wall_us, m_typed.front().wall_us);
-        }
     }
-    std::optional<std::int64_t> input_due_us() const override { return m_feed.due_us(); }
-    void report_fatal(std::string_view) override {}
 
-    std::int64_t wall_us = 0;
-    int sleeps = 0;
-    int waits = 0;
-    std::vector<std::int64_t> shown;
-
-private:
     std::deque<Typed> m_typed;
     runtime::web::KeyFeed m_feed;
-    bool m_can_wait;
 };
 
 struct PageRun {
