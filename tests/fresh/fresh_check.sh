@@ -10,7 +10,8 @@
 #   ./dev.sh test
 # The new system gets this machine's certificate trust (the system bundle,
 # and NODE_EXTRA_CA_CERTS as it is set here), as a machine behind a TLS
-# proxy needs, its name server and nothing else of this machine.
+# proxy needs, its name server, and LOCUS_CI when it is set (CI's switch for
+# its own steps of ./dev.sh test), and nothing else of this machine.
 #
 # Everything runs in a mount and PID namespace of its own (unshare): the
 # mounts (proc, sys, dev, dev/pts, dev/shm) go with it, and every process
@@ -40,7 +41,7 @@ if [ "${1:-}" = --inside ]; then
         # shellcheck disable=SC2086
         if ! chroot "$system" /usr/bin/env -i HOME=/root TERM="$FRESH_TERM" \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            $FRESH_NODE_CERTS /bin/sh -c "cd /root/locus && $command" </dev/null; then
+            $FRESH_ENVIRONMENT /bin/sh -c "cd /root/locus && $command" </dev/null; then
             echo "fresh_check: FAILED: $command"
             status=1
         fi
@@ -192,10 +193,14 @@ if [ -f /etc/ssl/certs/ca-certificates.crt ]; then
         /-----END CERTIFICATE-----/ { close(file); file = "" }' /etc/ssl/certs/ca-certificates.crt
 fi
 chroot "$system" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin update-ca-certificates >/dev/null 2>&1
-FRESH_NODE_CERTS=""
+FRESH_ENVIRONMENT=""
+# CI's own switch goes in too: with it ./dev.sh test takes its CI-only steps.
+if [ -n "${LOCUS_CI:-}" ]; then
+    FRESH_ENVIRONMENT="LOCUS_CI=$LOCUS_CI"
+fi
 if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
     cp "$NODE_EXTRA_CA_CERTS" "$system/usr/local/share/ca-certificates/node-extra-ca-certs.pem"
-    FRESH_NODE_CERTS="NODE_EXTRA_CA_CERTS=/usr/local/share/ca-certificates/node-extra-ca-certs.pem"
+    FRESH_ENVIRONMENT="$FRESH_ENVIRONMENT NODE_EXTRA_CA_CERTS=/usr/local/share/ca-certificates/node-extra-ca-certs.pem"
 fi
 
 commit="$(git -C "$project" rev-parse HEAD)"
@@ -203,7 +208,7 @@ git clone --quiet --no-hardlinks "$project" "$system/root/locus"
 git -C "$system/root/locus" checkout --quiet --detach "$commit"
 echo "fresh_check: commit $commit in a new Debian 12 ($system)"
 
-export FRESH_TERM="${TERM:-dumb}" FRESH_NODE_CERTS
+export FRESH_TERM="${TERM:-dumb}" FRESH_ENVIRONMENT
 started="$(date +%s)"
 set +e
 unshare --mount --propagation private --pid --fork --kill-child \
