@@ -151,4 +151,6 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
 
 std::string whole_file_target(std::string const& path) { return path; }
 
+int held_descriptor(std::string const&) { return -1; }
+
 }  // namespace runtime::io
