@@ -18,6 +18,7 @@ struct ChildRun {
     std::string program;
     std::vector<std::string> arguments;
     std::filesystem::path directory = std::filesystem::current_path();
+    int stdin_fd = -1;               // default: the test's own
     int stdout_fd = -1;              // default: /dev/null
     bool errors_to_stdout = false;   // stderr on the stdout_fd too, as a shell's 2>&1
     std::vector<std::string> unset;  // variables to remove
