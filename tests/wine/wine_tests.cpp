@@ -309,6 +309,7 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
     struct Case {
         char const* name;
         std::vector<std::string> arguments;
+        char const* keys_file = nullptr;  // keys.txt in both folders, when given
     };
     Case const cases[] = {
         {"help", {"--help"}},
@@ -324,12 +325,21 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
         {"japanese-names",
          {"--headless", "--seed", "3", "--keys", "1", "--shot", "図形.png", "--text", "画面.txt",
           "--trace", "記録.jsonl"}},
+        {"keys-file",
+         {"--headless", "--seed", "3", "--keys-file", "keys.txt", "--trace", "t.jsonl"},
+         "1\r\n5{Enter}\n{shot a.png}\n"},
+        {"keys-file-error", {"--headless", "--keys-file", "keys.txt"}, "1\r\n  {F2}\n"},
+        {"keys-file-missing", {"--headless", "--keys-file", "missing.txt"}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto const folder = Work / "command-line" / c.name;
         fs::create_directories(folder / "linux");
         fs::create_directories(folder / "windows");
+        if (c.keys_file != nullptr) {
+            std::ofstream(folder / "linux" / "keys.txt", std::ios::binary) << c.keys_file;
+            std::ofstream(folder / "windows" / "keys.txt", std::ios::binary) << c.keys_file;
+        }
         std::vector<std::string> linux_command = {"sh", "-c", "cd \"$0\" && exec \"$@\"",
                                                   (folder / "linux").string(), LinuxExe.string()};
         std::vector<std::string> windows_command = {"sh",
