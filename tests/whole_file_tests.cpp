@@ -319,6 +319,47 @@ TEST(WholeFile, a_folder_that_takes_no_new_file_is_named_as_the_reason) {
     EXPECT_EQ(names_in(locked), std::vector<std::string>{"picture.png"});
 }
 
+// In a sticky folder (as /tmp is) a file of another owner that anyone may
+// write cannot be replaced: the message says that the temporary file could
+// not be moved into its place. Only root can make such a file for the user
+// nobody.
+TEST(WholeFile, a_file_that_cannot_be_replaced_in_a_sticky_folder_says_so) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs a file of another user than the writer";
+    }
+    test::TemporaryFolder const folder;
+    fs::permissions(folder.path(), fs::perms::all | fs::perms::sticky_bit);
+    auto const path = folder / "shared.txt";
+    put(path, "kept");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read |
+                              fs::perms::others_write);
+    auto const pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (setgid(Nobody) != 0 || setuid(Nobody) != 0) {
+            _exit(2);
+        }
+        std::string reason;
+        auto const written = write_whole_file(path.string(), "new", reason);
+        _exit(!written && reason ==
+                              "cannot move the temporary file into its place: Operation "
+                              "not permitted"
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "could not become the user nobody";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the move into place is named as the reason";
+    EXPECT_EQ(read_file(path), "kept");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"shared.txt"});
+}
+
 // A disk that fills part way (the file size limit stands in for it, in a
 // process of its own): the old file stays as it was and no new one is left.
 TEST(WholeFile, a_disk_that_fills_part_way_keeps_the_old_file) {

@@ -247,8 +247,13 @@ bool replace_whole(fs::path const& target, struct stat const* existing,
     if (file.release_and_close() != 0) {
         return fail(errno);
     }
+    // A folder may let a file be made but not moved over one of another
+    // owner's (a sticky folder such as /tmp): that is the reason, not the
+    // file itself.
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return fail(errno);
+        fail(errno);
+        reason = "cannot move the temporary file into its place: " + reason;
+        return false;
     }
     flush_folder(target.parent_path());
     return true;
