@@ -31,9 +31,9 @@ namespace runtime::io {
 // device"); the caller names the path in its own message. Where the fault
 // lies with the new file beside it, not with the file at the path, the
 // reason says so ("cannot create a temporary file in FOLDER: Permission
-// denied"). Nothing of the new
-// content is left at the path after a failure, and the file that was there
-// before is untouched (a device or FIFO may have taken part of it).
+// denied"). Nothing of the new content is left at the path after a failure,
+// and the file that was there before is untouched (a device or FIFO may have
+// taken part of it).
 bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
                       std::string& reason);
 inline bool write_whole_file(std::string const& path, std::string_view bytes, std::string& reason) {
