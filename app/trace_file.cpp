@@ -38,6 +38,7 @@ int close_descriptor(int fd) { return ::_close(fd); }
 void remove_file(std::string const& path) { ::_wunlink(to_wide(path).c_str()); }
 long long offset_of(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR); }
 int share_held(int) { return -1; }
+long long held_start(int fd, long long) { return offset_of(fd); }
 #else
 int open_trace(std::string const& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
@@ -57,6 +58,11 @@ int share_held(int held) {
         return -1;
     }
     return ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+}
+// Where the first write through a held descriptor lands: at its offset, or
+// at the end of the file when it appends.
+long long held_start(int fd, long long size) {
+    return (::fcntl(fd, F_GETFL) & O_APPEND) != 0 ? size : offset_of(fd);
 }
 #endif
 
@@ -82,7 +88,7 @@ bool TraceFile::open(std::string const& path, std::ostream& errors) {
     }
     struct stat status {};
     m_regular = ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode);
-    m_start = m_regular && m_held ? offset_of(m_fd) : 0;
+    m_start = m_regular && m_held ? held_start(m_fd, status.st_size) : 0;
     return true;
 }
 
