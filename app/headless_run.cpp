@@ -12,6 +12,7 @@
 #include "app/trace_file.h"
 #include "gif_recording.h"
 #include "headless_backend.h"
+#include "input_file.h"
 #include "lesson/lesson.h"
 #include "picture_files.h"
 #include "runtime/screen.h"
@@ -20,6 +21,30 @@
 namespace app {
 
 namespace {
+
+// The key script of --keys, or the one read from --keys-file. An error in a
+// file's script names the file, the line and the column where the bad item
+// starts, as compilers do: "keys.txt:3:14: unknown key script item {F2}".
+runtime::headless::KeyScriptResult key_script(Options const& options) {
+    if (options.keys_file.empty()) {
+        return runtime::headless::parse_key_script(options.keys);
+    }
+    std::string text;
+    std::string reason;
+    runtime::headless::KeyScriptResult parsed;
+    if (!runtime::io::read_whole_input(options.keys_file, text, reason)) {
+        parsed.error = "cannot read " + options.keys_file + ": " + reason;
+        return parsed;
+    }
+    parsed = runtime::headless::parse_key_script(text, runtime::headless::ScriptLayout::Lines);
+    if (!parsed.error.empty()) {
+        auto const name =
+            options.keys_file == "-" ? std::string("standard input") : options.keys_file;
+        parsed.error = name + ":" + runtime::headless::script_position(text, parsed.error_offset) +
+                       ": " + parsed.error;
+    }
+    return parsed;
+}
 
 // Whether the key script and the outputs make a run that can start; if not,
 // says why.
@@ -88,7 +113,7 @@ bool write_outputs(Options const& options, runtime::Screen& screen,
 // still written. A run whose outputs would share a file, or whose trace
 // cannot be opened, stops before it starts.
 int run_headless(Options const& options, std::ostream& errors) {
-    auto parsed = runtime::headless::parse_key_script(options.keys);
+    auto parsed = key_script(options);
     if (!can_start(options, parsed, errors)) {
         return 2;
     }

@@ -94,6 +94,8 @@ constexpr OptionRule OptionRules[] = {
          o.keys = value;
          return true;
      }},
+    {"--keys-file", true, false, "a file name, or - for standard input",
+     [](Options& o, std::string_view value) { return file_name(value, o.keys_file); }},
     {"--shot", true, false, "a file name",
      [](Options& o, std::string_view value) { return file_name(value, o.shot_path); }},
     {"--text", true, false, "a file name",
@@ -153,6 +155,9 @@ ParsedOptions parse(std::span<char const* const> arguments, bool page) {
             return parsed;
         }
     }
+    if (!parsed.options.keys.empty() && !parsed.options.keys_file.empty()) {
+        parsed.error = "options --keys and --keys-file cannot both be given";
+    }
     return parsed;
 }
 
@@ -177,6 +182,8 @@ std::string usage_text() {
            "  --keys SCRIPT     keys to type: characters, {Enter} {Space} {BS} {Esc} {Tab}\n"
            "                    {F1} {wait S} {shot FILE.png} {text FILE} {close}\n"
            "                    {record on} {record off}\n"
+           "  --keys-file FILE  read the keys to type from FILE (- for standard input),\n"
+           "                    over any number of lines; line breaks are not typed\n"
            "  --shot FILE.png   write the last picture when the run stops\n"
            "  --text FILE       write the last text screen when the run stops\n"
            "  --record FILE.gif write the run as an animated GIF (or from {record on}\n"

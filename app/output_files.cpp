@@ -25,9 +25,59 @@ struct Identity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::string normal_path;  // for a file that does not exist yet
-
-    bool operator==(Identity const&) const = default;
 };
+
+// The full path of a file that does not exist yet, in the form that two
+// names of one file share.
+std::string normal_path_of(std::string const& path) {
+#ifdef _WIN32
+    // As Windows itself makes it: "." and ".." taken, "/" as "\\", the
+    // dots and spaces at the end of a name dropped.
+    auto const wide = runtime::io::to_wide(path);
+    auto const length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (length > 0) {
+        std::wstring full(length, L'\0');
+        auto const written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+        if (written > 0 && written < length) {
+            full.resize(written);
+            return runtime::io::to_utf8(full);
+        }
+    }
+    return path;
+#else
+    auto target = runtime::io::whole_file_target(path);
+    if (target.empty()) {
+        target = path;
+    }
+    std::error_code error;
+    auto normal = fs::weakly_canonical(fs::absolute(target, error), error);
+    if (error) {
+        normal = fs::absolute(target, error).lexically_normal();
+    }
+    return normal.string();
+#endif
+}
+
+// Whether two full paths name one file: on Windows letter case makes no
+// difference, as the file system compares names (ordinally, ignoring case).
+bool same_name(std::string const& a, std::string const& b) {
+#ifdef _WIN32
+    auto const wide_a = runtime::io::to_wide(a);
+    auto const wide_b = runtime::io::to_wide(b);
+    return CompareStringOrdinal(wide_a.c_str(), static_cast<int>(wide_a.size()), wide_b.c_str(),
+                                static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+#else
+    return a == b;
+#endif
+}
+
+bool same_file(Identity const& a, Identity const& b) {
+    if (a.exists != b.exists) {
+        return false;
+    }
+    return a.exists ? a.device == b.device && a.inode == b.inode
+                    : same_name(a.normal_path, b.normal_path);
+}
 
 // Nothing when the path names a stream (a device, a pipe, a socket), which
 // takes what each output writes as it comes.
@@ -65,16 +115,7 @@ std::optional<Identity> identity_of(std::string const& path) {
         return identity;
     }
 #endif
-    auto target = runtime::io::whole_file_target(path);
-    if (target.empty()) {
-        target = path;
-    }
-    std::error_code error;
-    auto normal = fs::weakly_canonical(fs::absolute(target, error), error);
-    if (error) {
-        normal = fs::absolute(target, error).lexically_normal();
-    }
-    identity.normal_path = normal.string();
+    identity.normal_path = normal_path_of(path);
     return identity;
 }
 
@@ -121,7 +162,7 @@ std::string outputs_sharing_a_file(std::vector<OutputFile> const& outputs) {
             if (j == i || (j < i && !outputs[j].from_script)) {
                 continue;
             }
-            if (identities[i] && identities[j] && *identities[i] == *identities[j]) {
+            if (identities[i] && identities[j] && same_file(*identities[i], *identities[j])) {
                 auto const first = std::min(i, j);
                 auto const second = std::max(i, j);
                 return outputs[first].name + " and " + outputs[second].name + " are the same file";

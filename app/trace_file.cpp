@@ -36,6 +36,9 @@ bool cut_back(int fd, long long length) {
 }
 int close_descriptor(int fd) { return ::_close(fd); }
 void remove_file(std::string const& path) { ::_wunlink(to_wide(path).c_str()); }
+long long offset_of(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR); }
+int share_held(int) { return -1; }
+long long held_start(int fd, long long) { return offset_of(fd); }
 #else
 int open_trace(std::string const& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
@@ -46,6 +49,21 @@ bool cut_back(int fd, long long length) {
 }
 int close_descriptor(int fd) { return ::close(fd); }
 void remove_file(std::string const& path) { ::unlink(path.c_str()); }
+long long offset_of(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
+// A descriptor of the trace's own that shares the held one's offset and mode;
+// -1, with errno set, when there is none or it is open for reading only.
+int share_held(int held) {
+    if ((::fcntl(held, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+        errno = EBADF;
+        return -1;
+    }
+    return ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+}
+// Where the first write through a held descriptor lands: at its offset, or
+// at the end of the file when it appends.
+long long held_start(int fd, long long size) {
+    return (::fcntl(fd, F_GETFL) & O_APPEND) != 0 ? size : offset_of(fd);
+}
 #endif
 
 }  // namespace
@@ -59,13 +77,18 @@ TraceFile::~TraceFile() {
 bool TraceFile::open(std::string const& path, std::ostream& errors) {
     m_path = path;
     m_errors = &errors;
-    m_fd = open_trace(path);
+    // A descriptor the program was handed (/dev/stdout) is written through,
+    // after what is there already: the file is shared.
+    auto const held = runtime::io::held_descriptor(path);
+    m_held = held >= 0;
+    m_fd = m_held ? share_held(held) : open_trace(path);
     if (m_fd < 0) {
         report(errno);
         return false;
     }
     struct stat status {};
     m_regular = ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode);
+    m_start = m_regular && m_held ? held_start(m_fd, status.st_size) : 0;
     return true;
 }
 
@@ -99,10 +122,12 @@ std::streamsize TraceFile::xsputn(char const* data, std::streamsize size) {
             continue;
         }
         // A full disk may have taken part of the line; the file is cut back
-        // to its whole lines, so that a reader never sees half of one.
+        // to its whole lines, so that a reader never sees half of one. In a
+        // shared file only while the part is the last thing in it.
         auto const reason = written < 0 ? errno : EIO;
-        if (m_regular && done > 0) {
-            cut_back(m_fd, m_length);
+        auto const whole_lines_end = m_start + m_length;
+        if (m_regular && done > 0 && offset_of(m_fd) == whole_lines_end + done) {
+            cut_back(m_fd, whole_lines_end);
         }
         fail(reason);
         return 0;
@@ -144,7 +169,7 @@ bool TraceFile::close() {
     if (m_fd < 0) {
         return !failed();
     }
-    std::string const removable = m_regular ? removable_name() : std::string();
+    std::string const removable = m_regular && !m_held ? removable_name() : std::string();
     auto const closed = close_descriptor(m_fd);
     m_fd = -1;
     if (closed != 0 && errno != EINTR) {

@@ -85,8 +85,9 @@ private:
 
 // Options that only a headless run takes: false, after saying so.
 bool refuse_headless_options(Options const& options, std::ostream& errors) {
-    if (!options.keys.empty() || !options.shot_path.empty() || !options.text_path.empty()) {
-        errors << "locus: --keys, --shot and --text need --headless\n";
+    if (!options.keys.empty() || !options.keys_file.empty() || !options.shot_path.empty() ||
+        !options.text_path.empty()) {
+        errors << "locus: --keys, --keys-file, --shot and --text need --headless\n";
         return false;
     }
     if (!options.record_path.empty()) {

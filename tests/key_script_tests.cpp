@@ -48,4 +48,51 @@ TEST(KeyScript, record_items_say_on_or_off) {
     EXPECT_FALSE(std::get<runtime::headless::ScriptRecord>(items[3]).on);
 }
 
+// A script's file runs over lines: its line breaks lay it out and are no
+// keys, and an item ends on its own line. On the command line a line break
+// is a key like any other.
+TEST(KeyScript, a_file_s_line_breaks_only_lay_it_out) {
+    using runtime::headless::ScriptLayout;
+    auto const keys_of = [](std::string_view text, ScriptLayout layout) {
+        auto const parsed = parse_key_script(text, layout);
+        EXPECT_EQ(parsed.error, "") << text;
+        std::u32string keys;
+        for (auto const& item : parsed.script.items) {
+            keys.push_back(std::holds_alternative<ScriptKey>(item) ? std::get<ScriptKey>(item).key
+                                                                   : U'*');
+        }
+        return keys;
+    };
+    EXPECT_EQ(keys_of("1\n2\r\n{Enter}\n\n{wait 1}\r3\n", ScriptLayout::Lines),
+              (std::u32string{U'1', U'2', U'\r', U'*', U'3'}));
+    EXPECT_EQ(keys_of("1\n2", ScriptLayout::Argument), (std::u32string{U'1', U'\n', U'2'}));
+    auto const split = parse_key_script("1{wait\n1}", ScriptLayout::Lines);
+    EXPECT_EQ(split.error, "unclosed { in key script");
+    EXPECT_EQ(split.error_offset, 1u);
+}
+
+// Where the bad item starts, for the message about a file: the byte offset,
+// and the line and the column in characters.
+TEST(KeyScript, errors_say_where_the_bad_item_starts) {
+    struct Case {
+        char const* text;
+        std::size_t offset;
+        char const* position;
+    };
+    Case const cases[] = {
+        {"{F2}", 0, "1:1"},
+        {"12{wait x}", 2, "1:3"},
+        {"1\n\n  {close}{shot}", 12, "3:10"},
+        {"あい{Enter}\r\nう{nope", 18, "2:2"},
+        {"1\r2\n{}", 4, "3:1"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto const parsed = parse_key_script(c.text, runtime::headless::ScriptLayout::Lines);
+        EXPECT_NE(parsed.error, "");
+        EXPECT_EQ(parsed.error_offset, c.offset);
+        EXPECT_EQ(runtime::headless::script_position(c.text, parsed.error_offset), c.position);
+    }
+}
+
 }  // namespace

@@ -31,6 +31,8 @@ TEST(Options, reads_every_option_in_both_spellings) {
     EXPECT_TRUE(o.mute);
     EXPECT_EQ(o.fit, runtime::FitMode::Whole);
     EXPECT_EQ(parse({"--fit=sharp"}).options.fit, runtime::FitMode::Sharp);
+    EXPECT_EQ(parse({"--keys-file", "k.txt"}).options.keys_file, "k.txt");
+    EXPECT_EQ(parse({"--keys-file=-"}).options.keys_file, "-");
 }
 
 // A limit is counted in whole microseconds; one that rounds to none would
@@ -103,6 +105,10 @@ TEST(Options, errors_name_the_option_and_what_its_value_may_be) {
          "invalid value for --record-scale: \"0\" (a whole number from 1 to 16)"},
         {{"--trace="}, "invalid value for --trace: \"\" (a file name)"},
         {{"--help", "--headless", "--keys"}, "option --keys needs a value"},
+        {{"--keys-file="},
+         "invalid value for --keys-file: \"\" (a file name, or - for standard input)"},
+        {{"--keys", "1", "--keys-file", "k.txt"},
+         "options --keys and --keys-file cannot both be given"},
     };
     for (auto const& c : cases) {
         EXPECT_EQ(parse(c.arguments).error, c.error) << c.arguments[0];

@@ -37,6 +37,10 @@ namespace fs = std::filesystem;
 
 using test::read_file;
 
+void put_before(fs::path const& path, std::string const& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 // ---- Outputs on one file ----
 
 std::string sharing(app::Options const& options) {
@@ -204,6 +208,97 @@ TEST(OutputFiles, a_trace_whose_reader_went_away_is_a_write_error) {
     EXPECT_EQ(ended.status, 1);
     EXPECT_EQ(ended.errors, "locus: cannot write /dev/stdout: Broken pipe\n");
     EXPECT_TRUE(test::read_png(folder / "s.png").has_value());
+}
+
+// How a shell hands the program its standard output.
+enum class Redirection { Truncate, Append, BothStreams, Pipe };
+
+struct SharedOutput {
+    Redirection redirection;
+    char const* shell;  // for the messages: what the shell was told
+    char const* before;
+    char const* name;  // the name the option is given
+};
+
+// Everything written to the read end of a pipe until no one holds its write
+// end.
+std::string read_all(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (ssize_t length = 0; (length = read(fd, buffer, sizeof buffer)) != 0;) {
+        if (length < 0 && errno == EINTR) {
+            continue;
+        }
+        if (length < 0) {
+            break;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(length));
+    }
+    return bytes;
+}
+
+// `{ echo HEADER; locus ... --shot /dev/stdout; echo FOOTER; } > out`, and
+// the same with >>, 2>&1 and a pipe, for each output: what the shell wrote
+// before stays, the output follows it, and what the shell writes after comes
+// after the output, as the file's offset says.
+TEST(OutputFiles, an_output_through_a_shared_standard_output_goes_after_what_is_there) {
+    test::TemporaryFolder const folder;
+    char const* const outputs[] = {"--shot", "--text", "--trace", "--record"};
+    SharedOutput const redirections[] = {
+        {Redirection::Truncate, ">", "HEADER\n", "/dev/stdout"},
+        {Redirection::Append, ">>", "log\n", "/dev/fd/1"},
+        {Redirection::BothStreams, "> 2>&1", "HEADER\n", "/dev/stderr"},
+        {Redirection::Truncate, ">", "HEADER\n", "/proc/self/fd/1"},
+        {Redirection::Pipe, "|", "", "/dev/stdout"},
+    };
+    for (auto const* option : outputs) {
+        ChildRun reference;
+        reference.directory = folder.path();
+        reference.arguments = {"--headless", "--seed", "1", "--keys", "1", option, "reference"};
+        ASSERT_EQ(run_locus(reference).status, 0) << option;
+        auto const expected = read_file(folder / "reference");
+        ASSERT_FALSE(expected.empty()) << option;
+        for (auto const& r : redirections) {
+            SCOPED_TRACE(std::string(option) + " " + r.name + " " + r.shell);
+            ChildRun run;
+            run.directory = folder.path();
+            run.arguments = {"--headless", "--seed", "1", "--keys", "1", option, r.name};
+            run.errors_to_stdout = r.redirection == Redirection::BothStreams;
+            std::string const before = r.before;
+            auto const out_path = folder / "out";
+            if (r.redirection == Redirection::Pipe) {
+                int ends[2] = {-1, -1};
+                ASSERT_EQ(pipe(ends), 0);
+                run.stdout_fd = ends[1];
+                auto const pid = start(run, folder / "errors");
+                close(ends[1]);
+                auto const piped = read_all(ends[0]);
+                close(ends[0]);
+                EXPECT_EQ(wait_for(pid), 0) << read_file(folder / "errors");
+                EXPECT_EQ(piped, expected);
+                continue;
+            }
+            put_before(out_path, r.redirection == Redirection::Append ? before : "");
+            auto const flags =
+                r.redirection == Redirection::Append ? O_WRONLY | O_APPEND : O_WRONLY | O_TRUNC;
+            auto const out = open(out_path.c_str(), flags);
+            ASSERT_GE(out, 0);
+            if (r.redirection != Redirection::Append) {
+                ASSERT_EQ(write(out, before.data(), before.size()),
+                          static_cast<ssize_t>(before.size()));
+            }
+            run.stdout_fd = out;
+            auto const ended = run_locus(run);
+            ASSERT_EQ(write(out, "FOOTER\n", 7), 7);
+            close(out);
+            EXPECT_EQ(ended.status, 0) << read_file(out_path).substr(0, 200);
+            EXPECT_EQ(ended.errors, "");
+            auto const written = read_file(out_path);
+            EXPECT_TRUE(written == before + expected + "FOOTER\n")
+                << "the file holds " << written.size() << " bytes, not " << before.size() << " + "
+                << expected.size() << " + 7; it starts with \"" << written.substr(0, 24) << "\"";
+        }
+    }
 }
 
 // Waits for the next changes in the watched folder; false when none came in

@@ -141,12 +141,26 @@ TEST(PictureSave, a_missing_or_unwritable_folder_is_reported_and_nothing_written
     test::TemporaryFolder folder;
     std::ofstream(folder / "a-file") << "x";
     auto const when = moment(2026, 4, 7, 9, 5, 3);
-    auto const missing = save_picture(small_picture(1), (folder / "missing").string(), when);
-    EXPECT_FALSE(missing.saved);
-    EXPECT_EQ(missing.reason, "no such folder");
-    auto const not_a_folder = save_picture(small_picture(1), (folder / "a-file").string(), when);
-    EXPECT_FALSE(not_a_folder.saved);
-    EXPECT_EQ(not_a_folder.reason, "no such folder");
+    struct Case {
+        std::string folder;
+        std::string reason;
+    };
+    std::vector<Case> const cases = {
+        {(folder / "missing").string(), "no such folder"},
+        {(folder / "a-file").string(), "not a folder"},
+        {(folder / "a-file" / "below").string(), "not a folder"},
+        // Too long is not missing: a name longer than a folder may hold, and
+        // a path longer than the system takes.
+        {(folder / std::string(300, 'n')).string(), "File name too long"},
+        {folder.path().string() + std::string(3000, '/') + std::string(2000, '.'),
+         "File name too long"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.folder.substr(0, 80));
+        auto const saved = save_picture(small_picture(1), c.folder, when);
+        EXPECT_FALSE(saved.saved);
+        EXPECT_EQ(saved.reason, c.reason);
+    }
     auto const full = save_picture(small_picture(1), "/dev/full", when);
     EXPECT_FALSE(full.saved);
     EXPECT_FALSE(fs::exists(folder / "missing"));

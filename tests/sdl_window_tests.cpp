@@ -238,6 +238,7 @@ TEST_F(SdlWindowRun, options_that_need_a_headless_run_are_refused) {
     };
     Case const cases[] = {
         {"--keys", [](app::Options& o) { o.keys = "1"; }},
+        {"--keys-file", [](app::Options& o) { o.keys_file = "keys.txt"; }},
         {"--shot", [](app::Options& o) { o.shot_path = "x.png"; }},
         {"--text", [](app::Options& o) { o.text_path = "x.txt"; }},
     };
@@ -246,7 +247,8 @@ TEST_F(SdlWindowRun, options_that_need_a_headless_run_are_refused) {
         c.set(run_options);
         std::ostringstream errors;
         EXPECT_EQ(app::run_window(run_options, errors), 2) << c.what;
-        EXPECT_EQ(errors.str(), "locus: --keys, --shot and --text need --headless\n") << c.what;
+        EXPECT_EQ(errors.str(), "locus: --keys, --keys-file, --shot and --text need --headless\n")
+            << c.what;
     }
 }
 

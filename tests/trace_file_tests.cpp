@@ -65,26 +65,37 @@ TEST(TraceFile, a_trace_that_cannot_be_opened_says_why) {
 // it, the failure is reported once, nothing more is written, and at the end
 // the file is removed: named directly or through a link (which stays), but
 // not when the program was handed it open, as a shell's `>t.jsonl` hands
-// over /dev/stdout.
+// over /dev/stdout. A file handed over open keeps what was written to it
+// before (`{ echo HEADER; locus ...; } >t.jsonl`, or `>>`), and is cut back
+// to it and the trace's whole lines.
 TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) {
     struct Case {
         char const* name;
         bool removed;
+        char const* header = "";  // written before, through the descriptor handed over
+        int append = 0;           // O_APPEND, or 0
     };
     for (auto const c :
-         {Case{"directly", true}, Case{"through a link", true}, Case{"handed over open", false}}) {
+         {Case{"directly", true}, Case{"through a link", true}, Case{"handed over open", false},
+          Case{"handed over after a header", false, "HEADER\n"},
+          Case{"handed over to append", false, "log\n", O_APPEND}}) {
         SCOPED_TRACE(c.name);
         test::TemporaryFolder const folder(c.name);
         auto const file_path = folder / "t.jsonl";
         auto const link = folder / "link";
         fs::create_symlink("t.jsonl", link);
+        std::string const header = c.header;
         auto const seen = folder / "seen";
         auto const pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             std::string path = file_path.string();
             if (!c.removed) {
-                auto const fd = open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+                auto const fd = open(path.c_str(), O_WRONLY | O_CREAT | c.append, 0600);
+                if (write(fd, header.data(), header.size()) !=
+                    static_cast<ssize_t>(header.size())) {
+                    _exit(12);
+                }
                 path = "/dev/fd/" + std::to_string(fd);
             } else if (std::string(c.name) == "through a link") {
                 path = link.string();
@@ -93,7 +104,7 @@ TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) 
             rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             auto const hard = limit.rlim_max;
-            limit.rlim_cur = 100;  // three lines and part of a fourth
+            limit.rlim_cur = 100 + header.size();  // three lines and part of a fourth
             setrlimit(RLIMIT_FSIZE, &limit);
             std::ostringstream errors;
             app::TraceFile file;
@@ -119,10 +130,10 @@ TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) 
         EXPECT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0)
             << "10: not opened; 11: not ended, reported or closed as it should be";
-        EXPECT_EQ(read_file(seen),
-                  "{\"t\":0.016667,\"event\":\"beep\"}\n"
-                  "{\"t\":0.033334,\"event\":\"beep\"}\n"
-                  "{\"t\":0.050001,\"event\":\"beep\"}\n");
+        EXPECT_EQ(read_file(seen), header +
+                                       "{\"t\":0.016667,\"event\":\"beep\"}\n"
+                                       "{\"t\":0.033334,\"event\":\"beep\"}\n"
+                                       "{\"t\":0.050001,\"event\":\"beep\"}\n");
         EXPECT_EQ(fs::exists(file_path), !c.removed);
         EXPECT_TRUE(fs::is_symlink(link));
     }

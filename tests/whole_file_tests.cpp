@@ -192,31 +192,60 @@ TEST(WholeFile, a_flush_to_the_disk_that_fails_keeps_the_old_file_and_says_why) 
     }
 }
 
-// A device, and a file that the process has open and may share with others
-// (a shell's `>out.txt 2>&1` behind /dev/stdout), are written where they are:
-// the file keeps its inode, so whoever else writes to it still does.
-TEST(WholeFile, a_device_and_an_open_file_are_written_in_place) {
+// A device is written where it is. A file behind a descriptor that the
+// process holds (a shell's `>out.txt 2>&1` behind /dev/stdout) is written
+// through that descriptor: at its offset, or at the end for one opened to
+// append, after what is there, and never truncated; the file keeps its inode,
+// so whoever else writes to it still does. One open for reading only is not
+// written at all.
+TEST(WholeFile, a_device_and_a_held_descriptor_are_written_in_place) {
     std::string reason;
     EXPECT_TRUE(write_whole_file("/dev/null", "bytes", reason)) << reason;
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
 
     test::TemporaryFolder const folder;
     auto const path = folder / "out.txt";
-    put(path, "an older and longer content");
-    auto const fd = open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    struct stat before {};
-    fstat(fd, &before);
-    for (auto const& name :
-         {"/dev/fd/" + std::to_string(fd), "/proc/self/fd/" + std::to_string(fd)}) {
+    struct Case {
+        int flags;
+        char const* name;  // with N for the descriptor's number
+        bool written;
+        std::string reason;
+        std::string after;  // the file's content after the write, then "end"
+    };
+    std::vector<Case> const cases = {
+        // At the offset 5, over "old " and with what lies beyond kept.
+        {O_WRONLY, "/dev/fd/N", true, "", "head:new:endtent"},
+        {O_WRONLY | O_APPEND, "/proc/self/fd/N", true, "", "head:old contentnew:end"},
+        {O_RDWR, "/proc/thread-self/fd/N", true, "", "head:new:endtent"},
+        {O_RDONLY, "/dev/fd/N", false, "Bad file descriptor", "head:old contentend"},
+    };
+    for (auto const& c : cases) {
+        put(path, "head:old content");
+        auto const fd = open(path.c_str(), c.flags);
+        ASSERT_GE(fd, 0);
+        if ((c.flags & O_APPEND) == 0) {
+            ASSERT_EQ(lseek(fd, 5, SEEK_SET), 5);
+        }
+        std::string name = c.name;
+        name.replace(name.find('N'), 1, std::to_string(fd));
         SCOPED_TRACE(name);
-        ASSERT_TRUE(write_whole_file(name, "through " + name, reason)) << reason;
+        struct stat before {};
+        fstat(fd, &before);
+        EXPECT_EQ(write_whole_file(name, "new:", reason), c.written);
+        EXPECT_EQ(reason, c.reason);
+        reason.clear();
+        // What the holder writes next comes after.
+        if (c.written) {
+            ASSERT_EQ(write(fd, "end", 3), 3);
+        } else {
+            std::ofstream(path, std::ios::binary | std::ios::app) << "end";
+        }
+        close(fd);
         struct stat after {};
         ASSERT_EQ(stat(path.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, not a new one";
-        EXPECT_EQ(read_file(path), "through " + name);
+        EXPECT_EQ(read_file(path), c.after);
     }
-    close(fd);
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"out.txt"});
 }
 
@@ -248,6 +277,87 @@ TEST(WholeFile, a_file_that_may_not_be_written_is_not_replaced) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "refused, for want of permission";
     EXPECT_EQ(read_file(path), "kept");
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"read-only"});
+}
+
+// A file that may be written, in a folder that takes no new file: the
+// reason is the temporary file that the folder refused, not the file itself.
+// As the user nobody, as above, when the test runs as root.
+TEST(WholeFile, a_folder_that_takes_no_new_file_is_named_as_the_reason) {
+    test::TemporaryFolder const folder;
+    auto const locked = folder / "locked";
+    fs::create_directory(locked);
+    auto const path = locked / "picture.png";
+    put(path, "kept");
+    fs::permissions(path, fs::perms::all);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    fs::permissions(folder.path(), fs::perms::all);
+    auto const pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
+            _exit(2);
+        }
+        std::string reason;
+        auto const written = write_whole_file(path.string(), "new", reason);
+        _exit(!written && reason == "cannot create a temporary file in " + locked.string() +
+                                        ": Permission denied"
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "could not become the user nobody";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the temporary file is named as the reason";
+    fs::permissions(locked, fs::perms::all);
+    EXPECT_EQ(read_file(path), "kept");
+    EXPECT_EQ(names_in(locked), std::vector<std::string>{"picture.png"});
+}
+
+// In a sticky folder (as /tmp is) a file of another owner that anyone may
+// write cannot be replaced: the message says that the temporary file could
+// not be moved into its place. Only root can make such a file for the user
+// nobody.
+TEST(WholeFile, a_file_that_cannot_be_replaced_in_a_sticky_folder_says_so) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs a file of another user than the writer";
+    }
+    test::TemporaryFolder const folder;
+    fs::permissions(folder.path(), fs::perms::all | fs::perms::sticky_bit);
+    auto const path = folder / "shared.txt";
+    put(path, "kept");
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read |
+                              fs::perms::others_write);
+    auto const pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (setgid(Nobody) != 0 || setuid(Nobody) != 0) {
+            _exit(2);
+        }
+        std::string reason;
+        auto const written = write_whole_file(path.string(), "new", reason);
+        _exit(!written && reason ==
+                              "cannot move the temporary file into its place: Operation "
+                              "not permitted"
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "could not become the user nobody";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the move into place is named as the reason";
+    EXPECT_EQ(read_file(path), "kept");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"shared.txt"});
 }
 
 // A disk that fills part way (the file size limit stands in for it, in a

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 namespace runtime::io {
@@ -75,9 +76,9 @@ int write_all(int fd, std::span<std::byte const> bytes) {
 // dangling link leads to the file it names).
 //
 // A link in /proc (/dev/stdout, /dev/fd/1, /proc/self/fd/1) stands for a file
-// that the process has open, which may be shared with others (a shell's
+// that a process has open, which may be shared with others (a shell's
 // `>out.txt 2>&1`): `open_file` is set, and the chain ends there, since such
-// a file is written in place, not replaced.
+// a file is written through its descriptor or in place, not replaced.
 std::optional<fs::path> follow_links(fs::path path, int& error_number, bool& open_file) {
     open_file = false;
     for (int followed = 0; followed <= MaxLinksFollowed; ++followed) {
@@ -110,6 +111,44 @@ std::optional<fs::path> follow_links(fs::path path, int& error_number, bool& ope
     }
     error_number = ELOOP;
     return std::nullopt;
+}
+
+// Whether the folder is one of this process's descriptor folders in /proc:
+// /proc/PID/fd, or /proc/PID/task/TID/fd for a thread's.
+bool own_descriptor_folder(std::string_view folder) {
+    auto const own = "/proc/" + std::to_string(::getpid()) + "/";
+    if (folder.size() < own.size() + 2 || !folder.starts_with(own) || !folder.ends_with("fd")) {
+        return false;
+    }
+    // What lies between "/proc/PID/" and "fd": nothing, or "task/TID/".
+    auto const middle = folder.substr(own.size(), folder.size() - own.size() - 2);
+    return middle.empty() || (middle.starts_with("task/") && middle.size() > 6 &&
+                              middle.find('/', 5) == middle.size() - 1);
+}
+
+// The descriptor number that a name in a descriptor folder stands for, or -1.
+int descriptor_number(std::string const& name) {
+    int number = 0;
+    if (name.empty() || name.size() > 9) {
+        return -1;
+    }
+    for (auto const c : name) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// Writes through a descriptor the process holds, where its offset is and in
+// its mode: the file is shared, and what others wrote before stays.
+bool write_through(int fd, std::span<std::byte const> bytes, std::string& reason) {
+    if (auto const error = write_all(fd, bytes); error != 0) {
+        reason = reason_of(error);
+        return false;
+    }
+    return true;
 }
 
 // Writes into what the path names as it is: a device or a FIFO.
@@ -170,7 +209,13 @@ bool replace_whole(fs::path const& target, struct stat const* existing,
     fs::path temporary;
     Descriptor file(create_temporary(target, temporary));
     if (file.get() < 0) {
+        // For a file that is there, the file itself is not at fault: the
+        // folder takes no new file beside it.
         reason = reason_of(errno);
+        if (existing != nullptr) {
+            auto const folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+            reason = "cannot create a temporary file in " + folder.string() + ": " + reason;
+        }
         return false;
     }
     auto fail = [&](int error_number) {
@@ -202,8 +247,13 @@ bool replace_whole(fs::path const& target, struct stat const* existing,
     if (file.release_and_close() != 0) {
         return fail(errno);
     }
+    // A folder may let a file be made but not moved over one of another
+    // owner's (a sticky folder such as /tmp): that is the reason, not the
+    // file itself.
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return fail(errno);
+        fail(errno);
+        reason = "cannot move the temporary file into its place: " + reason;
+        return false;
     }
     flush_folder(target.parent_path());
     return true;
@@ -216,6 +266,9 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
     if (path.empty()) {
         reason = reason_of(ENOENT);
         return false;
+    }
+    if (auto const held = held_descriptor(path); held >= 0) {
+        return write_through(held, bytes, reason);
     }
     struct stat status {};
     auto const exists = ::stat(path.c_str(), &status) == 0;
@@ -253,6 +306,22 @@ std::string whole_file_target(std::string const& path) {
     auto open_file = false;
     auto const target = follow_links(path, error_number, open_file);
     return target ? target->string() : std::string();
+}
+
+int held_descriptor(std::string const& path) {
+    int error_number = 0;
+    auto open_file = false;
+    auto const target = follow_links(path, error_number, open_file);
+    if (!target || !open_file) {
+        return -1;
+    }
+    std::error_code error;
+    auto const folder = fs::canonical(target->parent_path(), error);
+    if (error || !own_descriptor_folder(folder.string())) {
+        return -1;
+    }
+    auto const fd = descriptor_number(target->filename().string());
+    return fd >= 0 && ::fcntl(fd, F_GETFD) != -1 ? fd : -1;
 }
 
 }  // namespace runtime::io

@@ -8,10 +8,14 @@
 // the new one, never an empty or a half file.
 //
 // A symbolic link as the path is written through: the file it leads to is
-// replaced and the link stays. A path that names something other than a
-// regular file or a folder (a device such as /dev/null, a FIFO, a terminal),
-// or a file that the process has open (/dev/stdout, /dev/fd/N), is written
-// to in place, since it cannot be replaced; a folder is refused.
+// replaced and the link stays. A name that leads to a descriptor the process
+// holds (/dev/stdout, /dev/stderr, /dev/fd/N, /proc/self/fd/N) is written
+// through that descriptor, at its offset and in its mode (append included),
+// and never truncated: it may be a file that a shell shares with the
+// commands before and after this one. A path that names something other than
+// a regular file or a folder (a device such as /dev/null, a FIFO, a
+// terminal) is written to in place, since it cannot be replaced; a folder is
+// refused.
 // A file that is replaced keeps its permissions; a new one gets those that
 // the umask leaves of rw-rw-rw-, as any new file would.
 
@@ -24,9 +28,12 @@ namespace runtime::io {
 
 // Writes `bytes` as the whole content of the file at `path`. On failure
 // returns false with `reason` set to why, in words (such as "No space left on
-// device"); the caller names the path in its own message. Nothing of the new
-// content is left at the path after a failure, and the file that was there
-// before is untouched (a device or FIFO may have taken part of it).
+// device"); the caller names the path in its own message. Where the fault
+// lies with the new file beside it, not with the file at the path, the
+// reason says so ("cannot create a temporary file in FOLDER: Permission
+// denied"). Nothing of the new content is left at the path after a failure,
+// and the file that was there before is untouched (a device or FIFO may have
+// taken part of it).
 bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
                       std::string& reason);
 inline bool write_whole_file(std::string const& path, std::string_view bytes, std::string& reason) {
@@ -38,5 +45,10 @@ inline bool write_whole_file(std::string const& path, std::string_view bytes, st
 // at its end followed (to a file that need not exist yet, for a link that
 // leads nowhere so far). Empty when the links cannot be followed.
 std::string whole_file_target(std::string const& path);
+
+// The descriptor of this process that `path` leads to (/dev/stdout gives 1,
+// /dev/fd/3 gives 3), or -1 when it leads to none, and always on Windows,
+// which has no such names.
+int held_descriptor(std::string const& path);
 
 }  // namespace runtime::io

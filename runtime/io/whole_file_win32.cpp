@@ -2,7 +2,8 @@
 // own in the same folder, is flushed to the disk and moved over the path
 // (MoveFileExW, which replaces the old file in one step). A path that names
 // a device (NUL, CON) is written in place; a folder is refused. Reasons are
-// given in the words of the C library where it has them, as on Linux.
+// given in the words of the C library where it has them, as on Linux, and in
+// the system's own words otherwise.
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "system_error_text.h"
 #include "whole_file.h"
 #include "wide_text.h"
 
@@ -35,7 +37,7 @@ std::string reason_of(DWORD code) {
     if (error_number != 0) {
         return std::strerror(error_number);
     }
-    return "error " + std::to_string(code);
+    return system_error_text(code);
 }
 
 class Handle {
@@ -150,5 +152,7 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
 }
 
 std::string whole_file_target(std::string const& path) { return path; }
+
+int held_descriptor(std::string const&) { return -1; }
 
 }  // namespace runtime::io

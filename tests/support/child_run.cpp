@@ -24,8 +24,10 @@ pid_t start_child(ChildRun const& run, std::filesystem::path const& errors_path)
     if (pid == 0) {
         auto const errors = open(errors_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         auto const out = run.stdout_fd >= 0 ? run.stdout_fd : open("/dev/null", O_WRONLY);
-        if (errors < 0 || out < 0 || dup2(errors, STDERR_FILENO) < 0 ||
-            dup2(out, STDOUT_FILENO) < 0 || chdir(run.directory.c_str()) != 0) {
+        if (errors < 0 || out < 0 || dup2(run.errors_to_stdout ? out : errors, STDERR_FILENO) < 0 ||
+            dup2(out, STDOUT_FILENO) < 0 ||
+            (run.stdin_fd >= 0 && dup2(run.stdin_fd, STDIN_FILENO) < 0) ||
+            chdir(run.directory.c_str()) != 0) {
             _exit(120);
         }
         for (auto const& name : run.unset) {

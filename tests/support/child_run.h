@@ -18,8 +18,10 @@ struct ChildRun {
     std::string program;
     std::vector<std::string> arguments;
     std::filesystem::path directory = std::filesystem::current_path();
-    int stdout_fd = -1;                                    // default: /dev/null
-    std::vector<std::string> unset;                        // variables to remove
+    int stdin_fd = -1;               // default: the test's own
+    int stdout_fd = -1;              // default: /dev/null
+    bool errors_to_stdout = false;   // stderr on the stdout_fd too, as a shell's 2>&1
+    std::vector<std::string> unset;  // variables to remove
     std::vector<std::pair<std::string, std::string>> set;  // variables to set
     // The largest file the child may write, as a full disk would stop it: a
     // write past it then fails with EFBIG instead of killing the process.

@@ -309,6 +309,7 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
     struct Case {
         char const* name;
         std::vector<std::string> arguments;
+        char const* keys_file = nullptr;  // keys.txt in both folders, when given
     };
     Case const cases[] = {
         {"help", {"--help"}},
@@ -324,12 +325,21 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
         {"japanese-names",
          {"--headless", "--seed", "3", "--keys", "1", "--shot", "図形.png", "--text", "画面.txt",
           "--trace", "記録.jsonl"}},
+        {"keys-file",
+         {"--headless", "--seed", "3", "--keys-file", "keys.txt", "--trace", "t.jsonl"},
+         "1\r\n5{Enter}\n{shot a.png}\n"},
+        {"keys-file-error", {"--headless", "--keys-file", "keys.txt"}, "1\r\n  {F2}\n"},
+        {"keys-file-missing", {"--headless", "--keys-file", "missing.txt"}},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto const folder = Work / "command-line" / c.name;
         fs::create_directories(folder / "linux");
         fs::create_directories(folder / "windows");
+        if (c.keys_file != nullptr) {
+            std::ofstream(folder / "linux" / "keys.txt", std::ios::binary) << c.keys_file;
+            std::ofstream(folder / "windows" / "keys.txt", std::ios::binary) << c.keys_file;
+        }
         std::vector<std::string> linux_command = {"sh", "-c", "cd \"$0\" && exec \"$@\"",
                                                   (folder / "linux").string(), LinuxExe.string()};
         std::vector<std::string> windows_command = {"sh",
@@ -354,6 +364,98 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
         std::size_t files = 0;
         std::size_t pictures = 0;
         compare_folders(folder, files, pictures);
+    }
+}
+
+// Runs locus.exe alone in the folder (made if need be): its status, or
+// nothing when it did not end; its errors, with Linux line ends, in errors.
+std::optional<int> run_windows(fs::path const& folder, std::string const& name,
+                               std::vector<std::string> const& arguments, std::string& errors) {
+    fs::create_directories(folder);
+    std::vector<std::string> command = {
+        "sh", "-c", "cd \"$0\" && exec \"$@\"", folder.string(), wine(), WindowsExe.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess run(command, wine_options(folder.parent_path(), name));
+    auto const status = run.wait_exit(RunTimeout);
+    errors = linux_lines(read_file(folder.parent_path() / (name + ".err")));
+    return status;
+}
+
+// Names that differ in letter case (and in what Windows drops from a full
+// path) are one file on Windows: two outputs on them are refused before the
+// run starts, whether the file is there yet or not, and nothing is written.
+TEST(WineHeadless, outputs_whose_names_differ_in_letter_case_are_one_file) {
+    ASSERT_TRUE(WineEnvironment::s_error.empty()) << WineEnvironment::s_error;
+    struct Case {
+        char const* name;
+        std::vector<std::string> arguments;
+        char const* existing;  // a file there before, or null
+        char const* errors;
+    };
+    Case const cases[] = {
+        {"new",
+         {"--shot", "up.png", "--trace", "UP.png"},
+         nullptr,
+         "locus: --trace UP.png and --shot up.png are the same file\n"},
+        {"existing",
+         {"--shot", "up.png", "--trace", "UP.png"},
+         "up.png",
+         "locus: --trace UP.png and --shot up.png are the same file\n"},
+        {"script",
+         {"--text", "Sub/../Screen.TXT", "--keys", "1{shot .\\screen.txt}"},
+         nullptr,
+         "locus: --text Sub/../Screen.TXT and {shot .\\screen.txt} are the same file\n"},
+        {"trailing-dot",
+         {"--shot", "a.png", "--text", "A.PNG."},
+         nullptr,
+         "locus: --shot a.png and --text A.PNG. are the same file\n"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const folder = Work / "letter-case" / c.name;
+        fs::create_directories(folder / "sub");
+        if (c.existing != nullptr) {
+            std::ofstream(folder / c.existing) << "kept";
+        }
+        std::vector<std::string> arguments = {"--headless", "--seed", "1"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        std::string errors;
+        auto const status = run_windows(folder, c.name, arguments, errors);
+        ASSERT_TRUE(status) << "the run did not end";
+        EXPECT_EQ(*status, 2);
+        EXPECT_EQ(errors, c.errors);
+        std::set<std::string> names;
+        for (auto const& entry : fs::directory_iterator(folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        auto expected = std::set<std::string>{"sub"};
+        if (c.existing != nullptr) {
+            expected.insert(c.existing);
+            EXPECT_EQ(read_file(folder / c.existing), "kept");
+        }
+        EXPECT_EQ(names, expected) << "nothing was written";
+    }
+}
+
+// A file that cannot be written is told with the reason in words, the
+// system's own where the C library has none: never as a bare error number.
+TEST(WineHeadless, a_file_that_cannot_be_written_is_told_why_in_words) {
+    ASSERT_TRUE(WineEnvironment::s_error.empty()) << WineEnvironment::s_error;
+    for (auto const* path : {"CON", "missing/x.png", "a<b.png"}) {
+        SCOPED_TRACE(path);
+        std::string errors;
+        auto const status = run_windows(Work / "reasons" / "run", "reasons",
+                                        {"--headless", "--seed", "1", "--shot", path}, errors);
+        ASSERT_TRUE(status) << "the run did not end";
+        if (*status == 0) {
+            continue;  // a console that took the picture
+        }
+        EXPECT_EQ(*status, 1);
+        auto const prefix = std::string("locus: cannot write ") + path + ": ";
+        ASSERT_TRUE(errors.starts_with(prefix)) << errors;
+        auto const reason = errors.substr(prefix.size());
+        EXPECT_FALSE(reason.starts_with("error ")) << errors;
+        EXPECT_GT(reason.size(), 4u) << errors;
     }
 }
 

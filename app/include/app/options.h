@@ -13,6 +13,7 @@ struct Options {
     bool headless = false;
     std::optional<std::uint32_t> seed;
     std::string keys;
+    std::string keys_file;  // the key script's file, or "-" for standard input
     std::string shot_path;
     std::string text_path;
     std::string trace_path;

@@ -25,8 +25,10 @@ std::vector<OutputFile> output_files(Options const& options,
                                      runtime::headless::KeyScript const& script);
 
 // A message naming two outputs that are one file, or empty. Files are the
-// same when they are (device and inode) or, before they exist, when their
-// paths lead to the same place once links and "." and ".." are followed.
+// same when they are (device and inode, or on Windows volume and file index)
+// or, before they exist, when their paths lead to the same place once links
+// and "." and ".." are followed; on Windows, whose file names are the same
+// in any letter case, when their full paths differ in nothing else.
 // Devices, pipes and sockets take any number of outputs.
 std::string outputs_sharing_a_file(std::vector<OutputFile> const& outputs);
 

@@ -21,8 +21,10 @@ public:
     TraceFile& operator=(TraceFile const&) = delete;
     ~TraceFile() override;
 
-    // Creates the file, or empties the one that is there. On failure reports
-    // it to errors and returns false. The first write that fails is reported
+    // Creates the file, or empties the one that is there; a name that leads
+    // to a descriptor the program holds (/dev/stdout) is written through it,
+    // after what it holds already. On failure reports it to errors and
+    // returns false. The first write that fails is reported
     // there too, at once; errors must outlive the file.
     bool open(std::string const& path, std::ostream& errors);
     bool failed() const { return m_error != 0; }
@@ -30,8 +32,8 @@ public:
     // Closes the file. A trace that could not be written whole is not left
     // behind as if it were: a regular file is removed (through a link, the
     // file it leads to; a device, a pipe, or a file the program was handed
-    // open as /dev/stdout stays). Returns whether the trace
-    // was written whole; a failure has been reported by then.
+    // open as /dev/stdout stays). Returns whether the trace was written
+    // whole; a failure has been reported by then.
     bool close();
 
 protected:
@@ -51,7 +53,9 @@ private:
     std::ostream* m_errors = nullptr;
     int m_fd = -1;
     bool m_regular = false;
-    long long m_length = 0;  // bytes of whole lines in a regular file
+    bool m_held = false;     // written through a descriptor the program was handed
+    long long m_start = 0;   // where the trace begins in a regular file
+    long long m_length = 0;  // bytes of whole lines after the start
     int m_error = 0;
 };
 

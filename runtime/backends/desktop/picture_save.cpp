@@ -64,9 +64,18 @@ bool write_all(int file, std::vector<std::byte> const& bytes) {
 }
 int close_file(int file) { return _close(file); }
 void remove_file(std::string const& path) { _wremove(io::to_wide(path).c_str()); }
-bool is_folder(std::string const& path) {
+// 0 for a folder, ENOTDIR for something else, or why it cannot be looked at;
+// a path past what Windows takes without the \\?\ prefix is too long.
+int folder_error(std::string const& path) {
+    auto const wide = io::to_wide(path);
+    if (wide.size() >= MAX_PATH) {
+        return ENAMETOOLONG;
+    }
     struct _stat64 status {};
-    return _wstat64(io::to_wide(path).c_str(), &status) == 0 && (status.st_mode & _S_IFDIR) != 0;
+    if (_wstat64(wide.c_str(), &status) != 0) {
+        return errno;
+    }
+    return (status.st_mode & _S_IFDIR) != 0 ? 0 : ENOTDIR;
 }
 
 #else
@@ -93,9 +102,13 @@ bool write_all(int file, std::vector<std::byte> const& bytes) {
 }
 int close_file(int file) { return ::close(file); }
 void remove_file(std::string const& path) { ::unlink(path.c_str()); }
-bool is_folder(std::string const& path) {
+// 0 for a folder, ENOTDIR for something else, or why it cannot be looked at.
+int folder_error(std::string const& path) {
     struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (::stat(path.c_str(), &status) != 0) {
+        return errno;
+    }
+    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
 }
 
 #endif
@@ -223,8 +236,12 @@ SavedPicture save_picture(RgbFrame const& picture, std::string const& folder,
         result.reason = "PNG encoding failed";
         return result;
     }
-    if (!is_folder(folder)) {
-        result.reason = "no such folder";
+    // A folder that is missing is told so; one that cannot be looked at for
+    // another reason (a path too long, no permission) by that reason.
+    if (auto const error = folder_error(folder); error != 0) {
+        result.reason = error == ENOENT    ? "no such folder"
+                        : error == ENOTDIR ? "not a folder"
+                                           : std::strerror(error);
         return result;
     }
     auto const separator = folder.ends_with('/') ? "" : "/";

@@ -1,5 +1,6 @@
 #include "key_script.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -62,20 +63,33 @@ std::string parse_item(std::string_view body, KeyScript& script) {
     return "unknown key script item {" + std::string(body) + "}";
 }
 
+// Whether the byte is a line break that only lays out a script's file.
+bool is_layout(char c, ScriptLayout layout) {
+    return layout == ScriptLayout::Lines && (c == '\n' || c == '\r');
+}
+
 }  // namespace
 
-KeyScriptResult parse_key_script(std::string_view text) {
+KeyScriptResult parse_key_script(std::string_view text, ScriptLayout layout) {
     KeyScriptResult result;
+    // The bytes that end a run of plain characters, and an item.
+    std::string_view const plain_ends = layout == ScriptLayout::Lines ? "{\r\n" : "{";
+    std::string_view const item_ends = layout == ScriptLayout::Lines ? "}\r\n" : "}";
     std::size_t at = 0;
     while (at < text.size()) {
+        if (is_layout(text[at], layout)) {
+            ++at;
+            continue;
+        }
         if (text[at] == '{') {
             if (at + 1 < text.size() && text[at + 1] == '{') {
                 result.script.items.emplace_back(ScriptKey{U'{'});
                 at += 2;
                 continue;
             }
-            auto const close = text.find('}', at);
-            if (close == std::string_view::npos) {
+            auto const close = text.find_first_of(item_ends, at);
+            result.error_offset = at;
+            if (close == std::string_view::npos || text[close] != '}') {
                 result.error = "unclosed { in key script";
                 return result;
             }
@@ -86,15 +100,31 @@ KeyScriptResult parse_key_script(std::string_view text) {
             at = close + 1;
             continue;
         }
-        auto const next_brace = text.find('{', at);
+        auto const plain_end = text.find_first_of(plain_ends, at);
         auto const plain = text.substr(
-            at, next_brace == std::string_view::npos ? std::string_view::npos : next_brace - at);
+            at, plain_end == std::string_view::npos ? std::string_view::npos : plain_end - at);
         for (char32_t const c : decode_utf8(plain)) {
             result.script.items.emplace_back(ScriptKey{c});
         }
         at += plain.size();
     }
+    result.error_offset = 0;
     return result;
+}
+
+std::string script_position(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < offset; ++i) {
+        // CR LF is one break; a CR alone is one too.
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    auto const column = decode_utf8(text.substr(line_start, offset - line_start)).size() + 1;
+    return std::to_string(line) + ":" + std::to_string(column);
 }
 
 }  // namespace runtime::headless

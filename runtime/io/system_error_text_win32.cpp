@@ -1,19 +1,19 @@
-#include "system_message.h"
+#include "system_error_text.h"
 
 #include <windows.h>
 
 #include "wide_text.h"
 
-namespace runtime::win32 {
+namespace runtime::io {
 
-std::string system_message(unsigned long code) {
+std::string system_error_text(unsigned long code) {
     wchar_t* buffer = nullptr;
     auto const length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string message;
     if (length > 0 && buffer != nullptr) {
-        message = io::to_utf8(std::wstring_view(buffer, length));
+        message = to_utf8(std::wstring_view(buffer, length));
         while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                     message.back() == ' ' || message.back() == '.')) {
             message.pop_back();
@@ -25,4 +25,4 @@ std::string system_message(unsigned long code) {
     return message.empty() ? "error " + std::to_string(code) : message;
 }
 
-}  // namespace runtime::win32
+}  // namespace runtime::io

@@ -1,0 +1,109 @@
+// Key scripts read from a file or from the standard input (--keys-file), seen
+// from outside: such a script runs as the same script given with --keys, and
+// one that is bad or cannot be read stops the run before it starts, with a
+// message that says where.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "child_run.h"
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::read_file;
+
+struct Ended {
+    int status = -1;
+    std::string errors;
+};
+
+Ended run_locus(test::ChildRun run, fs::path const& folder) {
+    run.program = LOCUS_EXECUTABLE;
+    run.directory = folder;
+    auto const errors_path = folder / "errors";
+    Ended ended;
+    ended.status = test::wait_for_child(test::start_child(run, errors_path), LOCUS_EXECUTABLE);
+    ended.errors = read_file(errors_path);
+    fs::remove(errors_path);
+    return ended;
+}
+
+void put(fs::path const& path, std::string const& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The same keys over lines (LF and CR LF), from a file and from standard
+// input: the same trace and the same text screen as from the command line.
+TEST(KeyScriptFile, a_script_over_lines_runs_as_the_same_script_from_the_command_line) {
+    test::TemporaryFolder const folder;
+    put(folder / "keys.txt", "1 0\n{Enter}\r\n\n{wait 3}\n{F1}{text mid.txt}\n");
+    test::ChildRun reference;
+    reference.arguments = {
+        "--headless", "--seed",        "4", "--keys", "1 0{Enter}{wait 3}{F1}{text mid.txt}",
+        "--trace",    "expected.jsonl"};
+    ASSERT_EQ(run_locus(reference, folder.path()).status, 0);
+    auto const expected_trace = read_file(folder / "expected.jsonl");
+    auto const expected_text = read_file(folder / "mid.txt");
+    ASSERT_NE(expected_trace.find("\"key\":\"F1\""), std::string::npos) << expected_trace;
+    for (auto const* name : {"keys.txt", "-"}) {
+        SCOPED_TRACE(name);
+        fs::remove(folder / "mid.txt");
+        auto const input = open((folder / "keys.txt").c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
+        test::ChildRun run;
+        run.stdin_fd = input;
+        run.arguments = {"--headless", "--seed", "4", "--keys-file", name, "--trace", "t.jsonl"};
+        auto const ended = run_locus(run, folder.path());
+        close(input);
+        EXPECT_EQ(ended.status, 0);
+        EXPECT_EQ(ended.errors, "");
+        EXPECT_EQ(read_file(folder / "t.jsonl"), expected_trace);
+        EXPECT_EQ(read_file(folder / "mid.txt"), expected_text);
+    }
+}
+
+TEST(KeyScriptFile, a_bad_or_unreadable_script_stops_the_run_before_it_starts) {
+    test::TemporaryFolder const folder;
+    struct Case {
+        std::string name;     // the option's value
+        std::string content;  // of keys.txt, which is also the standard input
+        std::string errors;
+    };
+    std::vector<Case> const cases = {
+        {"keys.txt", "1\n  {F2}", "locus: keys.txt:2:3: unknown key script item {F2}\n"},
+        {"keys.txt", "1 0{Enter}\r\n{wait\r\n3}",
+         "locus: keys.txt:2:1: unclosed { in key script\n"},
+        {"keys.txt", "あ{wait 1e9}",
+         "locus: keys.txt:1:2: {wait S} needs a number of seconds from 0 to 86400, not "
+         "\"1e9\"\n"},
+        {"-", "x{shot}", "locus: standard input:1:2: unknown key script item {shot}\n"},
+        {"missing.txt", "", "locus: cannot read missing.txt: No such file or directory\n"},
+        {".", "", "locus: cannot read .: Is a directory\n"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name + " " + c.content);
+        put(folder / "keys.txt", c.content);
+        auto const input = open((folder / "keys.txt").c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
+        test::ChildRun run;
+        run.stdin_fd = input;
+        run.arguments = {"--headless", "--keys-file", c.name, "--trace", "t.jsonl"};
+        auto const ended = run_locus(run, folder.path());
+        close(input);
+        EXPECT_EQ(ended.status, 2);
+        EXPECT_EQ(ended.errors, c.errors);
+        EXPECT_FALSE(fs::exists(folder / "t.jsonl")) << "the run did not start";
+    }
+}
+
+}  // namespace
