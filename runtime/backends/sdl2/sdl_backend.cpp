@@ -356,7 +356,9 @@ void SdlBackend::open_audio() {
         }
     }
     if (!open_audio_device()) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Not shut down yet: that waits for SDL's device watcher (see
+        // shut_down_unused_audio), and the first picture would wait with it.
+        m_audio_unused = true;
         return;
     }
     m_audio_found = true;
@@ -615,6 +617,9 @@ void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
 }
 
 void SdlBackend::wait_for_event() {
+    // The program waits for input with its picture shown: the moment to pay
+    // for shutting down a sound system that found no device.
+    shut_down_unused_audio();
     // A notice in the caption goes away on time, and the sound device is put
     // to rest, with nothing else happening: the wait ends at those moments,
     // as if an event had come.

@@ -111,6 +111,8 @@ private:
     bool open_audio_device();
     // Closes the device once it has had nothing to play for a while.
     void rest_audio();
+    // Shuts down the sound system opened without a device, if it is still up.
+    void shut_down_unused_audio();
     // The wall time by which rest_audio() should look again; none when the
     // device is closed.
     std::optional<std::int64_t> audio_rest_due_us();
@@ -145,6 +147,9 @@ private:
     int m_largest_screen_height = 0;
     SDL_AudioDeviceID m_audio = 0;
     bool m_audio_found = false;
+    // The sound system is up although it found no device; it is shut down at
+    // the first wait for an event (sdl_audio_rest.cpp).
+    bool m_audio_unused = false;
     // When the open device was first seen with nothing left to play.
     std::optional<std::int64_t> m_audio_idle_from_us;
     std::vector<std::int16_t> m_beep_samples;
