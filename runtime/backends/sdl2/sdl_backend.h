@@ -27,6 +27,7 @@ struct WindowSettings : runtime::WindowSettings {
 };
 
 using KeyAction = runtime::WindowKeyAction;
+using runtime::WindowKeysPressed;
 
 // The one place where keys are mapped: Enter (both), Backspace, Esc and Tab
 // give their control characters, F1 goes to the trap, F11 and Alt+Enter
@@ -126,8 +127,15 @@ private:
     void redraw();
     void toggle_fullscreen();
     void toggle_fit();
-    void handle_key_down(SDL_KeyboardEvent const& event, Host& host);
+    // Whether a stop signal has come; if so, asks the host to stop.
+    bool stopping(Host& host);
+    void handle_event(SDL_Event const& event, Host& host, WindowKeysPressed& window_keys);
+    // Lesson keys go to the host at once; the window's own are noted.
+    void handle_key_down(SDL_KeyboardEvent const& event, Host& host,
+                         WindowKeysPressed& window_keys);
     void handle_window_event(SDL_WindowEvent const& event, Host& host);
+    // Each window key the pump took, once, unless a stop signal came.
+    void answer_window_keys(WindowKeysPressed const& window_keys, Host& host);
     // Saves the picture and says so in the caption for a while.
     void save_picture(Host& host);
     void restore_caption();
