@@ -2,6 +2,7 @@
 """Measures the lesson in a real window, in an X server of its own (Xvfb).
 
     bench/measure.py BUILD_DIR [--quick] [--all-renderers] [--window-manager COMMAND]
+                     [--startup-runs N] [--starts]
 
 BUILD_DIR holds app/locus and the probes bench/locus_window_probe and
 bench/locus_sdl_present_probe. For each way SDL can present the picture it
@@ -15,14 +16,20 @@ and prints every figure with its target:
 - the peak resident memory;
 
 then compares the ways of presenting outside the program (the present probe).
-Start-up figures are the median of several runs, since one run can be slowed
-by anything else on the machine.
+Start-up figures are taken over 20 starts in a row (--startup-runs), told as
+their minimum, median and maximum: one start can be slowed by anything else
+on the machine, and a start that is slow now and then is a fault of its own.
 
 --quick skips the 30-second demonstration runs; --all-renderers runs the
 demonstration and the F1 test with every renderer, not only with the program
 as built and with the software renderer. --window-manager runs one (such as
 openbox) on the server, so that the window is framed as on a desktop; without
 it the window is a bare top-level one.
+
+--starts measures only the spread of the starts, of the program as built:
+with and without sound, first with no window manager and then with the one
+--window-manager names (openbox when none is named and it is installed).
+Each start must put the menu on the screen within 70 ms.
 """
 
 import argparse
@@ -61,6 +68,7 @@ TARGETS = {
     "cpu_at_distance_prompt": ("under 2 % of one core", lambda v: v < 2.0),
     "cpu_at_end_prompt": ("under 2 % of one core", lambda v: v < 2.0),
     "start_to_window_mapped": ("under 50 ms", lambda v: v < 50.0),
+    "start_to_menu_on_screen": ("each within 70 ms", lambda v: v <= 70.0),
     "f1_to_pause_text_max": ("at most 2 frames (33.3 ms)", lambda v: v <= 2 * FRAME_MS),
     "peak_rss": ("under 20 MB", lambda v: v < 20.0),
 }
@@ -139,6 +147,26 @@ def show(name, value, unit, note=""):
     sys.stdout.flush()
 
 
+def measure_starts(build, environment, mute, startup_runs):
+    """Starts the program startup_runs times in a row and shows the spread of
+    its start-up figures; the verdict of the menu's is that of the slowest
+    start."""
+    locus = os.path.join(build, "app", "locus")
+    probe = os.path.join(build, "bench", "locus_window_probe")
+    program = [locus, "--seed", "1", "--scale", "1"] + (["--mute"] if mute else [])
+    samples = [run_probe([probe, "startup", "--"] + program, environment, 60)
+               for _ in range(startup_runs)]
+    suffix = " (--mute)" if mute else " (with sound)"
+    for name, unit in [("start_to_window_mapped", "ms"), ("start_to_menu_on_screen", "ms")]:
+        values = sorted(sample[name] for sample in samples)
+        judged = values[-1] if name == "start_to_menu_on_screen" else statistics.median(values)
+        show(name + suffix, statistics.median(values), unit,
+             "%d starts: minimum %.1f, median %.1f, maximum %.1f; %s"
+             % (len(values), values[0], statistics.median(values), values[-1],
+                verdict(name, judged)))
+    return samples, suffix
+
+
 def measure_program(build, display, server_pid, quick, all_renderers, startup_runs):
     locus = os.path.join(build, "app", "locus")
     probe = os.path.join(build, "bench", "locus_window_probe")
@@ -146,15 +174,7 @@ def measure_program(build, display, server_pid, quick, all_renderers, startup_ru
         environment = dict(os.environ, DISPLAY=display, **variables)
         print("\n%s%s" % (label, "".join(" %s=%s" % item for item in variables.items())))
         for mute in ([False, True] if label in FULL_CONFIGURATIONS else [True]):
-            program = [locus, "--seed", "1", "--scale", "1"] + (["--mute"] if mute else [])
-            samples = [run_probe([probe, "startup", "--"] + program, environment, 60)
-                       for _ in range(startup_runs)]
-            suffix = " (--mute)" if mute else " (with sound)"
-            for name, unit in [("start_to_window_mapped", "ms"), ("start_to_menu_on_screen", "ms")]:
-                values = sorted(sample[name] for sample in samples)
-                show(name + suffix, statistics.median(values), unit,
-                     ("median of %d, %.1f to %.1f; " % (len(values), values[0], values[-1]))
-                     + verdict(name, statistics.median(values)))
+            samples, suffix = measure_starts(build, environment, mute, startup_runs)
             show("peak_rss_at_menu" + suffix, statistics.median(s["peak_rss_at_menu"] for s in samples),
                  "MB", verdict("peak_rss", statistics.median(s["peak_rss_at_menu"] for s in samples)))
             show("threads" + suffix, samples[0]["threads"], "")
@@ -200,13 +220,34 @@ def measure_presenting(build, display, startup_runs):
             sys.stdout.flush()
 
 
+def measure_start_spread(build, display, work, manager_command, startup_runs):
+    """The spread of the starts of the program as built, with and without
+    sound, with no window manager and then with one."""
+    environment = dict(os.environ, DISPLAY=display)
+    print("\nno window manager")
+    for mute in [False, True]:
+        measure_starts(build, environment, mute, startup_runs)
+    if manager_command is None:
+        print("\nno window manager named, and openbox is not installed")
+        return
+    manager = start_window_manager(manager_command, display, work)
+    try:
+        print("\nwith %s" % manager_command)
+        for mute in [False, True]:
+            measure_starts(build, environment, mute, startup_runs)
+    finally:
+        manager.terminate()
+        manager.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build")
     parser.add_argument("--quick", action="store_true")
     parser.add_argument("--all-renderers", action="store_true")
-    parser.add_argument("--startup-runs", type=int, default=5)
+    parser.add_argument("--startup-runs", type=int, default=20)
     parser.add_argument("--window-manager", metavar="COMMAND")
+    parser.add_argument("--starts", action="store_true")
     arguments = parser.parse_args()
     for tool in ["Xvfb"]:
         if shutil.which(tool) is None:
@@ -218,6 +259,19 @@ def main():
     with tempfile.TemporaryDirectory(prefix="locus-measure-") as work:
         server, display = start_x_server(work)
         manager = None
+        if arguments.starts:
+            manager_command = arguments.window_manager
+            if manager_command is None and shutil.which("openbox") is not None:
+                manager_command = "openbox --sm-disable"
+            try:
+                print("Start-up spread under Xvfb on %s (%s), %d processors"
+                      % (display, os.uname().release, os.cpu_count()))
+                measure_start_spread(arguments.build, display, work, manager_command,
+                                     arguments.startup_runs)
+            finally:
+                server.terminate()
+                server.wait()
+            return
         try:
             if arguments.window_manager:
                 manager = start_window_manager(arguments.window_manager, display, work)

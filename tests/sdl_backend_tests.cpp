@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "sdl_backend.h"
 #include "sdl_offscreen.h"
 #include "sdl_read_back.h"
+#include "test_files.h"
 
 namespace {
 
@@ -161,6 +164,80 @@ TEST_F(SdlWindow, f11_and_alt_enter_toggle_full_screen_without_typing) {
     window->pump_events(host);
     EXPECT_FALSE(window->fullscreen());
     EXPECT_TRUE(host.pressed.empty());
+}
+
+// Drummed on or held down, a window key is answered once for all its
+// presses that one pump takes: F11 and Alt+Enter are the same toggle, F12 and
+// Print Screen the same save.
+TEST_F(SdlWindow, window_keys_pressed_again_within_one_pump_are_answered_once) {
+    struct Case {
+        char const* what;
+        std::vector<SDL_Event> events;
+        bool fullscreen;
+        runtime::FitMode fit;
+        std::size_t pictures;
+        std::u32string keys;
+    };
+    auto const f11 = key_event(SDLK_F11);
+    auto const alt_enter = key_event(SDLK_RETURN, KMOD_LALT);
+    auto const f9 = key_event(SDLK_F9);
+    auto const f12 = key_event(SDLK_F12);
+    auto const print = key_event(SDLK_PRINTSCREEN);
+    std::vector<Case> const cases = {
+        {"F11 three times", {f11, f11, f11}, true, runtime::FitMode::Sharp, 0, U""},
+        {"F11 and Alt+Enter", {f11, alt_enter}, true, runtime::FitMode::Sharp, 0, U""},
+        {"F9 twice", {f9, f9}, false, runtime::FitMode::Whole, 0, U""},
+        {"F12 and Print Screen, twice each",
+         {f12, print, f12, print},
+         false,
+         runtime::FitMode::Sharp,
+         1,
+         U""},
+        {"each window key twice, a digit between",
+         {f11, f9, f12, text_event("7"), f12, f9, f11},
+         true,
+         runtime::FitMode::Whole,
+         1,
+         U"7"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TemporaryFolder const pictures;
+        setenv("XDG_PICTURES_DIR", pictures.path().c_str(), 1);
+        auto window = open(true);
+        ASSERT_NE(window, nullptr);
+        test::FakeHost host;
+        for (auto event : c.events) {
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        }
+        window->pump_events(host);
+        EXPECT_EQ(window->fullscreen(), c.fullscreen);
+        EXPECT_EQ(window->fit(), c.fit);
+        auto const saved = std::distance(std::filesystem::directory_iterator(pictures.path()),
+                                         std::filesystem::directory_iterator());
+        EXPECT_EQ(static_cast<std::size_t>(saved), c.pictures);
+        EXPECT_EQ(host.pressed, c.keys) << "the lesson's keys go on as they came";
+    }
+    unsetenv("XDG_PICTURES_DIR");
+}
+
+// A sound system that finds no device (here SDL's disk driver, whose file
+// cannot be made) stays up until the program first waits for an event, so
+// that the first picture does not wait for its shutdown.
+TEST_F(SdlWindow, a_sound_system_without_a_device_is_shut_down_at_the_first_wait) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/nonexistent/locus-test-sound", 1);
+    auto window = open();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->has_audio());
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    auto event = window_event(SDL_WINDOWEVENT_EXPOSED);
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    window->wait_for_event();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    window->beep();
+    EXPECT_EQ(window->queued_sound_bytes(), 0u);
+    unsetenv("SDL_DISKAUDIOFILE");
 }
 
 TEST_F(SdlWindow, beeps_queue_without_blocking_and_a_flood_is_capped) {

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -611,6 +612,81 @@ TEST_F(WindowE2e, stop_signals_end_the_run_at_any_moment_with_status_0) {
             }
         }
         expect_signal_ends(*program, c.signal, 0, trace_path, SignalEnd, Work / (name + ".err"));
+    }
+}
+
+// Taps a key again and again from a connection of its own, on a thread of its
+// own, until the object goes: a key held down by someone leaning on it, or a
+// pupil drumming on it. The taps are a few milliseconds apart, so that the
+// window system takes each for a press of its own, not a repeat.
+class KeyFlood {
+public:
+    KeyFlood(std::string const& display_name, std::string key)
+        : m_thread([this, display_name, key = std::move(key)] { run(display_name, key); }) {}
+    ~KeyFlood() {
+        m_stop = true;
+        m_thread.join();
+    }
+    KeyFlood(KeyFlood const&) = delete;
+    KeyFlood& operator=(KeyFlood const&) = delete;
+
+    // Waits until this many taps have reached the server; false when the
+    // time was up first or the flood failed.
+    bool wait_for_taps(int taps) const {
+        auto const deadline = Clock::now() + ShowTimeout;
+        while (m_taps < taps && !m_failed && Clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+        return m_taps >= taps;
+    }
+
+private:
+    void run(std::string const& display_name, std::string const& key) {
+        try {
+            x11_driver::Session x(display_name);
+            while (!m_stop) {
+                x.tap_key(key);
+                ++m_taps;
+                std::this_thread::sleep_for(5ms);
+            }
+        } catch (x11_driver::Error const&) {
+            m_failed = true;
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<int> m_taps{0};
+    std::thread m_thread;
+};
+
+// A window key pressed faster than the window can answer it (a full-screen
+// toggle, a fit that scales the whole picture again, a picture saved and
+// synced to disk) leaves SIGTERM to end the run within a frame or two: with
+// status 0 and the end line, not by the watcher's backstop.
+TEST_F(WindowE2e, sigterm_ends_the_run_during_a_flood_of_each_window_key) {
+    auto const pictures = Work / "flood-pictures";
+    for (auto const* key : {"F11", "F9", "F12", "Print"}) {
+        SCOPED_TRACE(key);
+        auto const name = std::string("flood-") + key;
+        auto const trace_path = Work / (name + ".trace");
+        fs::remove_all(pictures);
+        fs::create_directories(pictures);
+        auto options = window_options(name);
+        options.set_environment.emplace_back("XDG_PICTURES_DIR", pictures.string());
+        TraceWatch trace(trace_path);
+        auto const program = start_locus(
+            {"--scale", "1", "--seed", Seed, "--mute", "--trace", trace_path.string()}, options);
+        auto const window = x().find_window(program->pid(), ShowTimeout);
+        ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / (name + ".err"));
+        ASSERT_TRUE(trace.wait_for({"\"stage\":\"menu\""}, ShowTimeout));
+        // As large as the screen, every fit and every picture costs the most.
+        x().move(*window, 0, 0);
+        x().resize(*window, ScreenWidthPx, ScreenHeightPx);
+        ASSERT_TRUE(x().focus(*window)) << "the window did not get the focus";
+        KeyFlood const flood(s_server.display_name(), key);
+        ASSERT_TRUE(flood.wait_for_taps(60)) << "the flood did not start";
+        expect_signal_ends(*program, SIGTERM, 0, trace_path, SignalEnd, Work / (name + ".err"));
     }
 }
 

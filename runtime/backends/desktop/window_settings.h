@@ -40,6 +40,24 @@ struct WindowKeyAction {
     bool save_picture = false;
 };
 
+// The window's own keys pressed during one pump of events, answered once each
+// when the pump has taken them all, however often each was pressed. A full
+// screen toggle, a fit that scales the whole picture again, or a picture
+// saved and synced to disk can take longer than a key drummed on or held
+// down takes to come again; answered one press at a time they would keep
+// the pump from ever ending.
+struct WindowKeysPressed {
+    bool toggle_fullscreen = false;
+    bool toggle_fit = false;
+    bool save_picture = false;
+
+    void add(WindowKeyAction const& action) {
+        toggle_fullscreen = toggle_fullscreen || action.toggle_fullscreen;
+        toggle_fit = toggle_fit || action.toggle_fit;
+        save_picture = save_picture || action.save_picture;
+    }
+};
+
 // Whether a typed character goes to the program: printable text only, since
 // Enter, Backspace, Esc and Tab come from their key presses, so that Enter
 // never arrives twice.

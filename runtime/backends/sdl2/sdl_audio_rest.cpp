@@ -4,6 +4,12 @@
 // prompt where nothing else happens; a device with nothing to play for
 // audio_rest_after_us is closed, and the next beep opens it again
 // (SdlBackend::open_audio_device).
+//
+// A sound system that found no device at the start is shut down only when the
+// program first waits for input. SDL's ALSA driver watches for new devices
+// on a thread of its own that looks for its end once every 100 ms, and the
+// shutdown waits for that thread: done at once, it held the first picture
+// for up to a tenth of a second in about half the starts.
 
 #include <algorithm>
 
@@ -36,6 +42,13 @@ std::optional<std::int64_t> SdlBackend::audio_rest_due_us() {
     }
     auto const from_us = m_audio_idle_from_us.value_or(wall_now_us());
     return from_us + std::max<std::int64_t>(m_settings.audio_rest_after_us, 0);
+}
+
+void SdlBackend::shut_down_unused_audio() {
+    if (m_audio_unused) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_audio_unused = false;
+    }
 }
 
 }  // namespace runtime::sdl2

@@ -356,7 +356,9 @@ void SdlBackend::open_audio() {
         }
     }
     if (!open_audio_device()) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Not shut down yet: that waits for SDL's device watcher (see
+        // shut_down_unused_audio), and the first picture would wait with it.
+        m_audio_unused = true;
         return;
     }
     m_audio_found = true;
@@ -492,17 +494,10 @@ void SdlBackend::toggle_fit() {
     redraw();
 }
 
-void SdlBackend::handle_key_down(SDL_KeyboardEvent const& event, Host& host) {
+void SdlBackend::handle_key_down(SDL_KeyboardEvent const& event, Host& host,
+                                 WindowKeysPressed& window_keys) {
     auto const action = key_action(event.keysym.sym, event.keysym.mod, event.repeat != 0);
-    if (action.toggle_fullscreen) {
-        toggle_fullscreen();
-    }
-    if (action.toggle_fit) {
-        toggle_fit();
-    }
-    if (action.save_picture) {
-        save_picture(host);
-    }
+    window_keys.add(action);
     if (action.key) {
         host.press(*action.key);
     }
@@ -519,55 +514,81 @@ void SdlBackend::handle_window_event(SDL_WindowEvent const& event, Host& host) {
     }
 }
 
+bool SdlBackend::stopping(Host& host) {
+    if (stop_signal() == 0) {
+        return false;
+    }
+    host.request_stop(StopReason::Signal);
+    return true;
+}
+
 void SdlBackend::pump_events(Host& host) {
     restore_caption();
     rest_audio();
-    if (stop_signal() != 0) {
-        host.request_stop(StopReason::Signal);
-    }
+    // A stop signal is looked for before every event, so that no number of
+    // events, however long each takes, holds the stop back: the run ends at
+    // the statement boundary that follows this pump.
+    WindowKeysPressed window_keys;
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) {
-        switch (event.type) {
-        case SDL_QUIT:
-            if (stop_signal() == 0) {
-                host.request_close();
-            }
-            break;
-        case SDL_SYSWMEVENT:
-            if (destroys_watched_window(event.syswm.msg)) {
-                note_watched_window_destroyed();
-            }
-            break;
-        case SDL_WINDOWEVENT: handle_window_event(event.window, host); break;
-        case SDL_KEYDOWN: handle_key_down(event.key, host); break;
-        case SDL_TEXTINPUT:
-            // Printable text only: the control keys come from their key
-            // presses, so Enter never arrives twice.
-            for (auto const code_point : decode_utf8(event.text.text)) {
-                if (is_typed_text(code_point)) {
-                    host.press(code_point);
-                }
-            }
-            break;
-        case SDL_RENDER_DEVICE_RESET:
-            // The renderer lost its textures with the device.
-            m_texture = nullptr;
-            m_texture_width_px = 0;
-            m_texture_height_px = 0;
-            redraw();
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-            // The texture may have lost its pixels: all of them again.
-            m_scaler.set_size(m_texture_width_px, m_texture_height_px);
-            redraw();
-            break;
-        case SDL_DISPLAYEVENT: limit_window_size(); break;
-        default: break;
-        }
+    while (!stopping(host) && SDL_PollEvent(&event) != 0) {
+        handle_event(event, host, window_keys);
     }
+    answer_window_keys(window_keys, host);
     // A window destroyed by another client ends the run as a close does.
     if (watched_window_destroyed()) {
         host.request_close();
+    }
+}
+
+void SdlBackend::handle_event(SDL_Event const& event, Host& host, WindowKeysPressed& window_keys) {
+    switch (event.type) {
+    case SDL_QUIT:
+        if (stop_signal() == 0) {
+            host.request_close();
+        }
+        break;
+    case SDL_SYSWMEVENT:
+        if (destroys_watched_window(event.syswm.msg)) {
+            note_watched_window_destroyed();
+        }
+        break;
+    case SDL_WINDOWEVENT: handle_window_event(event.window, host); break;
+    case SDL_KEYDOWN: handle_key_down(event.key, host, window_keys); break;
+    case SDL_TEXTINPUT:
+        // Printable text only: the control keys come from their key
+        // presses, so Enter never arrives twice.
+        for (auto const code_point : decode_utf8(event.text.text)) {
+            if (is_typed_text(code_point)) {
+                host.press(code_point);
+            }
+        }
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        // The renderer lost its textures with the device.
+        m_texture = nullptr;
+        m_texture_width_px = 0;
+        m_texture_height_px = 0;
+        redraw();
+        break;
+    case SDL_RENDER_TARGETS_RESET:
+        // The texture may have lost its pixels: all of them again.
+        m_scaler.set_size(m_texture_width_px, m_texture_height_px);
+        redraw();
+        break;
+    case SDL_DISPLAYEVENT: limit_window_size(); break;
+    default: break;
+    }
+}
+
+void SdlBackend::answer_window_keys(WindowKeysPressed const& window_keys, Host& host) {
+    if (window_keys.toggle_fullscreen && !stopping(host)) {
+        toggle_fullscreen();
+    }
+    if (window_keys.toggle_fit && !stopping(host)) {
+        toggle_fit();
+    }
+    if (window_keys.save_picture && !stopping(host)) {
+        save_picture(host);
     }
 }
 
@@ -615,6 +636,9 @@ void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
 }
 
 void SdlBackend::wait_for_event() {
+    // The program waits for input with its picture shown: the moment to pay
+    // for shutting down a sound system that found no device.
+    shut_down_unused_audio();
     // A notice in the caption goes away on time, and the sound device is put
     // to rest, with nothing else happening: the wait ends at those moments,
     // as if an event had come.

@@ -27,6 +27,7 @@ struct WindowSettings : runtime::WindowSettings {
 };
 
 using KeyAction = runtime::WindowKeyAction;
+using runtime::WindowKeysPressed;
 
 // The one place where keys are mapped: Enter (both), Backspace, Esc and Tab
 // give their control characters, F1 goes to the trap, F11 and Alt+Enter
@@ -111,6 +112,8 @@ private:
     bool open_audio_device();
     // Closes the device once it has had nothing to play for a while.
     void rest_audio();
+    // Shuts down the sound system opened without a device, if it is still up.
+    void shut_down_unused_audio();
     // The wall time by which rest_audio() should look again; none when the
     // device is closed.
     std::optional<std::int64_t> audio_rest_due_us();
@@ -124,8 +127,15 @@ private:
     void redraw();
     void toggle_fullscreen();
     void toggle_fit();
-    void handle_key_down(SDL_KeyboardEvent const& event, Host& host);
+    // Whether a stop signal has come; if so, asks the host to stop.
+    bool stopping(Host& host);
+    void handle_event(SDL_Event const& event, Host& host, WindowKeysPressed& window_keys);
+    // Lesson keys go to the host at once; the window's own are noted.
+    void handle_key_down(SDL_KeyboardEvent const& event, Host& host,
+                         WindowKeysPressed& window_keys);
     void handle_window_event(SDL_WindowEvent const& event, Host& host);
+    // Each window key the pump took, once, unless a stop signal came.
+    void answer_window_keys(WindowKeysPressed const& window_keys, Host& host);
     // Saves the picture and says so in the caption for a while.
     void save_picture(Host& host);
     void restore_caption();
@@ -145,6 +155,9 @@ private:
     int m_largest_screen_height = 0;
     SDL_AudioDeviceID m_audio = 0;
     bool m_audio_found = false;
+    // The sound system is up although it found no device; it is shut down at
+    // the first wait for an event (sdl_audio_rest.cpp).
+    bool m_audio_unused = false;
     // When the open device was first seen with nothing left to play.
     std::optional<std::int64_t> m_audio_idle_from_us;
     std::vector<std::int16_t> m_beep_samples;

@@ -214,8 +214,8 @@ std::optional<std::intptr_t> Win32Backend::handle_input(unsigned message, std::u
         break;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        if (key_released(static_cast<unsigned>(wparam)).save_picture) {
-            m_events.push_back({Event::Kind::SavePicture});
+        if (auto const action = key_released(static_cast<unsigned>(wparam)); action.save_picture) {
+            m_window_keys.add(action);
             return 0;
         }
         break;
@@ -249,16 +249,7 @@ bool Win32Backend::key_down(unsigned virtual_key, std::intptr_t lparam) {
     auto const alt = (static_cast<unsigned long>(lparam) & (1UL << 29)) != 0;
     auto const repeat = (static_cast<unsigned long>(lparam) & (1UL << 30)) != 0;
     auto const action = key_action(virtual_key, alt, repeat);
-    if (action.toggle_fullscreen) {
-        toggle_fullscreen();
-    }
-    if (action.toggle_fit) {
-        m_settings.fit = m_settings.fit == FitMode::Sharp ? FitMode::Whole : FitMode::Sharp;
-        InvalidateRect(as_window(m_window), nullptr, FALSE);
-    }
-    if (action.save_picture) {
-        m_events.push_back({Event::Kind::SavePicture});
-    }
+    m_window_keys.add(action);
     if (action.key) {
         m_events.push_back({Event::Kind::Key, *action.key});
     }
@@ -273,6 +264,7 @@ std::optional<std::intptr_t> Win32Backend::handle_window_message(void* window_ha
     case WM_CLOSE:
         // The run ends at the next statement; the window goes with the backend.
         m_events.push_back({Event::Kind::Close});
+        m_close_noted = true;
         return 0;
     case WM_ERASEBKGND:
         // With a picture, paint() covers every pixel; before one, the class's
@@ -328,8 +320,10 @@ void Win32Backend::typed(std::uint16_t unit) {
 
 void Win32Backend::pump_events(Host& host) {
     restore_caption();
+    // The window procedure only notes what it sees, so every message is
+    // quickly taken; a close ends the taking, as the run ends with it.
     MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (!m_close_noted && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
@@ -337,12 +331,29 @@ void Win32Backend::pump_events(Host& host) {
     // procedure: what it noted during a modal loop is not lost either.
     auto events = std::move(m_events);
     m_events.clear();
+    auto const window_keys = std::exchange(m_window_keys, WindowKeysPressed{});
+    auto const closing = std::exchange(m_close_noted, false);
     for (auto const& event : events) {
         switch (event.kind) {
         case Event::Kind::Close: host.request_close(); break;
-        case Event::Kind::SavePicture: save_picture(host); break;
         case Event::Kind::Key: host.press(event.key); break;
         }
+    }
+    if (!closing) {
+        answer_window_keys(window_keys, host);
+    }
+}
+
+void Win32Backend::answer_window_keys(WindowKeysPressed const& window_keys, Host& host) {
+    if (window_keys.toggle_fullscreen) {
+        toggle_fullscreen();
+    }
+    if (window_keys.toggle_fit) {
+        m_settings.fit = m_settings.fit == FitMode::Sharp ? FitMode::Whole : FitMode::Sharp;
+        InvalidateRect(as_window(m_window), nullptr, FALSE);
+    }
+    if (window_keys.save_picture) {
+        save_picture(host);
     }
 }
 

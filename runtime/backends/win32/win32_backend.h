@@ -101,8 +101,11 @@ private:
     void save_picture(Host& host);
     void restore_caption();
 
+    // Each window key pressed since the last pump, once (window_settings.h).
+    void answer_window_keys(WindowKeysPressed const& window_keys, Host& host);
+
     struct Event {
-        enum class Kind { Key, Close, SavePicture } kind;
+        enum class Kind { Key, Close } kind;
         Key key = 0;
     };
 
@@ -124,6 +127,10 @@ private:
     std::vector<std::uint32_t> m_scaled;
     bool m_scaled_valid = false;
     std::vector<Event> m_events;
+    // The window keys pressed since the last pump, answered by it.
+    WindowKeysPressed m_window_keys;
+    // A close is among the events: the pump takes no further messages.
+    bool m_close_noted = false;
     // The caption's notice of a saved picture.
     desktop::CaptionNotice m_caption_notice;
     Utf16Joiner m_joiner;
