@@ -22,6 +22,9 @@ usage: ./dev.sh COMMAND [ARGUMENT]...
   build                      build the program and the test suite (dev)
   web [serve [PORT] [--lan]] build the web version into build/web/site; serve shows it
   windows                    cross-build build-windows/locus.exe for Windows
+  release [--url https://HOST/PATH/]
+                             every artefact handed out, from a fresh clone of this commit, in dist/:
+                             the .deb, the Windows and web zips, the iPad web clip (with --url), SHA256SUMS
   bench [--quick]            build with the benchmarks and print every performance figure
   fresh                      the README's two commands on a new minimal Debian 12 (as root)
   help                       this list
@@ -59,6 +62,12 @@ WEB_TEST_PACKAGES="chromium $WEB_SERVE_PACKAGES"
 # its tests run it under Wine (wine64, and wine for its loader).
 WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libstb-dev"
 WINDOWS_TEST_PACKAGES="wine wine64"
+# The release (./dev.sh release, cmake/packaging/release.sh): git for its
+# fresh clone, dpkg-dev (dpkg-shlibdeps) and lintian for the Debian package,
+# Python's Markdown for the guide's page; diffoscope says where two builds
+# differ in the reproducibility check.
+RELEASE_PACKAGES="git dpkg-dev lintian python3 python3-markdown"
+RELEASE_TEST_PACKAGES="$RELEASE_PACKAGES diffoscope-minimal"
 
 jobs="$(nproc)"
 
@@ -321,6 +330,10 @@ case "$command" in
         install_missing $BUILD_PACKAGES $WINDOWS_PACKAGES
         windows_build
         echo "Built build-windows/locus.exe ($(du -k build-windows/locus.exe | cut -f1) kB); copy it to a Windows PC"
+        ;;
+    release)
+        install_missing $BUILD_PACKAGES $WEB_PACKAGES $WINDOWS_PACKAGES $RELEASE_PACKAGES
+        exec cmake/packaging/release.sh "$@" dist
         ;;
     fresh)
         install_missing debootstrap git
