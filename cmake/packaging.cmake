@@ -20,14 +20,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "locus developers")
 set(CPACK_PACKAGE_CONTACT "locus developers <maintainers@users.noreply.c-seed-88b22e30.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive geometry lesson on loci for school pupils")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "interactive geometry lesson on loci for school pupils
- The pupil types distances, and the lesson constructs, point by point, the
- points at equal distance from two points (the perpendicular bisector) and
- from two lines (the angle bisector), with an automatic demonstration of
- each. The screen texts are in Japanese; the keyboard alone drives it.
- .
- Besides the window it runs headless, writing a PNG picture or an animated
- GIF of a scripted run, for slides and handouts.")
+# The long description, below the summary; CPack indents its lines and
+# writes an empty one as the policy's " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The pupil types distances, and the lesson constructs, point by point,
+the points at equal distance from two points (the perpendicular bisector)
+and from two lines (the angle bisector), with an automatic demonstration of
+each. The screen texts are in Japanese; the keyboard alone drives it.
+
+Besides the window it runs headless, writing a PNG picture or an animated
+GIF of a scripted run, for slides and handouts.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
