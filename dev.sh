@@ -16,7 +16,8 @@ usage() {
 usage: ./dev.sh COMMAND [ARGUMENT]...
   start [OPTION]...          build the program and its icons (release) and start the lesson
   test [CTEST OPTION]...     the whole test suite, as CI runs it, with one line a suite at the end
-                             (locally, fuzzing and sanitizers only after a rebuild; CI=1 runs all)
+                             (locally, fuzzing and sanitizers only after a rebuild, and no release
+                             check; CI=1 runs all)
   sanitize [CTEST OPTION]... the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
   fuzz [SECONDS [TARGET]...] fuzz each target for SECONDS, 20 by default (fuzz/run.sh)
   build                      build the program and the test suite (dev)
@@ -215,6 +216,22 @@ sanitize_step() {
     if [ $# -eq 0 ]; then touch build/sanitize/clean-run; fi
 }
 
+# The release made twice from fresh clones, compared byte for byte, and
+# its Debian package checked, installed with apt, run and removed: some
+# two minutes of building, so CI alone runs it.
+release_step() {
+    if ! on_ci; then
+        echo "Skipped: the release's reproducibility and install checks run in CI only (LOCUS_CI=1)"
+        return 0
+    fi
+    install_missing $BUILD_PACKAGES $WEB_PACKAGES $WINDOWS_PACKAGES $RELEASE_TEST_PACKAGES &&
+        tests/release/reproducible_check.sh build/reproducible || return 1
+    deb="$(ls build/reproducible/a/dist/locus_*_amd64.deb)"
+    version="${deb##*/locus_}"
+    tests/release/deb_check.sh "$deb" "${version%_amd64.deb}" &&
+        tests/release/install_check.sh "$deb"
+}
+
 # ./dev.sh test runs every step and suite even when an earlier one fails,
 # and ends with one line for each. step NAME COMMAND... runs one with its
 # output on the terminal and in build/steps/NAME.log, and keeps its status.
@@ -246,6 +263,8 @@ step_line() {
         detail="$((total - failed))/$total tests passed, $skipped of them skipped"
     elif grep -q '^Skipped: nothing in build/' "$log"; then
         detail="skipped: nothing rebuilt since its last clean run"
+    elif grep -q '^Skipped: .* in CI only' "$log"; then
+        detail="skipped: CI only"
     elif [ "$name" = fuzz ]; then
         detail="$(grep -c '^fuzzing ' "$log" || true) targets fuzzed"
     elif [ "$status" = none ]; then
@@ -291,6 +310,7 @@ case "$command" in
         # with the main suite's summary.
         step fuzz fuzz_step
         step sanitize sanitize_step "$@"
+        step release release_step
         step main ctest --preset ci --parallel "$jobs" "$@"
         summary
         ;;
