@@ -303,8 +303,22 @@ TEST(WineHeadless, locus_exe_writes_the_pictures_texts_and_traces_of_the_linux_b
          " of them pictures");
 }
 
-// The command line as on Linux: help, version, a bad option, an option that
-// needs --headless, and file names that are not ASCII.
+// What the Linux build writes, as a build that cannot record GIF files
+// writes it: its help without the lines of recording.
+std::string without_recording(std::string const& text) {
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("record") == std::string::npos) {
+            kept += line + '\n';
+        }
+    }
+    return kept;
+}
+
+// The command line as on Linux: help (without recording, which locus.exe
+// cannot do), version, a bad option, an option that needs --headless, and
+// file names that are not ASCII.
 TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
     ASSERT_TRUE(WineEnvironment::s_error.empty()) << WineEnvironment::s_error;
     struct Case {
@@ -350,8 +364,10 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
         auto const windows_status = windows_run.wait_exit(RunTimeout);
         ASSERT_TRUE(linux_status && windows_status) << "a run did not end";
         EXPECT_EQ(*windows_status, *linux_status);
-        EXPECT_EQ(linux_lines(read_file(folder / "windows.out")), read_file(folder / "linux.out"));
-        EXPECT_EQ(linux_lines(read_file(folder / "windows.err")), read_file(folder / "linux.err"));
+        EXPECT_EQ(linux_lines(read_file(folder / "windows.out")),
+                  without_recording(read_file(folder / "linux.out")));
+        EXPECT_EQ(linux_lines(read_file(folder / "windows.err")),
+                  without_recording(read_file(folder / "linux.err")));
         std::size_t files = 0;
         std::size_t pictures = 0;
         compare_folders(folder, files, pictures);
