@@ -1,7 +1,9 @@
 # Runs in CPack after the install into its staging folder and before the
 # package is made (CPACK_PRE_BUILD_SCRIPTS): makes the tree as Debian's
 # policy wants it and the same on every build. The man page and the
-# changelog are compressed by gzip -9n (no name or time in them); files
+# changelog are compressed by gzip -9n (no name or time in them); the
+# program, which CPack stripped, loses the compilers' version notes (the
+# .comment section, as Debian's own packages do); files
 # are 0644 and folders 0755 (the program 0755); and every time stamp is
 # SOURCE_DATE_EPOCH's, which the package's archives keep.
 set(stage "${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
@@ -25,6 +27,7 @@ execute_process(
   COMMAND_ERROR_IS_FATAL ANY)
 file(GLOB programs "${stage}/*/bin/*")
 foreach(program IN LISTS programs)
+  execute_process(COMMAND objcopy --remove-section=.comment "${program}" COMMAND_ERROR_IS_FATAL ANY)
   file(CHMOD "${program}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 endforeach()
