@@ -50,9 +50,10 @@ BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfree
 # ImageMagick and desktop-file-utils for the install check, Python's imaging
 # library for the check that reads a recording with a second decoder, clang
 # with its libFuzzer runtime for the fuzz targets, and clang-format for the
-# check of the code's layout.
+# check of the code's layout, and Python's Markdown for the check of the
+# guide's page in the Windows zip.
 SUITE_PACKAGES="googletest libgtest-dev"
-TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev"
+TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev python3-markdown"
 BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
 WEB_PACKAGES="emscripten"
 # Serving the web version to a class: Python's web server, and its address
