@@ -70,6 +70,17 @@ def inline_images(page, folder):
     return re.sub(r'src="([^":]+\.png)"', data_uri, page)
 
 
+# A Japanese paragraph's lines join without a space, as they are read: the
+# line break between two full-width characters goes, outside <pre>.
+WIDE = "\u3000-\u9fff\uff00-\uffef"
+JOINED_BREAK = re.compile("(?<=[" + WIDE + "])\n(?=[" + WIDE + "])")
+
+
+def join_wide_lines(page):
+    parts = re.split(r"(<pre>.*?</pre>)", page, flags=re.S)
+    return "".join(part if part.startswith("<pre>") else JOINED_BREAK.sub("", part) for part in parts)
+
+
 PAGE = """<!DOCTYPE html>
 <html lang="ja">
 <head>
@@ -102,7 +113,7 @@ def write_guide(guide, out):
         extensions=["tables", "fenced_code", "toc"],
         extension_configs={"toc": {"slugify": github_slug}},
     )
-    body = inline_images(body, os.path.dirname(guide))
+    body = inline_images(join_wide_lines(body), os.path.dirname(guide))
     with open(out, "w", encoding="utf-8", newline="\n") as page:
         page.write(PAGE.format(title=html.escape(title), body=body))
 
