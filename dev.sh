@@ -218,7 +218,8 @@ sanitize_step() {
 }
 
 # The release made twice from fresh clones, compared byte for byte, and
-# its Debian package checked, installed with apt, run and removed: some
+# its Debian package checked, installed with apt, run (headless, and in a
+# window in an X server of its own) and removed: some
 # two minutes of building, so CI alone runs it.
 release_step() {
     if ! on_ci; then

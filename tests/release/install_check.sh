@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the release's Debian package as a school's PC would, runs the
-# installed program headless through both demonstrations, and removes the
-# package again:
+# installed program headless through both demonstrations and in a window in
+# an X server of its own (xvfb-run: its menu shown, then SIGTERM, which
+# ends it with status 0), and removes the package again:
 #   tests/release/install_check.sh DEB
 # apt installs it with its dependencies from this machine's sources (as
 # root, or through sudo). A machine that has locus installed already is
@@ -37,6 +38,31 @@ else
     echo "FAIL: /usr/bin/locus did not end by itself; its trace ends: $(echo "$trace" | tail -n 1)"
     status=1
 fi
+# The window: the trace says when the menu is up; a program that could not
+# open its window has ended by then with its reason on stderr.
+window_check='
+    work="$1"
+    /usr/bin/locus --seed 1 --mute --trace "$work/window.trace" 2>"$work/window.err" &
+    program=$!
+    tries=0
+    until grep -q "\"stage\":\"menu\"" "$work/window.trace" 2>/dev/null; do
+        kill -0 "$program" 2>/dev/null || break
+        tries=$((tries + 1))
+        [ "$tries" -le 200 ] || break
+        sleep 0.05
+    done
+    kill -TERM "$program" 2>/dev/null
+    wait "$program"
+'
+window_work="$(mktemp -d)"
+if xvfb-run -a sh -c "$window_check" sh "$window_work" &&
+    grep -q '"stage":"menu"' "$window_work/window.trace" && [ ! -s "$window_work/window.err" ]; then
+    echo "install_check: /usr/bin/locus showed its menu in a window and ended by SIGTERM with status 0"
+else
+    echo "FAIL: /usr/bin/locus in a window: $(cat "$window_work/window.err" 2>/dev/null)"
+    status=1
+fi
+rm -rf "$window_work"
 if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -qq locus >"$log" 2>&1; then
     cat "$log"
     echo "FAIL: apt-get could not remove locus"
