@@ -16,12 +16,16 @@ usage() {
 usage: ./dev.sh COMMAND [ARGUMENT]...
   start [OPTION]...          build the program and its icons (release) and start the lesson
   test [CTEST OPTION]...     the whole test suite, as CI runs it, with one line a suite at the end
-                             (locally, fuzzing and sanitizers only after a rebuild; CI=1 runs all)
+                             (locally, fuzzing and sanitizers only after a rebuild, and no release
+                             check; CI=1 runs all)
   sanitize [CTEST OPTION]... the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
   fuzz [SECONDS [TARGET]...] fuzz each target for SECONDS, 20 by default (fuzz/run.sh)
   build                      build the program and the test suite (dev)
   web [serve [PORT] [--lan]] build the web version into build/web/site; serve shows it
   windows                    cross-build build-windows/locus.exe for Windows
+  release [--url https://HOST/PATH/]
+                             every artefact handed out, from a fresh clone of this commit, in dist/:
+                             the .deb, the Windows and web zips, the iPad web clip (with --url), SHA256SUMS
   bench [--quick]            build with the benchmarks and print every performance figure
   fresh                      the README's two commands on a new minimal Debian 12 (as root)
   help                       this list
@@ -46,9 +50,10 @@ BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfree
 # ImageMagick and desktop-file-utils for the install check, Python's imaging
 # library for the check that reads a recording with a second decoder, clang
 # with its libFuzzer runtime for the fuzz targets, and clang-format for the
-# check of the code's layout.
+# check of the code's layout, and Python's Markdown for the check of the
+# guide's page in the Windows zip.
 SUITE_PACKAGES="googletest libgtest-dev"
-TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev"
+TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev python3-markdown"
 BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
 WEB_PACKAGES="emscripten"
 # Serving the web version to a class: Python's web server, and its address
@@ -59,6 +64,12 @@ WEB_TEST_PACKAGES="chromium $WEB_SERVE_PACKAGES"
 # its tests run it under Wine (wine64, and wine for its loader).
 WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libstb-dev"
 WINDOWS_TEST_PACKAGES="wine wine64"
+# The release (./dev.sh release, cmake/packaging/release.sh): git for its
+# fresh clone, dpkg-dev (dpkg-shlibdeps) and lintian for the Debian package,
+# Python's Markdown for the guide's page; diffoscope says where two builds
+# differ in the reproducibility check.
+RELEASE_PACKAGES="git dpkg-dev lintian python3 python3-markdown"
+RELEASE_TEST_PACKAGES="$RELEASE_PACKAGES diffoscope-minimal"
 
 jobs="$(nproc)"
 
@@ -206,6 +217,23 @@ sanitize_step() {
     if [ $# -eq 0 ]; then touch build/sanitize/clean-run; fi
 }
 
+# The release made twice from fresh clones, compared byte for byte, and
+# its Debian package checked, installed with apt, run (headless, and in a
+# window in an X server of its own) and removed: some
+# two minutes of building, so CI alone runs it.
+release_step() {
+    if ! on_ci; then
+        echo "Skipped: the release's reproducibility and install checks run in CI only (LOCUS_CI=1)"
+        return 0
+    fi
+    install_missing $BUILD_PACKAGES $WEB_PACKAGES $WINDOWS_PACKAGES $RELEASE_TEST_PACKAGES &&
+        tests/release/reproducible_check.sh build/reproducible || return 1
+    deb="$(ls build/reproducible/a/dist/locus_*_amd64.deb)"
+    version="${deb##*/locus_}"
+    tests/release/deb_check.sh "$deb" "${version%_amd64.deb}" &&
+        tests/release/install_check.sh "$deb"
+}
+
 # ./dev.sh test runs every step and suite even when an earlier one fails,
 # and ends with one line for each. step NAME COMMAND... runs one with its
 # output on the terminal and in build/steps/NAME.log, and keeps its status.
@@ -237,6 +265,8 @@ step_line() {
         detail="$((total - failed))/$total tests passed, $skipped of them skipped"
     elif grep -q '^Skipped: nothing in build/' "$log"; then
         detail="skipped: nothing rebuilt since its last clean run"
+    elif grep -q '^Skipped: .* in CI only' "$log"; then
+        detail="skipped: CI only"
     elif [ "$name" = fuzz ]; then
         detail="$(grep -c '^fuzzing ' "$log" || true) targets fuzzed"
     elif [ "$status" = none ]; then
@@ -282,6 +312,7 @@ case "$command" in
         # with the main suite's summary.
         step fuzz fuzz_step
         step sanitize sanitize_step "$@"
+        step release release_step
         step main ctest --preset ci --parallel "$jobs" "$@"
         summary
         ;;
@@ -321,6 +352,10 @@ case "$command" in
         install_missing $BUILD_PACKAGES $WINDOWS_PACKAGES
         windows_build
         echo "Built build-windows/locus.exe ($(du -k build-windows/locus.exe | cut -f1) kB); copy it to a Windows PC"
+        ;;
+    release)
+        install_missing $BUILD_PACKAGES $WEB_PACKAGES $WINDOWS_PACKAGES $RELEASE_PACKAGES
+        exec cmake/packaging/release.sh "$@" dist
         ;;
     fresh)
         install_missing debootstrap git

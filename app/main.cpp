@@ -9,6 +9,7 @@
 
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "gif_recording.h"
 #ifdef LOCUS_HAVE_WINDOW
 #include "app/window_run.h"
 #endif
@@ -42,12 +43,13 @@ int print(std::string const& text) {
 int run(std::span<char const* const> arguments) {
     auto const parsed = app::parse_options(arguments);
     if (!parsed.error.empty()) {
-        std::cerr << "locus: " << parsed.error << "\n\n" << app::usage_text();
+        std::cerr << "locus: " << parsed.error << "\n\n"
+                  << app::usage_text(runtime::io::GifRecording::available());
         return 2;
     }
     auto const& options = parsed.options;
     if (options.help) {
-        return print(app::usage_text());
+        return print(app::usage_text(runtime::io::GifRecording::available()));
     }
     if (options.version) {
         return print(app::version_text());

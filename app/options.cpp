@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -51,6 +52,28 @@ bool file_name(std::string_view value, std::string& target) {
     return !value.empty();
 }
 
+// A picture file's name, refused when it ends in the extension of another
+// picture format than `own` (".png" for --shot, ".gif" for --record), in any
+// case: the file would hold what its name does not say. A name with no such
+// extension, or with none at all (/dev/stdout), is taken.
+bool picture_name(std::string_view value, std::string& target, std::string_view own) {
+    constexpr std::string_view PictureExtensions[] = {".png",  ".gif",  ".jpg", ".jpeg",
+                                                      ".bmp",  ".webp", ".tif", ".tiff",
+                                                      ".apng", ".avif", ".svg"};
+    auto const ends_in = [value](std::string_view extension) {
+        return value.size() >= extension.size() &&
+               std::equal(
+                   extension.begin(), extension.end(), value.end() - extension.size(),
+                   [](char e, char v) { return e == std::tolower(static_cast<unsigned char>(v)); });
+    };
+    for (auto const extension : PictureExtensions) {
+        if (extension != own && ends_in(extension)) {
+            return false;
+        }
+    }
+    return file_name(value, target);
+}
+
 constexpr OptionRule OptionRules[] = {
     {"--headless", false, false, "", [](Options& o, std::string_view) { return set(o.headless); }},
     {"--fullscreen", false, false, "",
@@ -96,12 +119,12 @@ constexpr OptionRule OptionRules[] = {
      }},
     {"--keys-file", true, false, "a file name, or - for standard input",
      [](Options& o, std::string_view value) { return file_name(value, o.keys_file); }},
-    {"--shot", true, false, "a file name",
-     [](Options& o, std::string_view value) { return file_name(value, o.shot_path); }},
+    {"--shot", true, false, "a file name for a PNG picture, not of another picture format",
+     [](Options& o, std::string_view value) { return picture_name(value, o.shot_path, ".png"); }},
     {"--text", true, false, "a file name",
      [](Options& o, std::string_view value) { return file_name(value, o.text_path); }},
-    {"--record", true, false, "a file name",
-     [](Options& o, std::string_view value) { return file_name(value, o.record_path); }},
+    {"--record", true, false, "a file name for a GIF, not of another picture format",
+     [](Options& o, std::string_view value) { return picture_name(value, o.record_path, ".gif"); }},
     {"--record-scale", true, false, "a whole number from 1 to 16",
      [](Options& o, std::string_view value) {
          return whole_number_in(value, o.record_scale, 1, 16);
@@ -163,35 +186,44 @@ ParsedOptions parse(std::span<char const* const> arguments, bool page) {
 
 }  // namespace
 
-std::string usage_text() {
-    return "Usage: locus [OPTION]...\n"
-           "An interactive geometry lesson: the points at equal distance from two points\n"
-           "and from two lines.\n"
-           "\n"
-           "  --seed N          seed the random numbers with N instead of the clock\n"
-           "  --scale N         open the window at N times the picture's size (default: fit\n"
-           "                    the display)\n"
-           "  --fullscreen      start in full screen (F11 or Alt+Enter toggles it)\n"
-           "  --fit MODE        sharp: fill the window, keeping every pixel sharp (default);\n"
-           "                    whole: whole multiples only, with black borders\n"
-           "                    (F9 switches between them)\n"
-           "  --mute            no beep\n"
-           "  --speed X         run X times as fast as normal\n"
-           "  --trace FILE      write what happens as JSON lines\n"
-           "  --headless        run without a window, sound or sleeping\n"
-           "  --keys SCRIPT     keys to type: characters, {Enter} {Space} {BS} {Esc} {Tab}\n"
-           "                    {F1} {wait S} {shot FILE.png} {text FILE} {close}\n"
-           "                    {record on} {record off}\n"
-           "  --keys-file FILE  read the keys to type from FILE (- for standard input),\n"
-           "                    over any number of lines; line breaks are not typed\n"
-           "  --shot FILE.png   write the last picture when the run stops\n"
-           "  --text FILE       write the last text screen when the run stops\n"
-           "  --record FILE.gif write the run as an animated GIF (or from {record on}\n"
-           "                    to {record off})\n"
-           "  --record-scale N  record each pixel N times as large (default 1)\n"
-           "  --max-seconds S   stop a headless run after S virtual seconds (default 3600)\n"
-           "  --help            show this help and exit\n"
-           "  --version         show the version and exit\n";
+std::string usage_text(bool records_gif) {
+    std::string text =
+        "Usage: locus [OPTION]...\n"
+        "An interactive geometry lesson: the points at equal distance from two points\n"
+        "and from two lines.\n"
+        "\n"
+        "  --seed N          seed the random numbers with N instead of the clock\n"
+        "  --scale N         open the window at N times the picture's size (default: fit\n"
+        "                    the display)\n"
+        "  --fullscreen      start in full screen (F11 or Alt+Enter toggles it)\n"
+        "  --fit MODE        sharp: fill the window, keeping every pixel sharp (default);\n"
+        "                    whole: whole multiples only, with black borders\n"
+        "                    (F9 switches between them)\n"
+        "  --mute            no beep\n"
+        "  --speed X         run X times as fast as normal\n"
+        "  --trace FILE      write what happens as JSON lines\n"
+        "  --headless        run without a window, sound or sleeping\n"
+        "  --keys SCRIPT     keys to type: characters, {Enter} {Space} {BS} {Esc} {Tab}\n"
+        "                    {F1} {wait S} {shot FILE.png} {text FILE} {close}\n";
+    if (records_gif) {
+        text += "                    {record on} {record off}\n";
+    }
+    text +=
+        "  --keys-file FILE  read the keys to type from FILE (- for standard input),\n"
+        "                    over any number of lines; line breaks are not typed\n"
+        "  --shot FILE.png   write the last picture when the run stops\n"
+        "  --text FILE       write the last text screen when the run stops\n";
+    if (records_gif) {
+        text +=
+            "  --record FILE.gif write the run as an animated GIF (or from {record on}\n"
+            "                    to {record off})\n"
+            "  --record-scale N  record each pixel N times as large (default 1)\n";
+    }
+    text +=
+        "  --max-seconds S   stop a headless run after S virtual seconds (default 3600)\n"
+        "  --help            show this help and exit\n"
+        "  --version         show the version and exit\n";
+    return text;
 }
 
 std::string version_text() { return std::string("locus ") + Version + "\n"; }

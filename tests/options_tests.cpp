@@ -104,6 +104,12 @@ TEST(Options, errors_name_the_option_and_what_its_value_may_be) {
         {{"--record-scale", "0"},
          "invalid value for --record-scale: \"0\" (a whole number from 1 to 16)"},
         {{"--trace="}, "invalid value for --trace: \"\" (a file name)"},
+        {{"--record", "x.png"},
+         "invalid value for --record: \"x.png\" (a file name for a GIF, not of another picture "
+         "format)"},
+        {{"--shot=x.gif"},
+         "invalid value for --shot: \"x.gif\" (a file name for a PNG picture, not of another "
+         "picture format)"},
         {{"--help", "--headless", "--keys"}, "option --keys needs a value"},
         {{"--keys-file="},
          "invalid value for --keys-file: \"\" (a file name, or - for standard input)"},
@@ -116,6 +122,40 @@ TEST(Options, errors_name_the_option_and_what_its_value_may_be) {
     EXPECT_TRUE(parse({"-h"}).options.help);
     EXPECT_TRUE(parse({"--version"}).options.version);
     EXPECT_EQ(parse({"--keys="}).error, "") << "no keys at all is a script too";
+}
+
+// A picture's name may not say another picture format than the one written,
+// in any case; a name without a picture's extension is any name.
+TEST(Options, outputs_named_for_another_picture_format_are_refused) {
+    struct Case {
+        char const* option;
+        char const* name;
+        bool taken;
+    };
+    Case const cases[] = {
+        {"--shot", "a.png", true},       {"--shot", "A.PNG", true},
+        {"--shot", "a.gif", false},      {"--shot", "a.JPEG", false},
+        {"--shot", "/dev/stdout", true}, {"--shot", "notes.txt", true},
+        {"--shot", "gif", true},         {"--record", "a.gif", true},
+        {"--record", "a.Gif", true},     {"--record", "a.png", false},
+        {"--record", "a.webp", false},   {"--record", "a.gif.png", false},
+        {"--record", "a.png.gif", true}, {"--record", "-", true},
+    };
+    for (auto const& c : cases) {
+        auto const parsed = parse({c.option, c.name});
+        EXPECT_EQ(parsed.error.empty(), c.taken)
+            << c.option << ' ' << c.name << ": " << parsed.error;
+    }
+}
+
+// The help of a build that cannot record GIF files offers no recording.
+TEST(Options, the_help_lists_recording_only_where_the_build_records) {
+    EXPECT_NE(app::usage_text(true).find("--record FILE.gif"), std::string::npos);
+    EXPECT_NE(app::usage_text(true).find("{record on}"), std::string::npos);
+    auto const without = app::usage_text(false);
+    EXPECT_EQ(without.find("record"), std::string::npos) << without;
+    EXPECT_NE(without.find("--shot FILE.png"), std::string::npos);
+    EXPECT_NE(without.find("--version"), std::string::npos);
 }
 
 app::ParsedOptions parse_page(std::vector<char const*> arguments) {

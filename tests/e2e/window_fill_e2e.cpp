@@ -1,7 +1,8 @@
 // How the window fills the screens of a school, in X servers (Xvfb) of the
 // screens' sizes: full screen on a 1366x768 projector filled sharply and F9
 // switching to whole factors; a --scale too large for a 1600x1000 screen;
-// a window resized to 32000x32000 pixels. The window's pixels are compared
+// a window resized to 32000x32000 pixels; the save notice in full screen's
+// margin. The window's pixels are compared
 // with the headless run's picture, scaled by the core's scaler.
 //
 // Every picture looked at is left in the work folder (LOCUS_E2E_WORK_DIR) as
@@ -21,10 +22,12 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e_support.h"
 #include "process.h"
+#include "runtime/margin_notice.h"
 #include "runtime/picture_scale.h"
 #include "test_files.h"
 #include "trace_watch.h"
@@ -71,11 +74,14 @@ public:
         }
     }
 
-    // Starts the program; its window, or nothing.
-    std::optional<WindowId> start(std::vector<std::string> arguments) {
+    // Starts the program, with the environment's variables given besides
+    // its own; its window, or nothing.
+    std::optional<WindowId> start(std::vector<std::string> arguments,
+                                  std::vector<std::pair<std::string, std::string>> more = {}) {
         arguments.insert(arguments.begin(), LOCUS_EXECUTABLE);
-        m_program = std::make_unique<ChildProcess>(
-            arguments, e2e::window_options(m_server.display_name(), Work, m_name));
+        auto options = e2e::window_options(m_server.display_name(), Work, m_name);
+        options.set_environment.insert(options.set_environment.end(), more.begin(), more.end());
+        m_program = std::make_unique<ChildProcess>(arguments, options);
         return m_x.find_window(m_program->pid(), ShowTimeout);
     }
 
@@ -144,6 +150,37 @@ TEST_F(WindowFill, full_screen_on_a_1366x768_projector_fills_the_height_and_f9_s
         << "F9: the picture at 1x, centred";
     screen.tap_key(*window, "F9");
     EXPECT_TRUE(screen.shows(*window, "fullscreen-sharp", sharp)) << "F9 again: sharp";
+    screen.close(*window);
+    EXPECT_EQ(screen.errors(), "");
+}
+
+// F12 in full screen, where the caption does not show: the notice stands in
+// the black margin beside the picture for its two seconds, and goes; the
+// picture itself never changes.
+TEST_F(WindowFill, full_screen_shows_the_save_notice_in_the_margin_for_its_time) {
+    auto const pictures = Work / "notice-pictures";
+    fs::create_directories(pictures);
+    auto const menu = fitted(headless_picture("notice-menu", ""), FitMode::Sharp, 1366, 768);
+    Screen screen("notice", 1366, 768, true);
+    auto const window = screen.start({"--fullscreen", "--seed", Seed, "--mute"},
+                                     {{"XDG_PICTURES_DIR", pictures.string()}});
+    ASSERT_TRUE(window) << "no window appeared: " << screen.errors();
+    ASSERT_TRUE(screen.shows(*window, "before", menu));
+
+    auto const notice = runtime::place_margin_notice(
+        "保存しました", 1366, 768, runtime::fit_picture(1366, 768, FitMode::Sharp));
+    ASSERT_TRUE(notice) << "the side margins of 1366x768 hold the notice";
+    auto with_notice = menu;
+    for (int y = 0; y < notice->where.height_px; ++y) {
+        for (int x = 0; x < notice->where.width_px; ++x) {
+            with_notice.at(notice->where.x_px + x, notice->where.y_px + y) =
+                notice->picture.at(x, y);
+        }
+    }
+    screen.tap_key(*window, "F12");
+    EXPECT_TRUE(screen.shows(*window, "saved", with_notice))
+        << "the notice beside the picture, the picture as it was";
+    EXPECT_TRUE(screen.shows(*window, "after", menu)) << "the notice goes after its time";
     screen.close(*window);
     EXPECT_EQ(screen.errors(), "");
 }

@@ -33,6 +33,7 @@
 #include "e2e_support.h"
 #include "process.h"
 #include "program_icon.h"
+#include "runtime/margin_notice.h"
 #include "runtime/picture_scale.h"
 #include "test_files.h"
 #include "trace_watch.h"
@@ -302,8 +303,22 @@ TEST(WineHeadless, locus_exe_writes_the_pictures_texts_and_traces_of_the_linux_b
          " of them pictures");
 }
 
-// The command line as on Linux: help, version, a bad option, an option that
-// needs --headless, and file names that are not ASCII.
+// What the Linux build writes, as a build that cannot record GIF files
+// writes it: its help without the lines of recording.
+std::string without_recording(std::string const& text) {
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("record") == std::string::npos) {
+            kept += line + '\n';
+        }
+    }
+    return kept;
+}
+
+// The command line as on Linux: help (without recording, which locus.exe
+// cannot do), version, a bad option, an option that needs --headless, and
+// file names that are not ASCII.
 TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
     ASSERT_TRUE(WineEnvironment::s_error.empty()) << WineEnvironment::s_error;
     struct Case {
@@ -359,8 +374,10 @@ TEST(WineHeadless, command_line_and_file_names_as_on_linux) {
         auto const windows_status = windows_run.wait_exit(RunTimeout);
         ASSERT_TRUE(linux_status && windows_status) << "a run did not end";
         EXPECT_EQ(*windows_status, *linux_status);
-        EXPECT_EQ(linux_lines(read_file(folder / "windows.out")), read_file(folder / "linux.out"));
-        EXPECT_EQ(linux_lines(read_file(folder / "windows.err")), read_file(folder / "linux.err"));
+        EXPECT_EQ(linux_lines(read_file(folder / "windows.out")),
+                  without_recording(read_file(folder / "linux.out")));
+        EXPECT_EQ(linux_lines(read_file(folder / "windows.err")),
+                  without_recording(read_file(folder / "linux.err")));
         std::size_t files = 0;
         std::size_t pictures = 0;
         compare_folders(folder, files, pictures);
@@ -725,6 +742,41 @@ TEST_F(WineWindow, full_screen_by_option_f11_and_alt_enter) {
     tap_key(*window, "alt+Return");
     EXPECT_TRUE(shows(*window, "fullscreen-alt-enter", full)) << "Alt+Enter: full screen again";
     close_with_status_0(*program, *window, "fullscreen");
+}
+
+// F12 in full screen, where the caption does not show: the notice stands in
+// the black margin below the picture for its two seconds, as on Linux, and
+// goes; the picture itself never changes.
+TEST_F(WineWindow, full_screen_shows_the_save_notice_in_the_margin_for_its_time) {
+    auto const menu = expected_picture("menu", "");
+    auto const fit = runtime::fit_picture(ScreenWidthPx, ScreenHeightPx, runtime::FitMode::Sharp);
+    auto const full = e2e::fitted(menu, runtime::FitMode::Sharp, ScreenWidthPx, ScreenHeightPx);
+    auto const notice =
+        runtime::place_margin_notice("保存しました", ScreenWidthPx, ScreenHeightPx, fit);
+    ASSERT_TRUE(notice) << "the bars of 1280x1024 hold the notice";
+    auto with_notice = full;
+    for (int y = 0; y < notice->where.height_px; ++y) {
+        for (int x = 0; x < notice->where.width_px; ++x) {
+            with_notice.at(notice->where.x_px + x, notice->where.y_px + y) =
+                notice->picture.at(x, y);
+        }
+    }
+    auto const program =
+        start_locus({"--seed", Seed, "--mute", "--fullscreen"}, window_options("notice"));
+    auto const window = x().find_window(Caption, {}, ShowTimeout);
+    ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / "notice.err");
+    ASSERT_TRUE(shows(*window, "notice-before", full));
+    tap_key(*window, "F12");
+    EXPECT_TRUE(shows(*window, "notice-saved", with_notice))
+        << "the notice below the picture, the picture as it was";
+    EXPECT_TRUE(shows(*window, "notice-after", full)) << "the notice goes after its time";
+    close_with_status_0(*program, *window, "notice");
+    for (auto const& entry : fs::directory_iterator(Work / "home")) {
+        auto const name = entry.path().filename().string();
+        if (name.starts_with("軌跡-") && name.ends_with(".png")) {
+            fs::remove(entry.path());
+        }
+    }
 }
 
 // Started without a console and without redirected output (as by a double

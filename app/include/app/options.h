@@ -42,7 +42,9 @@ ParsedOptions parse_options(std::span<char const* const> arguments);
 // other is unknown there.
 ParsedOptions parse_page_options(std::span<char const* const> arguments);
 
-std::string usage_text();
+// The help; without records_gif (a build that cannot record GIF files) it
+// leaves out --record and what goes with it.
+std::string usage_text(bool records_gif = true);
 std::string version_text();
 
 }  // namespace app

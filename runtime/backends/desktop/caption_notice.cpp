@@ -9,6 +9,7 @@ std::string CaptionNotice::begin(std::string const& caption, SavedPicture const&
         *notices << notice.line << std::flush;
     }
     m_until_us = now_us + SaveNoticeUs;
+    m_words = std::move(notice.words);
     return std::move(notice.caption);
 }
 
@@ -17,6 +18,7 @@ bool CaptionNotice::ended(std::int64_t now_us) {
         return false;
     }
     m_until_us.reset();
+    m_words.clear();
     return true;
 }
 

@@ -293,7 +293,8 @@ SavedPicture save_picture_now(RgbFrame const& picture) {
 
 SaveNotice save_notice(std::string const& caption, SavedPicture const& saved) {
     SaveNotice notice;
-    notice.caption = caption + " ― " + (saved.saved ? "保存しました" : "保存できませんでした");
+    notice.words = saved.saved ? "保存しました" : "保存できませんでした";
+    notice.caption = caption + " ― " + notice.words;
     if (!saved.saved) {
         notice.line =
             "locus: cannot save the picture in " + saved.path + ": " + saved.reason + "\n";

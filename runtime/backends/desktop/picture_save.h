@@ -61,10 +61,12 @@ inline constexpr std::int64_t SaveNoticeUs = 2'000'000;
 
 // What the window says of a save: its caption for the next SaveNoticeUs
 // ("CAPTION ― 保存しました", or 保存できませんでした), and, when the picture
-// could not be saved, one line for the notices stream (empty otherwise).
+// could not be saved, one line for the notices stream (empty otherwise);
+// words is the notice alone, which a full-screen window shows in its margin.
 struct SaveNotice {
     std::string caption;
     std::string line;
+    std::string words;
 };
 SaveNotice save_notice(std::string const& caption, SavedPicture const& saved);
 

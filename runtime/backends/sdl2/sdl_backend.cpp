@@ -187,6 +187,7 @@ SdlBackend::~SdlBackend() {
     if (m_texture != nullptr) {
         SDL_DestroyTexture(m_texture);
     }
+    forget_margin_notice();
     if (m_renderer != nullptr) {
         SDL_DestroyRenderer(m_renderer);
     }
@@ -475,6 +476,7 @@ void SdlBackend::redraw() {
         SDL_Rect const target{fit.x_px, fit.y_px, fit.width_px, fit.height_px};
         SDL_RenderCopy(m_renderer, m_texture, nullptr, &target);
     }
+    draw_margin_notice(width_px, height_px, fit);
     SDL_RenderPresent(m_renderer);
 }
 
@@ -566,6 +568,7 @@ void SdlBackend::handle_event(SDL_Event const& event, Host& host, WindowKeysPres
     case SDL_RENDER_DEVICE_RESET:
         // The renderer lost its textures with the device.
         m_texture = nullptr;
+        m_notice_texture = nullptr;
         m_texture_width_px = 0;
         m_texture_height_px = 0;
         redraw();

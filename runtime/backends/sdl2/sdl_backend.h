@@ -136,9 +136,15 @@ private:
     void handle_window_event(SDL_WindowEvent const& event, Host& host);
     // Each window key the pump took, once, unless a stop signal came.
     void answer_window_keys(WindowKeysPressed const& window_keys, Host& host);
-    // Saves the picture and says so in the caption for a while.
+    // Saves the picture and says so in the caption for a while, and in the
+    // black margin around the picture where there is one.
     void save_picture(Host& host);
     void restore_caption();
+    // Draws the notice of a save into the margin of a drawable of the size
+    // given, whose picture lies at `fit`, while one shows and a margin holds it.
+    void draw_margin_notice(int width_px, int height_px, PictureRect const& fit);
+    // Lets the notice's texture go (it is made again when next drawn).
+    void forget_margin_notice();
 
     WindowSettings m_settings;
     bool m_video_started = false;
@@ -169,6 +175,11 @@ private:
     std::int64_t m_frames_presented = 0;
     // The caption's notice of a saved picture.
     desktop::CaptionNotice m_caption_notice;
+    // The notice in the margin as last drawn: its texture, its words and
+    // where it went.
+    SDL_Texture* m_notice_texture = nullptr;
+    std::string m_notice_words;
+    PictureRect m_notice_where;
 };
 
 }  // namespace runtime::sdl2

@@ -10,6 +10,7 @@
 #include "picture_fit.h"
 #include "picture_save.h"
 #include "runtime/geometry.h"
+#include "runtime/margin_notice.h"
 #include "scale_choice.h"
 #include "system_message.h"
 #include "wave_beep.h"
@@ -362,11 +363,14 @@ void Win32Backend::save_picture(Host& host) {
         m_caption_notice.begin(m_settings.caption, desktop::save_picture_now(host.picture()),
                                m_settings.notices, wall_now_us());
     SetWindowTextW(as_window(m_window), io::to_wide(caption).c_str());
+    // Full screen hides the caption: the notice shows in the margin too.
+    redraw();
 }
 
 void Win32Backend::restore_caption() {
     if (m_caption_notice.ended(wall_now_us())) {
         SetWindowTextW(as_window(m_window), io::to_wide(m_settings.caption).c_str());
+        redraw();
     }
 }
 
@@ -407,6 +411,16 @@ void Win32Backend::paint(void* device_context_handle) {
         if (bar.right > bar.left && bar.bottom > bar.top) {
             FillRect(device_context, &bar, black);
         }
+    }
+    // The notice of a save, in a bar, never over the picture.
+    if (auto const notice =
+            place_margin_notice(m_caption_notice.words(), client.right, client.bottom, fit)) {
+        auto const notice_info = top_down_bitmap(notice->picture.width, notice->picture.height);
+        SetDIBitsToDevice(device_context, notice->where.x_px, notice->where.y_px,
+                          static_cast<DWORD>(notice->picture.width),
+                          static_cast<DWORD>(notice->picture.height), 0, 0, 0,
+                          static_cast<UINT>(notice->picture.height), notice->picture.pixels.data(),
+                          &notice_info, DIB_RGB_COLORS);
     }
     // The core's scaler makes the picture at the size it is shown (up to
     // its limit), redoing only what a new frame changed.

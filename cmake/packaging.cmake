@@ -1,0 +1,41 @@
+# The Debian package of the native build (cpack -G DEB in the release
+# build, which ./dev.sh release runs): what `cmake --install` puts under
+# /usr, with the guide, the package's copyright and changelog beside it,
+# and its dependencies found by dpkg-shlibdeps from the libraries the
+# program links. cmake/packaging/stage.cmake makes the staged tree as
+# Debian wants it before CPack packs it: man page and changelog compressed
+# without time stamps, files 0644 and folders 0755, every time stamp that of
+# SOURCE_DATE_EPOCH. Included from the top level after the install rules.
+include_guard(GLOBAL)
+include(GNUInstallDirs)
+
+install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.ja.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/copyright
+  ${PROJECT_SOURCE_DIR}/cmake/packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME locus)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "locus developers")
+set(CPACK_PACKAGE_CONTACT "locus developers <maintainers@users.noreply.c-seed-88b22e30.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive geometry lesson on loci for school pupils")
+# The long description, below the summary; CPack indents its lines and
+# writes an empty one as the policy's " .".
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "The pupil types distances, and the lesson constructs, point by point,
+the points at equal distance from two points (the perpendicular bisector)
+and from two lines (the angle bisector), with an automatic demonstration of
+each. The screen texts are in Japanese; the keyboard alone drives it.
+
+Besides the window it runs headless, writing a PNG picture or an animated
+GIF of a scripted run, for slides and handouts.")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION education)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/packaging/stage.cmake)
+set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
+include(CPack)

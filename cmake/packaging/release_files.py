@@ -1,0 +1,162 @@
+#!/usr/bin/python3
+"""The release's own files, the same bytes from the same input every time.
+
+  release_files.py zip ARCHIVE FOLDER          FOLDER's files under its own name
+  release_files.py guide GUIDE.md PAGE.html    the guide as one page, pictures inside
+  release_files.py webclip URL ICON.png OUT    the iPad web clip's configuration profile
+
+Every time stamp is SOURCE_DATE_EPOCH's, files are listed in name order,
+and the profile's identifiers are derived from its address, so that two
+builds of one commit give byte-identical files.
+"""
+
+import base64
+import html
+import os
+import plistlib
+import re
+import sys
+import time
+import uuid
+import zipfile
+
+import markdown
+
+
+def source_date_epoch():
+    try:
+        return int(os.environ["SOURCE_DATE_EPOCH"])
+    except (KeyError, ValueError):
+        sys.exit("release_files.py: set SOURCE_DATE_EPOCH to the commit's time")
+
+
+def write_zip(archive, folder):
+    # A zip keeps local times from 1980 on, without a time zone: the epoch's
+    # UTC time is written, whatever the build machine's zone.
+    stamp = time.gmtime(max(source_date_epoch(), 315532800))[:6]
+    top = os.path.basename(os.path.normpath(folder))
+    paths = []
+    for where, folders, files in os.walk(folder):
+        folders.sort()
+        paths += [os.path.join(where, name) for name in sorted(files)]
+    with zipfile.ZipFile(archive, "w") as out:
+        for path in sorted(paths):
+            name = top + "/" + os.path.relpath(path, folder).replace(os.sep, "/")
+            entry = zipfile.ZipInfo(name, stamp)
+            entry.create_system = 3
+            mode = 0o755 if os.access(path, os.X_OK) else 0o644
+            entry.external_attr = (0o100000 | mode) << 16
+            entry.compress_type = zipfile.ZIP_DEFLATED
+            with open(path, "rb") as data:
+                out.writestr(entry, data.read(), compresslevel=9)
+
+
+def github_slug(value, separator):
+    # The guide links its sections as GitHub names their headings: lower
+    # case, punctuation (full-width too) dropped, spaces made hyphens.
+    value = re.sub(r"[^\w\- ]", "", value.strip().lower())
+    return value.replace(" ", separator)
+
+
+def inline_images(page, folder):
+    def data_uri(match):
+        path = os.path.join(folder, html.unescape(match.group(1)))
+        if not os.path.isfile(path):
+            return match.group(0)
+        with open(path, "rb") as picture:
+            encoded = base64.b64encode(picture.read()).decode("ascii")
+        return 'src="data:image/png;base64,' + encoded + '"'
+
+    return re.sub(r'src="([^":]+\.png)"', data_uri, page)
+
+
+# A Japanese paragraph's lines join without a space, as they are read: the
+# line break between two full-width characters goes, outside <pre>.
+WIDE = "\u3000-\u9fff\uff00-\uffef"
+JOINED_BREAK = re.compile("(?<=[" + WIDE + "])\n(?=[" + WIDE + "])")
+
+
+def join_wide_lines(page):
+    parts = re.split(r"(<pre>.*?</pre>)", page, flags=re.S)
+    return "".join(part if part.startswith("<pre>") else JOINED_BREAK.sub("", part) for part in parts)
+
+
+PAGE = """<!DOCTYPE html>
+<html lang="ja">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>{title}</title>
+<style>
+body {{ max-width: 52em; margin: 2em auto; padding: 0 1em; line-height: 1.7;
+  font-family: "Yu Gothic UI", "Meiryo", "Hiragino Sans", "Noto Sans CJK JP", sans-serif; }}
+pre, code {{ font-family: "BIZ UDGothic", "MS Gothic", monospace; background: #f3f3f3; }}
+pre {{ padding: 0.6em; overflow-x: auto; }}
+table {{ border-collapse: collapse; }}
+th, td {{ border: 1px solid #bbb; padding: 0.3em 0.6em; }}
+img {{ max-width: 100%; image-rendering: pixelated; }}
+</style>
+</head>
+<body>
+{body}
+</body>
+</html>
+"""
+
+
+def write_guide(guide, out):
+    with open(guide, encoding="utf-8") as text:
+        source = text.read()
+    title = source.splitlines()[0].lstrip("# ").strip()
+    body = markdown.markdown(
+        source,
+        extensions=["tables", "fenced_code", "toc"],
+        extension_configs={"toc": {"slugify": github_slug}},
+    )
+    body = inline_images(join_wide_lines(body), os.path.dirname(guide))
+    with open(out, "w", encoding="utf-8", newline="\n") as page:
+        page.write(PAGE.format(title=html.escape(title), body=body))
+
+
+def write_webclip(url, icon, out):
+    if not re.fullmatch(r"https://[^/\s]+(/\S*)?/", url):
+        sys.exit("release_files.py: the web clip's address must be https://HOST/…/ (got " + url + ")")
+    with open(icon, "rb") as picture:
+        icon_png = picture.read()
+    clip = {
+        "PayloadType": "com.apple.webClip.managed",
+        "PayloadVersion": 1,
+        "PayloadIdentifier": "locus.webclip." + str(uuid.uuid5(uuid.NAMESPACE_URL, url)),
+        "PayloadUUID": str(uuid.uuid5(uuid.NAMESPACE_URL, url + "#webclip")).upper(),
+        "PayloadDisplayName": "軌跡",
+        "Label": "軌跡",
+        "URL": url,
+        "Icon": icon_png,
+        "FullScreen": True,
+        "IsRemovable": True,
+        "Precomposed": True,
+    }
+    profile = {
+        "PayloadType": "Configuration",
+        "PayloadVersion": 1,
+        "PayloadIdentifier": "locus.profile." + str(uuid.uuid5(uuid.NAMESPACE_URL, url)),
+        "PayloadUUID": str(uuid.uuid5(uuid.NAMESPACE_URL, url + "#profile")).upper(),
+        "PayloadDisplayName": "軌跡（幾何の教材）",
+        "PayloadDescription": "ホーム画面に教材「軌跡」のアイコンを置きます。",
+        "PayloadRemovalDisallowed": False,
+        "PayloadContent": [clip],
+    }
+    with open(out, "wb") as file:
+        plistlib.dump(profile, file, fmt=plistlib.FMT_XML, sort_keys=True)
+
+
+def main(arguments):
+    commands = {"zip": (write_zip, 2), "guide": (write_guide, 2), "webclip": (write_webclip, 3)}
+    if not arguments or arguments[0] not in commands or len(arguments) - 1 != commands[arguments[0]][1]:
+        sys.exit(__doc__)
+    command, _ = commands[arguments[0]]
+    command(*arguments[1:])
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

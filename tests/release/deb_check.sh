@@ -1,0 +1,84 @@
+#!/bin/sh
+# Checks the Debian package that ./dev.sh release made, with dpkg-deb alone:
+#   tests/release/deb_check.sh DEB VERSION
+# its fields (name, version, architecture, section, the libraries it
+# depends on), the files a desktop install needs, in their places and
+# modes, owned by root, all with one time stamp, the man page and changelog
+# compressed, and a program without the path of the folder it was built in.
+# Status 0 when all hold, 1 when one does not, 77 (skipped) when DEB is not
+# there (no release was made).
+set -u
+if [ $# -ne 2 ]; then
+    echo "usage: deb_check.sh DEB VERSION" >&2
+    exit 2
+fi
+deb="$1"
+version="$2"
+if [ ! -f "$deb" ]; then
+    echo "deb_check: $deb is not there (./dev.sh release makes it); skipped"
+    exit 77
+fi
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# field NAME EXPECTED: the control field NAME is EXPECTED exactly.
+field() {
+    found="$(dpkg-deb -f "$deb" "$1")"
+    [ "$found" = "$2" ] || fail "the field $1 is \"$found\", not \"$2\""
+}
+field Package locus
+field Version "$version"
+field Architecture amd64
+field Section education
+depends="$(dpkg-deb -f "$deb" Depends)"
+for library in libc6 libsdl2-2.0-0 libpng16-16 libgif7 libstdc++6; do
+    case ", $depends," in
+        *", $library "* | *", $library,"*) ;;
+        *) fail "Depends names no $library: $depends" ;;
+    esac
+done
+
+listing="$(dpkg-deb -c "$deb")"
+# entry MODE PATH: PATH is in the package with MODE, owned by root.
+entry() {
+    echo "$listing" | grep -q "^$1 root/root .* \./$2\$" ||
+        fail "no $2 with $1 root/root in the package"
+}
+entry -rwxr-xr-x usr/bin/locus
+entry -rw-r--r-- usr/share/applications/locus.desktop
+entry -rw-r--r-- usr/share/man/man1/locus.1.gz
+entry -rw-r--r-- usr/share/doc/locus/copyright
+entry -rw-r--r-- usr/share/doc/locus/changelog.gz
+entry -rw-r--r-- usr/share/doc/locus/guide.ja.md
+for size in 16 24 32 48 64 128 256; do
+    entry -rw-r--r-- "usr/share/icons/hicolor/${size}x${size}/apps/locus.png"
+done
+others="$(echo "$listing" | grep -v ' root/root ')"
+[ -z "$others" ] || fail "entries not owned by root: $others"
+times="$(echo "$listing" | awk '{print $4, $5}' | sort -u | wc -l)"
+[ "$times" = 1 ] || fail "the entries have $times time stamps, not one"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+dpkg-deb -x "$deb" "$work"
+for compressed in usr/share/man/man1/locus.1.gz usr/share/doc/locus/changelog.gz; do
+    # gzip -n writes no time stamp: bytes 4 to 7 of the header are zero.
+    stamp="$(od -An -tx1 -j4 -N4 "$work/$compressed" | tr -d ' \n')"
+    [ "$stamp" = 00000000 ] || fail "$compressed carries a time stamp ($stamp)"
+done
+if grep -a -q -E '/[A-Za-z0-9_.-]+/(runtime|lesson|app)/[a-z_/]+\.(cpp|h)' "$work/usr/bin/locus"; then
+    fail "usr/bin/locus names a source file by its absolute path: $(grep -a -o -E \
+        '/[A-Za-z0-9_./-]+/(runtime|lesson|app)/[a-z_/]+\.(cpp|h)' "$work/usr/bin/locus" | head -n 1)"
+fi
+"$work/usr/bin/locus" --version | grep -q "^locus $version\$" ||
+    fail "usr/bin/locus --version does not say locus $version"
+
+if [ "$failures" -gt 0 ]; then
+    echo "deb_check: $failures failures in $deb"
+    exit 1
+fi
+echo "deb_check: $deb has its fields and files"

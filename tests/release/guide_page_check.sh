@@ -1,0 +1,56 @@
+#!/bin/sh
+# The guide as the Windows zip carries it: one page that a browser opens
+# from a file, with nothing to fetch.
+#   tests/release/guide_page_check.sh SOURCE_DIR WORK_DIR
+# makes the page from docs/guide.ja.md as the release does, checks that
+# every picture is inside it and that it names no other file or address to
+# load, and has Chromium load it from file:// and check its title, its
+# sections and that every picture decoded. Status 0 when all hold, 1 when
+# one does not, 77 (skipped) without Python's Markdown or Chromium.
+set -u
+source_dir="$1"
+work="$2"
+if ! /usr/bin/python3 -c 'import markdown' 2>/dev/null || ! command -v chromium >/dev/null 2>&1; then
+    echo "guide_page_check: needs python3-markdown and chromium; skipped"
+    exit 77
+fi
+rm -rf "$work"
+mkdir -p "$work"
+page="$work/guide.ja.html"
+export SOURCE_DATE_EPOCH=0
+/usr/bin/python3 "$source_dir/cmake/packaging/release_files.py" guide "$source_dir/docs/guide.ja.md" "$page" ||
+    exit 1
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pictures="$(grep -o '<img [^>]*>' "$page" | wc -l)"
+[ "$pictures" -gt 0 ] || fail "the page has no pictures"
+outside="$(grep -o -E '(src|href)="[^"#][^"]*"' "$page" | grep -v -E '^src="data:image/png;base64,' |
+    grep -v -E '^href="(https?:|[a-z.]+\.md")' || true)"
+[ -z "$outside" ] || fail "the page loads what it does not hold: $outside"
+
+# The page asks itself, once loaded, whether every picture decoded; Chromium
+# prints the document as it then is.
+cat >"$work/probe.js" <<'PROBE'
+window.addEventListener('load', () => {
+  const images = Array.from(document.images);
+  const decoded = images.filter((image) => image.complete && image.naturalWidth > 0).length;
+  document.body.setAttribute('data-pictures', decoded + '/' + images.length);
+});
+PROBE
+sed 's|</body>|<script src="probe.js"></script></body>|' "$page" >"$work/probed.html"
+dom="$(chromium --headless --no-sandbox --disable-gpu --allow-file-access-from-files \
+    --user-data-dir="$work/profile" --virtual-time-budget=5000 --dump-dom "file://$work/probed.html" \
+    2>"$work/chromium.log")"
+echo "$dom" | grep -q '<title>授業での使い方' || fail "Chromium shows no guide's title ($work/chromium.log)"
+echo "$dom" | grep -q 'id="1-入手と起動"' || fail "the page has no section 入手と起動"
+echo "$dom" | grep -q "data-pictures=\"$pictures/$pictures\"" ||
+    fail "not every picture decoded: $(echo "$dom" | grep -o 'data-pictures="[^"]*"') of $pictures"
+
+if [ "$failures" -gt 0 ]; then
+    exit 1
+fi
+echo "guide_page_check: the page opens from a file with its $pictures pictures"
