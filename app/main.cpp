@@ -43,8 +43,8 @@ int print(std::string const& text) {
 int run(std::span<char const* const> arguments) {
     auto const parsed = app::parse_options(arguments);
     if (!parsed.error.empty()) {
-        std::cerr << "locus: " << parsed.error << "\n\n"
-                  << app::usage_text(runtime::io::GifRecording::available());
+        // One line, which says what is wrong; --help lists the options.
+        std::cerr << "locus: " << parsed.error << '\n';
         return 2;
     }
     auto const& options = parsed.options;
