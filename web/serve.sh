@@ -1,9 +1,11 @@
 #!/bin/sh
 # Serves the built site as a static folder:
-#   web/serve.sh SITE_DIR [PORT] [--lan]
+#   web/serve.sh SITE_DIR [PORT] [--lan] [--seed N]
 # on http://127.0.0.1:PORT/ (8000 unless told), or with --lan on every
 # address of this machine, printing its network address and a QR code of it
-# for the pupils' devices to open. Ctrl+C stops it.
+# for the pupils' devices to open. With --seed N the printed address (and
+# its QR code) opens the lesson with ?seed=N, so that the whole class works
+# on one figure; the page shows its number. Ctrl+C stops it.
 #   web/serve.sh --check [PORT] [--lan]
 # only checks the port, as the first form does before it prints or serves
 # anything: a port that is not a number from 1 to 65535 is refused with
@@ -11,16 +13,36 @@
 # or it is below 1024 and this is not root) with status 1, each with one line.
 set -eu
 if [ $# -lt 1 ]; then
-    echo "usage: web/serve.sh SITE_DIR [PORT] [--lan], or web/serve.sh --check [PORT] [--lan]" >&2
+    echo "usage: web/serve.sh SITE_DIR [PORT] [--lan] [--seed N], or web/serve.sh --check [PORT] [--lan] [--seed N]" >&2
     exit 2
 fi
 site="$1"
 shift
 port=8000
 lan=""
-for argument in "$@"; do
+query=""
+while [ $# -gt 0 ]; do
+    argument="$1"
+    shift
     case "$argument" in
         --lan) lan=yes ;;
+        --seed)
+            # A whole number from 0 to 4294967295, as the program's --seed.
+            seed="${1:-}"
+            [ $# -gt 0 ] && shift
+            case "$seed" in
+                "" | *[!0-9]* | ???????????*)
+                    echo "web/serve.sh: --seed takes a whole number from 0 to 4294967295, not: $seed" >&2
+                    exit 2
+                    ;;
+            esac
+            seed="$(printf '%s' "$seed" | sed 's/^0*\([0-9]\)/\1/')"
+            if [ "$seed" -gt 4294967295 ]; then
+                echo "web/serve.sh: --seed takes a whole number from 0 to 4294967295, not: $seed" >&2
+                exit 2
+            fi
+            query="?seed=$seed"
+            ;;
         *[!0-9]* | "" | ??????*)
             echo "web/serve.sh: not a port: $argument" >&2
             exit 2
@@ -65,14 +87,14 @@ fi
 check_port
 
 if [ -z "$lan" ]; then
-    echo "The lesson is on http://127.0.0.1:$port/ (Ctrl+C stops)"
+    echo "The lesson is on http://127.0.0.1:$port/$query (Ctrl+C stops)"
     exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"
 fi
 
 # The first IPv4 address that is not this machine's own loopback.
 address="$(hostname -I 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+(\.[0-9]+){3}$' | grep -v '^127\.' | head -n 1 || true)"
 if [ -n "$address" ]; then
-    url="http://$address:$port/"
+    url="http://$address:$port/$query"
     echo "The lesson is on $url for every device on this network (Ctrl+C stops)."
     echo "Open that address, or scan this code with the tablet's camera:"
     if command -v qrencode >/dev/null 2>&1; then
@@ -83,6 +105,6 @@ if [ -n "$address" ]; then
     echo "Browsers keep the lesson for offline use only from https:// or 127.0.0.1;"
     echo "from this address it needs the network each time it is opened."
 else
-    echo "This machine has no network address; the lesson is on http://127.0.0.1:$port/ here only."
+    echo "This machine has no network address; the lesson is on http://127.0.0.1:$port/$query here only."
 fi
 exec python3 -m http.server --bind 0.0.0.0 --directory "$site" "$port"

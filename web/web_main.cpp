@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto const& options = parsed.options;
+    if (options.seed) {
+        runtime::web::show_figure_number(*options.seed);
+    }
 
     runtime::web::WebSettings settings;
     settings.caption = lesson::ProgramCaption;

@@ -39,6 +39,10 @@ def main():
             ([site, "0"], 2, "not a port: 0"),
             (["--check", "65536"], 2, "not a port: 65536"),
             (["--check", "1234567"], 2, "not a port: 1234567"),
+            (["--check", "--seed", "abc"], 2, "--seed takes a whole number"),
+            (["--check", "--seed", "4294967296"], 2, "--seed takes a whole number"),
+            (["--check", "--seed"], 2, "--seed takes a whole number"),
+            ([site, "--seed", "-1", "--lan"], 2, "--seed takes a whole number"),
         ]
         for arguments, status, words in cases:
             found_status, output = run(serve_sh, arguments)

@@ -361,7 +361,18 @@ test('the query sets the options: a bad one is named on the page, ?mute keeps th
   await page.waitForFunction(() => window.locusState && window.locusState().ended, null, { timeout: TimeoutMs });
   assert.match((await state(page)).startError, /invalid value for --seed: "abc"/);
   assert.match(await page.textContent('#locus-ended'), /invalid value for --seed/);
+  assert.equal(await page.isVisible('#locus-figure'), false, 'a bad seed shows no figure number');
   await context.close();
+
+  // The figure's number: shown in the toolbar, outside the picture, for a
+  // page opened with a seed; none without one.
+  const seeded = await openPage(`seed=${Seed}&speed=${Speed}`);
+  assert.equal(await seeded.isVisible('#locus-figure'), true, 'a seeded page shows its figure number');
+  assert.equal((await seeded.textContent('#locus-figure')).replace(/\s+/g, ' ').trim(), `図の番号 ${Seed}`);
+  await seeded.context().close();
+  const unseeded = await openPage(`speed=${Speed}`);
+  assert.equal(await unseeded.isVisible('#locus-figure'), false, 'a page without a seed shows no number');
+  await unseeded.context().close();
 
   const muted = await openPage(`seed=${Seed}&speed=${Speed}&mute`);
   // The key that ends the pause after the construction beeps.
@@ -792,9 +803,9 @@ async function freePort() {
   return port;
 }
 
-test('serve --lan listens on every address and prints the address with a QR code', async () => {
+test('serve --lan --seed listens on every address and prints the address of the seeded figure with a QR code', async () => {
   const port = await freePort();
-  const serving = spawn(path.join(sourceDir, 'web', 'serve.sh'), [siteDir, String(port), '--lan'],
+  const serving = spawn(path.join(sourceDir, 'web', 'serve.sh'), [siteDir, String(port), '--lan', '--seed', '007'],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let output = '';
   serving.stdout.on('data', (chunk) => { output += chunk; });
@@ -805,8 +816,10 @@ test('serve --lan listens on every address and prints the address with a QR code
       assert.ok(Date.now() < deadline && serving.exitCode === null, `the server does not listen:\n${output}`);
       await new Promise((resolve) => setImmediate(resolve));
     }
-    const printed = output.match(/http:\/\/(\d+\.\d+\.\d+\.\d+):(\d+)\//);
-    if (printed) {
+    const printed = output.match(/http:\/\/(\d+\.\d+\.\d+\.\d+):(\d+)\/(\S*)/);
+    assert.ok(printed, `no address printed:\n${output}`);
+    assert.equal(printed[3], '?seed=7', 'the address opens the class\'s figure');
+    if (!printed[1].startsWith('127.')) {
       assert.equal(Number(printed[2]), port);
       assert.notEqual(printed[1].split('.')[0], '127', 'the network address, not the loopback');
       assert.match(output, /[█▀▄]{7}/, 'a QR code follows the address');

@@ -67,6 +67,15 @@ EM_JS(void, locus_web_start_error, (char const* message), {
     LocusWeb.startError(UTF8ToString(message));
 });
 
+EM_JS(void, locus_web_figure_number, (double number), {
+    var label = document.getElementById('locus-figure');
+    var value = document.getElementById('locus-figure-number');
+    if (label && value) {
+        value.textContent = String(number);
+        label.hidden = false;
+    }
+});
+
 EM_JS(void, locus_web_trace, (char const* line), { LocusWeb.trace(UTF8ToString(line)); });
 
 // The browser's turns. Each resolves a promise, and Asyncify unwinds the
@@ -212,5 +221,7 @@ void report_start_error(std::string_view message) {
     std::string const text(message);
     locus_web_start_error(text.c_str());
 }
+
+void show_figure_number(std::uint32_t seed) { locus_web_figure_number(seed); }
 
 }  // namespace runtime::web

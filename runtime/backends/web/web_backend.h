@@ -111,4 +111,9 @@ private:
 // Tells the page that the lesson could not start, and why.
 void report_start_error(std::string_view message);
 
+// Shows the figure's number (the seed the page was opened with) in the
+// page's toolbar, outside the picture, so that a class working on one
+// figure can read it out and compare.
+void show_figure_number(std::uint32_t seed);
+
 }  // namespace runtime::web
