@@ -54,7 +54,10 @@ WEB_PACKAGES="emscripten"
 # Serving the web version to a class: Python's web server, and its address
 # printed as a QR code.
 WEB_SERVE_PACKAGES="python3 qrencode"
-WEB_TEST_PACKAGES="chromium $WEB_SERVE_PACKAGES"
+# The page is tested in three engines: Chromium, WebKitGTK (its WebDriver and
+# MiniBrowser, Safari's engine as on every iPad) and Firefox ESR; the WebKit
+# run takes an Xvfb display of its own.
+WEB_TEST_PACKAGES="chromium webkit2gtk-driver firefox-esr xvfb $WEB_SERVE_PACKAGES"
 # The Windows build: Debian's mingw-w64 cross compiler and stb_image_write;
 # its tests run it under Wine (wine64, and wine for its loader).
 WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libstb-dev"

@@ -1,0 +1,285 @@
+// The core of the web version's end-to-end test in a browser engine besides
+// Chromium: WebKitGTK (the engine of Safari and of every browser on an iPad)
+// or Firefox ESR. Each lesson is typed through a whole pass, the F1 pause and
+// the Back pause are taken in a demonstration's wait, the canvas is compared
+// with the headless native run's pictures at the same moments and the
+// screen with the native scaler's sharp fill at 1024x768 and 1366x768, and
+// the page is reloaded offline from its service worker's copy. A step that
+// the engine cannot take is named and skipped alone.
+//
+//   node web_e2e_engine.mjs ENGINE SITE_DIR LOCUS SCALER WORK_DIR [BROWSER]
+//
+// ENGINE is webkit or firefox; BROWSER the Firefox to start (firefox-esr on
+// the PATH by default). Exits with 77, which CTest counts as skipped, when
+// the site, the engine or its driver is missing.
+
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { test, before, after } from 'node:test';
+
+import { launchFirefox, launchWebKit, MiniBrowser } from './engines.mjs';
+import { crop, decodePng, differingPixels, serveFolder, story, writePng } from './harness.mjs';
+
+const [engine, siteDir, locus, scaler, workDir, browserPath = '/usr/bin/firefox-esr'] = process.argv.slice(2);
+const SkipStatus = 77;
+if (!['webkit', 'firefox'].includes(engine) || !siteDir || !locus || !scaler || !workDir) {
+  console.error('usage: node web_e2e_engine.mjs webkit|firefox SITE_DIR LOCUS SCALER WORK_DIR [BROWSER]');
+  process.exit(2);
+}
+if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
+  console.log(`skipped: no web build in ${siteDir} (./dev.sh web builds it)`);
+  process.exit(SkipStatus);
+}
+const missing = engine === 'webkit' ?
+  ['/usr/bin/WebKitWebDriver', MiniBrowser, '/usr/bin/Xvfb'].find((file) => !fs.existsSync(file)) :
+  [browserPath].find((file) => !fs.existsSync(file));
+if (missing) {
+  console.log(`skipped: ${missing} is not installed (./dev.sh installs the web test packages)`);
+  process.exit(SkipStatus);
+}
+if (engine === 'firefox') {
+  try {
+    await import('puppeteer-core');
+  } catch {
+    console.log(`skipped: puppeteer-core is not installed (npm ci --prefix ${path.dirname(process.argv[1])})`);
+    process.exit(SkipStatus);
+  }
+}
+
+const Seed = 5;
+const Speed = 10;
+const Width = 640;
+const Height = 430;
+const TimeoutMs = 60000;
+
+fs.rmSync(workDir, { recursive: true, force: true });
+fs.mkdirSync(workDir, { recursive: true });
+
+// The headless native run for the same seed and keys, its picture taken
+// when the program waits for the next key.
+function nativeRun(name, keys) {
+  const shot = path.join(workDir, `${name}.expected.png`);
+  const trace = path.join(workDir, `${name}.expected.jsonl`);
+  execFileSync(locus, ['--headless', '--seed', String(Seed), '--keys', `${keys}{shot ${shot}}`, '--trace', trace]);
+  return {
+    picture: fs.existsSync(shot) ? decodePng(shot) : null,
+    trace: fs.readFileSync(trace, 'utf8').split('\n').filter(Boolean),
+  };
+}
+
+function nativeArea(picture, width, height, fit) {
+  const rgb = execFileSync(scaler, [String(width), String(height), fit], {
+    input: picture.rgb, maxBuffer: width * height * 3 + 1024,
+  });
+  return { width, height, rgb };
+}
+
+let browser;
+let server;
+
+before(async () => {
+  server = await serveFolder(siteDir);
+  browser = engine === 'webkit' ? await launchWebKit() : await launchFirefox(browserPath, workDir);
+  console.log(`engine: ${browser.version}`);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Until the program waits for a key with nothing left to read and its
+// picture shown, looked at once a frame in the page.
+function waitReady(page, condition = 'ready') {
+  return page.evaluate(([what, timeoutMs]) => new Promise((resolve, reject) => {
+    const start = performance.now();
+    const check = () => {
+      if (window.locusState && window.locusState()[what]) {
+        resolve(true);
+      } else if (performance.now() - start > timeoutMs) {
+        reject(new Error(`the page is not ${what}`));
+      } else {
+        requestAnimationFrame(check);
+      }
+    };
+    check();
+  }), [condition, TimeoutMs]);
+}
+
+function state(page) {
+  return page.evaluate(() => window.locusState());
+}
+
+async function openPage(query, width = 1280, height = 720, origin = server.origin) {
+  const page = await browser.newPage();
+  await page.resize(width, height);
+  await page.goto(`${origin}/?${query}`);
+  await waitReady(page);
+  return page;
+}
+
+async function typeKeys(page, keys) {
+  for (const key of keys) {
+    await waitReady(page);
+    await page.press(key);
+  }
+  await waitReady(page);
+}
+
+async function canvasPicture(page) {
+  const base64 = await page.evaluate(([width, height]) => {
+    const canvas = document.getElementById('locus-screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    let text = '';
+    for (let i = 0; i < rgba.length; i += 4) {
+      text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+    }
+    return btoa(text);
+  }, [Width, Height]);
+  return { width: Width, height: Height, rgb: Buffer.from(base64, 'base64') };
+}
+
+async function expectNative(page, name, keys) {
+  const expected = nativeRun(name, keys);
+  const actual = await canvasPicture(page);
+  const differing = differingPixels(actual, expected.picture);
+  if (differing !== 0) writePng(path.join(workDir, `${name}.actual.png`), actual);
+  assert.equal(differing, 0, `${name}: ${differing} pixels differ from the native picture (see ${workDir})`);
+  const native = story(expected.trace);
+  if (native.at(-1) === JSON.stringify({ event: 'end', reason: 'script' })) native.pop();
+  assert.deepEqual(story((await state(page)).trace), native, `${name}: the events differ from the native run's`);
+  return expected;
+}
+
+// The stage in real pixels of the screen against the native scaler's fill
+// of the same area.
+async function expectNativeStage(page, name, expected) {
+  const { view } = await state(page);
+  const stage = await page.evaluate(() => {
+    const box = document.getElementById('locus-stage').getBoundingClientRect();
+    return { left: box.left, top: box.top };
+  });
+  const file = path.join(workDir, `${name}.screen.png`);
+  fs.writeFileSync(file, await page.screenshot());
+  const screen = decodePng(file);
+  const left = Math.ceil(stage.left * view.ratio - 1e-6);
+  const top = Math.ceil(stage.top * view.ratio - 1e-6);
+  const actual = crop(screen, left, top, view.areaWidthPx, view.areaHeightPx);
+  const reference = nativeArea(expected.picture, view.areaWidthPx, view.areaHeightPx, 'sharp');
+  const differing = differingPixels(actual, reference);
+  if (differing !== 0) {
+    writePng(path.join(workDir, `${name}.stage.actual.png`), actual);
+    writePng(path.join(workDir, `${name}.stage.expected.png`), reference);
+  }
+  assert.equal(differing, 0,
+    `${name}: ${differing} real pixels of the ${view.areaWidthPx}x${view.areaHeightPx} stage differ from the native scaler's`);
+  return view;
+}
+
+async function expectNoFault(page) {
+  const current = await state(page);
+  assert.equal(current.fatal ?? null, null, 'no fatal error on the page');
+  assert.deepEqual(page.errors, []);
+}
+
+test('the two-point lesson typed: a slip corrected, the F1 pause in a demonstration step, back to the menu', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
+  await expectNative(page, 'menu', '');
+  await typeKeys(page, ['x', '1']);
+  await expectNative(page, 'two-point-figure', 'x1');
+  let keys = 'x19{BS}8{Enter}';
+  await typeKeys(page, ['9', 'Backspace', '8', 'Enter']);
+  await expectNative(page, 'two-point-distance', keys);
+
+  await typeKeys(page, ['Enter', '0']);
+  await page.evaluate(() => window.locusTest.waitAfterNextKey(1.1));
+  await page.press('Enter', 'F1');
+  await waitReady(page);
+  keys += '{Enter}0{Enter}{wait 1.1}{F1}';
+  const paused = await expectNative(page, 'two-point-paused', keys);
+  assert.ok(paused.trace.some((line) => line.includes('"event":"pause"')), 'the native run pauses');
+
+  keys += '{Enter}';
+  await typeKeys(page, ['Enter']);
+  await expectNative(page, 'two-point-end-prompt', keys);
+  keys += '9';
+  await typeKeys(page, ['9']);
+  await expectNative(page, 'two-point-back-to-menu', keys);
+  await expectNoFault(page);
+  await page.close();
+});
+
+test('the two-line lesson typed: a distance, the whole demonstration, the end', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
+  await typeKeys(page, ['2']);
+  await expectNative(page, 'two-line-figure', '2');
+  await typeKeys(page, ['5', 'Enter']);
+  await expectNative(page, 'two-line-distance', '25{Enter}');
+  await typeKeys(page, ['Enter', '0', 'Enter']);
+  await expectNative(page, 'two-line-end-prompt', '25{Enter}{Enter}0{Enter}');
+  await page.press('1');
+  await waitReady(page, 'ended');
+  const native = story(nativeRun('two-line-ended', '25{Enter}{Enter}0{Enter}1').trace);
+  assert.deepEqual(story((await state(page)).trace), native, 'two-line-ended: the events differ from the native run\'s');
+  assert.equal((await state(page)).status, 0);
+  await expectNoFault(page);
+  await page.close();
+});
+
+test('Back pauses the two-line demonstration as F1 does, and a key goes on', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
+  await typeKeys(page, ['2', '5', 'Enter', 'Enter', '0']);
+  await page.evaluate(() => window.locusTest.waitAfterNextKey(1.1));
+  await page.press('Enter');
+  await page.evaluate(() => window.history.back());
+  await waitReady(page);
+  const keys = '25{Enter}{Enter}0{Enter}{wait 1.1}{F1}';
+  const paused = await expectNative(page, 'back-paused', keys);
+  assert.ok(paused.trace.at(-2).includes('"event":"pause"'), 'the native run pauses the demonstration');
+  await typeKeys(page, ['5']);
+  await expectNative(page, 'back-resumed', `${keys}5`);
+  await expectNoFault(page);
+  await page.close();
+});
+
+test('the picture fills the stage sharp at 1024x768 and 1366x768', async () => {
+  const native = nativeRun('fill-menu', '');
+  for (const [width, height] of [[1024, 768], [1366, 768]]) {
+    const page = await openPage(`seed=${Seed}`, width, height);
+    const view = await expectNativeStage(page, `fill-${width}x${height}`, native);
+    assert.ok(view.widthPx === view.areaWidthPx || view.heightPx === view.areaHeightPx,
+      `fill-${width}x${height}: the picture fills the stage one way: ${JSON.stringify(view)}`);
+    await expectNoFault(page);
+    await page.close();
+  }
+});
+
+test('after the first visit the page reloads offline from its own copy', async () => {
+  const folder = path.join(workDir, 'offline-site');
+  fs.cpSync(siteDir, folder, { recursive: true });
+  const site = await serveFolder(folder);
+  try {
+    const page = await openPage(`seed=${Seed}&trace`, 1024, 768, site.origin);
+    const version = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8').match(/var Version = '([0-9a-f]+)'/)[1];
+    await page.evaluate((name) => navigator.serviceWorker.ready.then(async () => {
+      while (!(await caches.keys()).includes(name)) {
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+      return true;
+    }), `locus-${version}`);
+    site.down = true;
+    const requestsBefore = site.requests;
+    await page.reload();
+    await waitReady(page);
+    await expectNative(page, 'offline-menu', '');
+    await typeKeys(page, ['1']);
+    await expectNative(page, 'offline-two-point', '1');
+    assert.equal(site.requests, requestsBefore, 'nothing reached the server');
+    await expectNoFault(page);
+    await page.close();
+  } finally {
+    await site.close();
+  }
+});
