@@ -4,8 +4,9 @@
 // through WebDriver BiDi (puppeteer-core). A page offers goto, reload,
 // evaluate (a function and one argument, run in the page; a promise it
 // returns is awaited), press (keys by their names: 'x', 'Enter', 'F1'),
-// screenshot (a PNG of the viewport in real pixels), resize (the viewport in
-// CSS pixels) and close.
+// click (the element of a CSS selector, as a person's click), screenshot (a
+// PNG of the viewport in real pixels), resize (the viewport in CSS pixels),
+// pageErrors (the errors that reached the page's top level) and close.
 
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
@@ -85,15 +86,37 @@ class WebDriverSession {
   }
 }
 
+// WebDriver tells nothing of a page's errors: a listener is put in after
+// each load, which sees those from then on.
+function listenForErrors() {
+  window.locusPageErrors = [];
+  window.addEventListener('error', (event) => window.locusPageErrors.push(event.message));
+  window.addEventListener('unhandledrejection', (event) => window.locusPageErrors.push(String(event.reason)));
+}
+
 class WebKitPage {
   constructor(session) {
     this.session = session;
-    this.errors = [];
   }
 
-  goto(url) { return this.session.command('POST', '/url', { url }); }
+  async goto(url) {
+    await this.session.command('POST', '/url', { url });
+    await this.evaluate(listenForErrors);
+  }
 
-  reload() { return this.session.command('POST', '/refresh', {}); }
+  async reload() {
+    await this.session.command('POST', '/refresh', {});
+    await this.evaluate(listenForErrors);
+  }
+
+  pageErrors() { return this.evaluate(() => window.locusPageErrors ?? []); }
+
+  async click(selector) {
+    const found = await this.session.command('POST', '/element', { using: 'css selector', value: selector });
+    const id = found['element-6066-11e4-a52e-4f735466cecf'];
+    if (!id) throw new Error(`no element ${selector}: ${JSON.stringify(found)}`);
+    await this.session.command('POST', `/element/${id}/click`, {});
+  }
 
   async evaluate(fn, argument = null) {
     const script = `const done = arguments[arguments.length - 1];
@@ -179,6 +202,10 @@ class FirefoxPage {
   goto(url) { return this.page.goto(url); }
 
   reload() { return this.page.reload(); }
+
+  pageErrors() { return this.errors; }
+
+  click(selector) { return this.page.click(selector); }
 
   evaluate(fn, argument = null) { return this.page.evaluate(fn, argument); }
 

@@ -711,8 +711,10 @@ async function firstVisit(context, site, folder) {
   const session = await context.newCDPSession(page);
   const manifest = await session.send('Page.getAppManifest');
   assert.deepEqual(manifest.errors, []);
-  const { name, display, icons } = JSON.parse(manifest.data);
-  assert.deepEqual([name, display, icons.map((icon) => icon.sizes)], ['軌跡', 'standalone', ['192x192', '512x512']]);
+  const { name, display, orientation, icons } = JSON.parse(manifest.data);
+  assert.deepEqual([name, display, orientation], ['軌跡', 'standalone', 'any'], 'held either way');
+  assert.deepEqual(icons.map((icon) => [icon.sizes, icon.purpose ?? 'any']),
+    [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']]);
   assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
   assert.deepEqual(page.errors, []);
 }

@@ -181,7 +181,7 @@ async function expectNativeStage(page, name, expected) {
 async function expectNoFault(page) {
   const current = await state(page);
   assert.equal(current.fatal ?? null, null, 'no fatal error on the page');
-  assert.deepEqual(page.errors, []);
+  assert.deepEqual(await page.pageErrors(), []);
 }
 
 test('the two-point lesson typed: a slip corrected, the F1 pause in a demonstration step, back to the menu', async () => {
@@ -282,4 +282,85 @@ test('after the first visit the page reloads offline from its own copy', async (
   } finally {
     await site.close();
   }
+});
+
+// What an iPad takes from the page when it is added to the Home Screen, as
+// far as this engine shows it.
+test('a tablet finds its icons, its web-app tags, both orientations and a keypad without a callout', async () => {
+  const page = await openPage(`seed=${Seed}`, 1024, 768);
+  const found = await page.evaluate(async () => {
+    const meta = (name) => document.querySelector(`meta[name="${name}"]`)?.content ?? null;
+    const size = (src) => new Promise((resolve) => {
+      const image = new Image();
+      image.onload = () => resolve(`${image.naturalWidth}x${image.naturalHeight}`);
+      image.onerror = () => resolve('missing');
+      image.src = src;
+    });
+    const touchIcon = document.querySelector('link[rel="apple-touch-icon"]');
+    const manifest = await (await fetch(document.querySelector('link[rel="manifest"]').href)).json();
+    const maskable = manifest.icons.find((icon) => icon.purpose === 'maskable');
+    return {
+      touchIcon: [touchIcon.sizes.value, await size(touchIcon.href)],
+      meta: ['mobile-web-app-capable', 'apple-mobile-web-app-capable', 'apple-mobile-web-app-title',
+        'apple-mobile-web-app-status-bar-style'].map(meta),
+      viewport: meta('viewport'),
+      orientation: manifest.orientation,
+      maskable: maskable && [maskable.sizes, await size(new URL(maskable.src, document.baseURI).href)],
+      safeArea: CSS.supports('padding-top', 'env(safe-area-inset-top, 0px)'),
+      callout: CSS.supports('-webkit-touch-callout', 'none') ?
+        getComputedStyle(document.querySelector('#locus-keypad button')).webkitTouchCallout : null,
+    };
+  });
+  assert.deepEqual(found.touchIcon, ['180x180', '180x180'], 'the apple-touch-icon is 180x180');
+  assert.deepEqual(found.meta, ['yes', 'yes', '軌跡', 'black'], 'the page opens without the browser\'s bars');
+  assert.match(found.viewport, /viewport-fit=cover/);
+  assert.equal(found.orientation, 'any');
+  assert.deepEqual(found.maskable, ['512x512', '512x512']);
+  assert.ok(found.safeArea, 'the engine knows the safe-area insets');
+  if (found.callout === null) {
+    console.log(`skipped in ${engine}: the keypad's long-press callout (no -webkit-touch-callout here)`);
+  } else {
+    assert.equal(found.callout, 'none', 'no callout on a long press of the keypad');
+  }
+  await page.close();
+});
+
+// Safari on an iPad before iPadOS 16.4 has only the prefixed full-screen
+// calls: with the standard ones hidden, the page's button still takes the
+// stage to full screen, and the program fills it.
+test('with only the webkit-prefixed full-screen calls the page still goes full screen', async () => {
+  const page = await openPage(`seed=${Seed}`, 1024, 768);
+  const prefixed = await page.evaluate(() => {
+    if (!('webkitRequestFullscreen' in Element.prototype)) return false;
+    for (const [owner, name] of [[Element.prototype, 'requestFullscreen'], [Document.prototype, 'exitFullscreen']]) {
+      Object.defineProperty(owner, name, { value: undefined, configurable: true });
+    }
+    Object.defineProperty(Document.prototype, 'fullscreenElement', { get: () => null, configurable: true });
+    return true;
+  });
+  if (!prefixed) {
+    console.log(`skipped in ${engine}: the prefixed full screen (no webkitRequestFullscreen here)`);
+    await page.close();
+    return;
+  }
+  await page.click('#locus-fullscreen');
+  await waitReady(page, 'fullscreen');
+  // The stage is all the browser shows (under Xvfb, with no window manager,
+  // the browser's window: its bars go, it does not grow to the screen).
+  await page.evaluate(() => new Promise((resolve) => {
+    const check = () => {
+      const { view } = window.locusState();
+      if (view.areaWidthPx === window.innerWidth && view.areaHeightPx === window.innerHeight) resolve(true);
+      else requestAnimationFrame(check);
+    };
+    check();
+  }));
+  assert.equal(await page.evaluate(() => document.webkitFullscreenElement.id), 'locus-stage');
+  await page.evaluate(() => window.LocusWeb.toggleFullscreen());
+  await page.evaluate(() => new Promise((resolve) => {
+    const check = () => (window.locusState().fullscreen ? requestAnimationFrame(check) : resolve(true));
+    check();
+  }));
+  assert.deepEqual(await page.pageErrors(), []);
+  await page.close();
 });
