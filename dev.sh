@@ -50,7 +50,8 @@ BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfree
 SUITE_PACKAGES="googletest libgtest-dev"
 TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev"
 BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
-WEB_PACKAGES="emscripten"
+# The web build writes a brotli copy of each text file and of the program.
+WEB_PACKAGES="emscripten brotli"
 # Serving the web version to a class: Python's web server, and its address
 # printed as a QR code.
 WEB_SERVE_PACKAGES="python3 qrencode"

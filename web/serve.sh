@@ -1,5 +1,6 @@
 #!/bin/sh
-# Serves the built site as a static folder:
+# Serves the built site as a static folder, each file compressed where the
+# build wrote a .br or .gz copy and the browser takes it (serve_site.py):
 #   web/serve.sh SITE_DIR [PORT] [--lan]
 # on http://127.0.0.1:PORT/ (8000 unless told), or with --lan on every
 # address of this machine, printing its network address and a QR code of it
@@ -35,6 +36,7 @@ for argument in "$@"; do
     esac
 done
 if [ -n "$lan" ]; then bind=0.0.0.0; else bind=127.0.0.1; fi
+here="$(cd "$(dirname "$0")" && pwd)"
 
 # Whether the server can listen on the port, asked of the system as the
 # server asks it (with SO_REUSEADDR, which Python's server sets): a port in
@@ -66,7 +68,7 @@ check_port
 
 if [ -z "$lan" ]; then
     echo "The lesson is on http://127.0.0.1:$port/ (Ctrl+C stops)"
-    exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"
+    exec python3 "$here/serve_site.py" --bind 127.0.0.1 --directory "$site" "$port"
 fi
 
 # The first IPv4 address that is not this machine's own loopback.
@@ -85,4 +87,4 @@ if [ -n "$address" ]; then
 else
     echo "This machine has no network address; the lesson is on http://127.0.0.1:$port/ here only."
 fi
-exec python3 -m http.server --bind 0.0.0.0 --directory "$site" "$port"
+exec python3 "$here/serve_site.py" --bind 0.0.0.0 --directory "$site" "$port"

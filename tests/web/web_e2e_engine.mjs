@@ -14,13 +14,16 @@
 // the site, the engine or its driver is missing.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import net from 'node:net';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test, before, after } from 'node:test';
 
-import { launchFirefox, launchWebKit, MiniBrowser } from './engines.mjs';
-import { crop, decodePng, differingPixels, serveFolder, story, writePng } from './harness.mjs';
+import { fileURLToPath } from 'node:url';
+
+import { freePort, launchFirefox, launchWebKit, MiniBrowser } from './engines.mjs';
+import { crop, decodePng, differingPixels, fetchedTwice, serveFolder, story, writePng } from './harness.mjs';
 
 const [engine, siteDir, locus, scaler, workDir, browserPath = '/usr/bin/firefox-esr'] = process.argv.slice(2);
 const SkipStatus = 77;
@@ -256,7 +259,21 @@ test('the picture fills the stage sharp at 1024x768 and 1366x768', async () => {
   }
 });
 
-test('after the first visit the page reloads offline from its own copy', async () => {
+// Whether the browser keeps what it fetched: a file that is not of the site
+// (so the service worker passes it on), asked for twice from the browser's
+// cache, reaches the server once. (WebKit's automation session keeps
+// nothing.)
+async function keepsHttpCache(page, site, folder) {
+  const url = 'cache-probe.txt';
+  fs.writeFileSync(path.join(folder, url), 'probe\n');
+  const before = site.urls.get(`/${url}`) ?? 0;
+  await page.evaluate((probe) => fetch(probe, { cache: 'force-cache' }).then((response) => response.arrayBuffer())
+    .then(() => fetch(probe, { cache: 'force-cache' })).then((response) => response.arrayBuffer()).then(() => true),
+  url);
+  return (site.urls.get(`/${url}`) ?? 0) - before === 1;
+}
+
+test('the first visit fetches each file once and keeps it: the page reloads offline from that copy', async () => {
   const folder = path.join(workDir, 'offline-site');
   fs.cpSync(siteDir, folder, { recursive: true });
   const site = await serveFolder(folder);
@@ -269,6 +286,12 @@ test('after the first visit the page reloads offline from its own copy', async (
       }
       return true;
     }), `locus-${version}`);
+    if (await keepsHttpCache(page, site, folder)) {
+      assert.deepEqual(fetchedTwice(site), [], 'the offline copy is made from what the page fetched');
+      assert.equal(site.urls.get('/locus.wasm'), 1);
+    } else {
+      console.log(`skipped in ${engine}: each file fetched once (no HTTP cache in this engine's automation session)`);
+    }
     site.down = true;
     const requestsBefore = site.requests;
     await page.reload();
@@ -363,4 +386,42 @@ test('with only the webkit-prefixed full-screen calls the page still goes full s
   }));
   assert.deepEqual(await page.pageErrors(), []);
   await page.close();
+});
+
+// Until something listens on the port of 127.0.0.1.
+async function listening(port, serving) {
+  const deadline = Date.now() + TimeoutMs;
+  for (;;) {
+    const open = await new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => {
+        socket.destroy();
+        resolve(true);
+      });
+      socket.on('error', () => resolve(false));
+    });
+    if (open) return;
+    assert.ok(Date.now() < deadline && serving.exitCode === null, 'web/serve.sh does not listen');
+  }
+}
+
+test('served by web/serve.sh the site comes compressed, and the page runs as from any server', async () => {
+  const serveScript = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/serve.sh');
+  const port = await freePort();
+  const serving = spawn(serveScript, [siteDir, String(port)], { stdio: 'ignore' });
+  try {
+    await listening(port, serving);
+    const page = await openPage(`seed=${Seed}&trace`, 1024, 768, `http://127.0.0.1:${port}`);
+    await expectNative(page, 'served-menu', '');
+    const sizes = await page.evaluate(() => performance.getEntriesByType('resource')
+      .filter((entry) => /\/locus\.(js|wasm)$/.test(entry.name))
+      .map((entry) => [entry.name.replace(/.*\//, ''), entry.encodedBodySize, entry.decodedBodySize]));
+    assert.equal(sizes.length, 2, `both parts of the program loaded: ${JSON.stringify(sizes)}`);
+    for (const [name, encoded, decoded] of sizes) {
+      assert.ok(encoded > 0 && encoded < decoded / 2, `${name} came compressed: ${encoded} of ${decoded} bytes`);
+    }
+    await expectNoFault(page);
+    await page.close();
+  } finally {
+    serving.kill();
+  }
 });
