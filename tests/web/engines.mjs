@@ -3,7 +3,8 @@
 // WebDriver over plain HTTP) on an Xvfb display of its own, and Firefox ESR
 // through WebDriver BiDi (puppeteer-core). A page offers goto, reload,
 // evaluate (a function and one argument, run in the page; a promise it
-// returns is awaited), press (keys by their names: 'x', 'Enter', 'F1'),
+// returns is awaited), waitFor (until a function run in the page returns
+// something true), press (keys by their names: 'x', 'Enter', 'F1'),
 // click (the element of a CSS selector, as a person's click), screenshot (a
 // PNG of the viewport in real pixels), resize (the viewport in CSS pixels),
 // pageErrors (the errors that reached the page's top level) and close.
@@ -128,6 +129,18 @@ class WebKitPage {
     return result.value;
   }
 
+  // Until the function, run in the page, returns something true. Each look
+  // is a script of its own that ends at once: an asynchronous script that
+  // spans the page's handling of a key (which pushes a history entry) loses
+  // its result in WebKit, and the driver then ends the session.
+  async waitFor(fn, argument = null, timeoutMs = 60000) {
+    const script = `return Boolean((${fn})(arguments[0]));`;
+    const deadline = Date.now() + timeoutMs;
+    while (!(await this.session.command('POST', '/execute/sync', { script, args: [argument] }))) {
+      if (Date.now() > deadline) throw new Error(`timed out waiting in the page for ${fn}`);
+    }
+  }
+
   press(...keys) { return this.session.command('POST', '/actions', { actions: keyActions(keys) }); }
 
   async screenshot() {
@@ -135,14 +148,34 @@ class WebKitPage {
   }
 
   // The window is sized so that its viewport is width x height: the
-  // browser's own bars take what the first try shows is missing.
+  // browser's own bars take what a first try shows is missing, and that is
+  // remembered. The X server resizes the window after the driver's answer,
+  // so the viewport is read once the window has its new size and the
+  // viewport has stayed the same for a few frames.
   async resize(width, height) {
-    let rect = { width, height };
-    for (let attempt = 0; attempt < 3; attempt++) {
-      await this.session.command('POST', '/window/rect', rect);
-      const inner = await this.evaluate(() => [window.innerWidth, window.innerHeight]);
+    for (let attempt = 0; attempt < 4; attempt++) {
+      const bars = this.bars ?? { width: 0, height: 0 };
+      const set = await this.session.command('POST', '/window/rect',
+        { width: width + bars.width, height: height + bars.height });
+      const inner = await this.evaluate(([outerWidth, outerHeight]) => new Promise((resolve) => {
+        let frames = 0;
+        let last = '';
+        let steady = 0;
+        const check = () => {
+          const now = `${window.innerWidth}x${window.innerHeight}`;
+          steady = now === last ? steady + 1 : 0;
+          last = now;
+          const sized = window.outerWidth === outerWidth && window.outerHeight === outerHeight;
+          if ((sized && steady >= 3) || ++frames > 180) {
+            resolve([window.innerWidth, window.innerHeight]);
+          } else {
+            requestAnimationFrame(check);
+          }
+        };
+        check();
+      }), [set.width, set.height]);
+      this.bars = { width: set.width - inner[0], height: set.height - inner[1] };
       if (inner[0] === width && inner[1] === height) return;
-      rect = { width: rect.width + width - inner[0], height: rect.height + height - inner[1] };
     }
     throw new Error(`the viewport is not ${width}x${height}`);
   }
@@ -150,12 +183,31 @@ class WebKitPage {
   async close() {}
 }
 
+// A home folder of the run's own for the browser: its data stays apart
+// from other runs', and its sound goes to ALSA's null device. A machine
+// without a sound card (a CI runner) otherwise leaves WebKit's web process
+// to fail opening one at every page's first key, and now and then it
+// crashes or hangs there.
+function browserHome(workDir) {
+  const home = `${workDir}/home`;
+  fs.mkdirSync(home, { recursive: true });
+  fs.writeFileSync(`${home}/.asoundrc`, 'pcm.!default { type null }\nctl.!default { type null }\n');
+  return home;
+}
+
 // WebKitGTK's MiniBrowser, one session for the whole run.
-export async function launchWebKit() {
+export async function launchWebKit(workDir) {
   const xvfb = await startXvfb();
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`],
-    { stdio: ['ignore', 'ignore', 'pipe'], env: { ...withUtf8Locale(), DISPLAY: xvfb.display } });
+  // Without compositing: WebKitGTK 2.50's web process, compositing on Xvfb
+  // (no GPU), now and then stops on one of its own assertions; the pictures
+  // are the same either way.
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env: {
+      ...withUtf8Locale(), DISPLAY: xvfb.display, HOME: browserHome(workDir), WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    },
+  });
   let log = '';
   driver.stderr.on('data', (chunk) => { log += chunk; });
   const base = `http://127.0.0.1:${port}`;
@@ -208,6 +260,10 @@ class FirefoxPage {
   click(selector) { return this.page.click(selector); }
 
   evaluate(fn, argument = null) { return this.page.evaluate(fn, argument); }
+
+  async waitFor(fn, argument = null, timeoutMs = 60000) {
+    await this.page.waitForFunction(fn, { polling: 'raf', timeout: timeoutMs }, argument);
+  }
 
   async press(...keys) {
     for (const key of keys) await this.page.keyboard.press(key);

@@ -84,7 +84,7 @@ let server;
 
 before(async () => {
   server = await serveFolder(siteDir);
-  browser = engine === 'webkit' ? await launchWebKit() : await launchFirefox(browserPath, workDir);
+  browser = engine === 'webkit' ? await launchWebKit(workDir) : await launchFirefox(browserPath, workDir);
   console.log(`engine: ${browser.version}`);
 });
 
@@ -94,21 +94,9 @@ after(async () => {
 });
 
 // Until the program waits for a key with nothing left to read and its
-// picture shown, looked at once a frame in the page.
+// picture shown.
 function waitReady(page, condition = 'ready') {
-  return page.evaluate(([what, timeoutMs]) => new Promise((resolve, reject) => {
-    const start = performance.now();
-    const check = () => {
-      if (window.locusState && window.locusState()[what]) {
-        resolve(true);
-      } else if (performance.now() - start > timeoutMs) {
-        reject(new Error(`the page is not ${what}`));
-      } else {
-        requestAnimationFrame(check);
-      }
-    };
-    check();
-  }), [condition, TimeoutMs]);
+  return page.waitFor((what) => window.locusState && window.locusState()[what], condition, TimeoutMs);
 }
 
 function state(page) {
