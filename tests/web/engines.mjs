@@ -5,7 +5,8 @@
 // evaluate (a function and one argument, run in the page; a promise it
 // returns is awaited), waitFor (until a function run in the page returns
 // something true), press (keys by their names: 'x', 'Enter', 'F1'),
-// click (the element of a CSS selector, as a person's click), screenshot (a
+// click (the element of a CSS selector, as a person's click), tap (a finger
+// on a point of the viewport, where the engine can send one), screenshot (a
 // PNG of the viewport in real pixels), resize (the viewport in CSS pixels),
 // pageErrors (the errors that reached the page's top level) and close.
 
@@ -111,6 +112,17 @@ class WebKitPage {
   }
 
   pageErrors() { return this.evaluate(() => window.locusPageErrors ?? []); }
+
+  // A finger on the point of the viewport, through W3C touch pointer actions.
+  tap(x, y) {
+    return this.session.command('POST', '/actions', {
+      actions: [{
+        type: 'pointer', id: 'finger', parameters: { pointerType: 'touch' }, actions: [
+          { type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+          { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
+      }],
+    });
+  }
 
   async click(selector) {
     const found = await this.session.command('POST', '/element', { using: 'css selector', value: selector });
@@ -256,6 +268,8 @@ class FirefoxPage {
   reload() { return this.page.reload(); }
 
   pageErrors() { return this.errors; }
+
+  tap(x, y) { return this.page.touchscreen.tap(x, y); }
 
   click(selector) { return this.page.click(selector); }
 

@@ -413,3 +413,39 @@ test('served by web/serve.sh the site comes compressed, and the page runs as fro
     serving.kill();
   }
 });
+
+// Keys tapped on the keypad (shown with its button: these engines have no
+// touch screen), each when the program waits for it.
+async function tapKeys(page, keys) {
+  const centres = await page.evaluate(() => Object.fromEntries(
+    Array.from(document.querySelectorAll('#locus-keypad [data-key]'), (button) => {
+      const box = button.getBoundingClientRect();
+      return [button.dataset.key, [box.left + box.width / 2, box.top + box.height / 2]];
+    })));
+  for (const key of keys) {
+    await waitReady(page);
+    await page.tap(...centres[key]);
+  }
+  await waitReady(page);
+}
+
+test('the two-point lesson tapped on the keypad to its distance', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`, 1024, 768);
+  if (await page.evaluate(() => document.getElementById('locus-keypad').hidden)) {
+    await page.click('#locus-keypad-toggle');
+  }
+  await waitReady(page);
+  try {
+    await tapKeys(page, ['1']);
+  } catch (error) {
+    if (!/WebDriver|touch|not supported|unsupported/i.test(String(error))) throw error;
+    console.log(`skipped in ${engine}: the keypad tapped (no touch input here: ${error.message})`);
+    await page.close();
+    return;
+  }
+  await expectNative(page, 'tapped-figure', '1');
+  await tapKeys(page, ['9', 'Backspace', '8', 'Enter']);
+  await expectNative(page, 'tapped-distance', '19{BS}8{Enter}');
+  await expectNoFault(page);
+  await page.close();
+});
