@@ -55,11 +55,15 @@ BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfree
 SUITE_PACKAGES="googletest libgtest-dev"
 TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev python3-markdown"
 BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
-WEB_PACKAGES="emscripten"
+# The web build writes a brotli copy of each text file and of the program.
+WEB_PACKAGES="emscripten brotli"
 # Serving the web version to a class: Python's web server, and its address
 # printed as a QR code.
 WEB_SERVE_PACKAGES="python3 qrencode"
-WEB_TEST_PACKAGES="chromium $WEB_SERVE_PACKAGES"
+# The page is tested in three engines: Chromium, WebKitGTK (its WebDriver and
+# MiniBrowser, Safari's engine as on every iPad) and Firefox ESR; the WebKit
+# run takes an Xvfb display of its own.
+WEB_TEST_PACKAGES="chromium webkit2gtk-driver firefox-esr xvfb $WEB_SERVE_PACKAGES"
 # The Windows build: Debian's mingw-w64 cross compiler and stb_image_write;
 # its tests run it under Wine (wine64, and wine for its loader).
 WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libstb-dev"

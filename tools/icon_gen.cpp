@@ -3,6 +3,12 @@
 // sizes:
 //   icon_gen OUTPUT_DIR SIZE...       writes OUTPUT_DIR/SIZExSIZE/apps/locus.png
 //   icon_gen --ico FILE.ico SIZE...   writes FILE.ico (sizes up to 256)
+//   icon_gen --on-black FILE.png SIZE INNER
+//                                     writes FILE.png, SIZE pixels square and
+//                                     opaque, the icon INNER pixels square in
+//                                     its middle: what a phone or tablet
+//                                     crops to its own shape (the page's
+//                                     apple-touch-icon and maskable icon)
 // The icon is the one the window shows, drawn by the same code.
 
 #include <charconv>
@@ -145,6 +151,30 @@ bool write_ico(std::filesystem::path const& path, std::vector<int> const& sizes)
     return true;
 }
 
+// The icon of inner_px centred on an opaque black square of size_px, its
+// edges blended over the black.
+runtime::desktop::IconImage on_black(int size_px, int inner_px) {
+    auto const icon = runtime::desktop::draw_program_icon(inner_px);
+    runtime::desktop::IconImage square;
+    square.size_px = size_px;
+    square.pixels.assign(static_cast<std::size_t>(size_px) * static_cast<std::size_t>(size_px),
+                         0xff000000u);
+    auto const offset = (size_px - inner_px) / 2;
+    for (int y = 0; y < inner_px; ++y) {
+        for (int x = 0; x < inner_px; ++x) {
+            auto const pixel = icon.at(x, y);
+            auto const alpha = pixel >> 24;
+            auto blend = [&](int shift) {
+                return ((((pixel >> shift) & 0xffu) * alpha + 127) / 255) << shift;
+            };
+            square.pixels[static_cast<std::size_t>(y + offset) * static_cast<std::size_t>(size_px) +
+                          static_cast<std::size_t>(x + offset)] =
+                0xff000000u | blend(16) | blend(8) | blend(0);
+        }
+    }
+    return square;
+}
+
 bool parse_size(std::string_view argument, int largest, int& size_px) {
     auto const [end, error] =
         std::from_chars(argument.data(), argument.data() + argument.size(), size_px);
@@ -171,9 +201,24 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (argc == 5 && std::string_view(argv[1]) == "--on-black") {
+        int size_px = 0;
+        int inner_px = 0;
+        if (!parse_size(argv[3], LargestSizePx, size_px) ||
+            !parse_size(argv[4], size_px, inner_px)) {
+            std::cerr << "icon_gen: invalid sizes " << argv[3] << ' ' << argv[4] << '\n';
+            return 2;
+        }
+        if (!write_icon(argv[2], on_black(size_px, inner_px))) {
+            std::cerr << "icon_gen: cannot write " << argv[2] << '\n';
+            return 1;
+        }
+        return 0;
+    }
     if (argc < 3) {
         std::cerr << "usage: icon_gen OUTPUT_DIR SIZE...\n"
-                     "       icon_gen --ico FILE.ico SIZE...\n";
+                     "       icon_gen --ico FILE.ico SIZE...\n"
+                     "       icon_gen --on-black FILE.png SIZE INNER\n";
         return 2;
     }
     std::filesystem::path const output_dir = argv[1];

@@ -121,17 +121,20 @@ var Module = (function () {
   }
 
   // Every file of the site is kept by the service worker on the first visit,
-  // so that the page starts without the network. Browsers run service
-  // workers only on https and on this machine's own addresses.
-  if ('serviceWorker' in navigator && window.isSecureContext) {
-    window.addEventListener('load', function () {
+  // so that the page starts without the network. It is registered once the
+  // program has started, when the browser holds every file the page loads,
+  // locus.wasm too: the worker's copy is made from those, and a first
+  // visit downloads each file once. Browsers run service workers only on
+  // https and on this machine's own addresses.
+  function keepOffline() {
+    if ('serviceWorker' in navigator && window.isSecureContext) {
       navigator.serviceWorker.register('sw.js').catch(function () {});
-    });
+    }
   }
 
   var program = document.createElement('script');
   program.src = 'locus.js';
   document.body.appendChild(program);
 
-  return { arguments: programArguments };
+  return { arguments: programArguments, onRuntimeInitialized: keepOffline };
 })();

@@ -1,5 +1,6 @@
 #!/bin/sh
-# Serves the built site as a static folder:
+# Serves the built site as a static folder, each file compressed where the
+# build wrote a .br or .gz copy and the browser takes it (serve_site.py):
 #   web/serve.sh SITE_DIR [PORT] [--lan] [--seed N]
 # on http://127.0.0.1:PORT/ (8000 unless told), or with --lan on every
 # address of this machine, printing its network address and a QR code of it
@@ -57,6 +58,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 if [ -n "$lan" ]; then bind=0.0.0.0; else bind=127.0.0.1; fi
+here="$(cd "$(dirname "$0")" && pwd)"
 
 # Whether the server can listen on the port, asked of the system as the
 # server asks it (with SO_REUSEADDR, which Python's server sets): a port in
@@ -88,7 +90,7 @@ check_port
 
 if [ -z "$lan" ]; then
     echo "The lesson is on http://127.0.0.1:$port/$query (Ctrl+C stops)"
-    exec python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port"
+    exec python3 "$here/serve_site.py" --bind 127.0.0.1 --directory "$site" "$port"
 fi
 
 # The first IPv4 address that is not this machine's own loopback.
@@ -107,4 +109,4 @@ if [ -n "$address" ]; then
 else
     echo "This machine has no network address; the lesson is on http://127.0.0.1:$port/$query here only."
 fi
-exec python3 -m http.server --bind 0.0.0.0 --directory "$site" "$port"
+exec python3 "$here/serve_site.py" --bind 0.0.0.0 --directory "$site" "$port"

@@ -139,16 +139,17 @@ const mimeTypes = {
 
 // Serves the folder on 127.0.0.1 on a port of its own. While `down` is set
 // it answers nothing, as a server that is gone; `requests` counts what
-// reached it.
+// reached it, and `urls` how often each path with its query did.
 export async function serveFolder(folder) {
   const root = path.resolve(folder);
-  const served = { down: false, requests: 0 };
+  const served = { down: false, requests: 0, urls: new Map() };
   const server = http.createServer((request, response) => {
     if (served.down) {
       request.socket.destroy();
       return;
     }
     served.requests++;
+    served.urls.set(request.url, (served.urls.get(request.url) ?? 0) + 1);
     const pathname = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const file = path.join(root, pathname.endsWith('/') ? `${pathname}index.html` : pathname);
     if (!file.startsWith(root + path.sep)) {
@@ -205,4 +206,11 @@ export function withUtf8Locale(environment = process.env) {
   const locale = environment.LC_ALL || environment.LC_CTYPE || environment.LANG || '';
   if (/\.utf-?8(@|$)/i.test(locale)) return { ...environment };
   return { ...environment, LC_ALL: 'C.UTF-8' };
+}
+
+// The paths (with their queries) that the server was asked for more than
+// once, leaving out those named.
+export function fetchedTwice(served, except = []) {
+  return [...served.urls].filter(([url, count]) => count > 1 && !except.includes(url))
+    .map(([url, count]) => `${url} (${count} times)`);
 }

@@ -23,8 +23,8 @@ import { test, before, after } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import {
-  crop, decodePng, differingPixels, listensOnAllAddresses, serveFolder, story, withUtf8Locale,
-  writePng,
+  crop, decodePng, differingPixels, fetchedTwice, listensOnAllAddresses, serveFolder, story,
+  withUtf8Locale, writePng,
 } from './harness.mjs';
 
 const [siteDir, locus, scaler, workDir, sourceDir, chromiumPath = '/usr/bin/chromium'] = process.argv.slice(2);
@@ -719,11 +719,17 @@ async function firstVisit(context, site, folder) {
   await waitReady(page);
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
   await page.waitForFunction((name) => caches.keys().then((keys) => keys.includes(name)), `locus-${siteVersion(folder)}`);
+  // Chromium fetches the tab's icon on its own, past the cache that the
+  // page and its worker share.
+  assert.deepEqual(fetchedTwice(site, ['/icons/locus-192.png']), [], 'the offline copy is made from what the page fetched');
+  assert.equal(site.urls.get('/locus.wasm'), 1);
   const session = await context.newCDPSession(page);
   const manifest = await session.send('Page.getAppManifest');
   assert.deepEqual(manifest.errors, []);
-  const { name, display, icons } = JSON.parse(manifest.data);
-  assert.deepEqual([name, display, icons.map((icon) => icon.sizes)], ['軌跡', 'standalone', ['192x192', '512x512']]);
+  const { name, display, orientation, icons } = JSON.parse(manifest.data);
+  assert.deepEqual([name, display, orientation], ['軌跡', 'standalone', 'any'], 'held either way');
+  assert.deepEqual(icons.map((icon) => [icon.sizes, icon.purpose ?? 'any']),
+    [['192x192', 'any'], ['512x512', 'any'], ['512x512', 'maskable']]);
   assert.deepEqual((await session.send('Page.getInstallabilityErrors')).installabilityErrors, []);
   assert.deepEqual(page.errors, []);
 }

@@ -353,9 +353,11 @@ var LocusWeb = (function () {
     }
     window.addEventListener('resize', fitPicture);
     window.addEventListener('focus', takeFocus);
-    document.addEventListener('fullscreenchange', function () {
-      fitPicture();
-      takeFocus();
+    ['fullscreenchange', 'webkitfullscreenchange'].forEach(function (name) {
+      document.addEventListener(name, function () {
+        fitPicture();
+        takeFocus();
+      });
     });
     fitPicture();
     takeFocus();
@@ -403,12 +405,35 @@ var LocusWeb = (function () {
       widthPx: fit.width, heightPx: fit.height, ratio: ratio };
   }
 
+  // Full screen through the standard calls, or the webkit-prefixed ones
+  // where only those exist (Safari on an iPad before iPadOS 16.4). The
+  // prefixed request returns nothing; a refusal there is only an event.
+  function fullscreenElement() {
+    return document.fullscreenElement || document.webkitFullscreenElement || null;
+  }
+
+  function exitFullscreen() {
+    if (document.exitFullscreen) {
+      document.exitFullscreen().catch(function () {});
+    } else if (document.webkitExitFullscreen) {
+      document.webkitExitFullscreen();
+    }
+  }
+
+  function requestFullscreen(target) {
+    if (target.requestFullscreen) {
+      target.requestFullscreen().catch(function () {});
+    } else if (target.webkitRequestFullscreen) {
+      target.webkitRequestFullscreen();
+    }
+  }
+
   function toggleFullscreen() {
     var stage = element('locus-stage');
-    if (document.fullscreenElement) {
-      document.exitFullscreen().catch(function () {});
-    } else if (stage && stage.requestFullscreen) {
-      stage.requestFullscreen().catch(function () {});
+    if (fullscreenElement()) {
+      exitFullscreen();
+    } else if (stage) {
+      requestFullscreen(stage);
     }
     takeFocus();
   }
@@ -483,7 +508,7 @@ var LocusWeb = (function () {
     copy.trace = state.trace.slice();
     copy.view = state.view && Object.assign({}, state.view);
     copy.audio = audio ? audio.state : 'none';
-    copy.fullscreen = !!document.fullscreenElement;
+    copy.fullscreen = !!fullscreenElement();
     return copy;
   };
 
@@ -582,8 +607,8 @@ var LocusWeb = (function () {
     fatal: function (caption, message) {
       state.fatal = message;
       // A dialog over a full-screen stage could end up hidden behind it.
-      if (document.fullscreenElement) {
-        document.exitFullscreen().catch(function () {});
+      if (fullscreenElement()) {
+        exitFullscreen();
       }
       var dialog = element('locus-fatal');
       if (dialog && dialog.showModal) {

@@ -1,0 +1,122 @@
+"""What web/serve.sh sends for each Accept-Encoding: the build's brotli or
+gzip copy of a file with its Content-Encoding and the file's own type, the
+file itself where there is no copy or the browser takes none, and always
+Vary: Accept-Encoding. The bodies must decode to the file.
+
+    serve_encoding_check.py SERVE_SH
+"""
+
+import gzip
+import http.client
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+Page = b"<!doctype html>\n<title>page</title>\n" * 20
+Program = bytes(range(256)) * 40
+Style = b"body { margin: 0 }\n"
+
+# path, Accept-Encoding, the encoding expected (None: the file), its type.
+Cases = [
+    ("/", "gzip, deflate, br", "br", "text/html"),
+    ("/index.html", "gzip", "gzip", "text/html"),
+    ("/index.html", "br;q=0, gzip", "gzip", "text/html"),
+    ("/index.html", None, None, "text/html"),
+    ("/index.html", "identity", None, "text/html"),
+    ("/locus.wasm", "br", None, "application/wasm"),
+    ("/locus.wasm", "gzip, br", "gzip", "application/wasm"),
+    ("/page.css", "gzip, br", None, "text/css"),
+    ("/index.html?seed=5", "br", "br", "text/html"),
+]
+
+
+def write_site(folder):
+    site = Path(folder)
+    site.joinpath("index.html").write_bytes(Page)
+    site.joinpath("locus.wasm").write_bytes(Program)
+    site.joinpath("page.css").write_bytes(Style)
+    site.joinpath("index.html.gz").write_bytes(gzip.compress(Page))
+    site.joinpath("locus.wasm.gz").write_bytes(gzip.compress(Program))
+    # Not real brotli: what matters is which copy is sent, told by its bytes.
+    site.joinpath("index.html.br").write_bytes(b"brotli copy of index.html")
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def wait_listening(port, server):
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and server.poll() is None:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1):
+                return True
+        except OSError:
+            continue
+    return False
+
+
+def expected_body(path, encoding):
+    plain = {"/": Page, "/index.html": Page, "/locus.wasm": Program, "/page.css": Style}[path.split("?")[0]]
+    if encoding == "br":
+        return b"brotli copy of index.html"
+    return plain
+
+
+def check(port, case):
+    path, accept, encoding, content_type = case
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+    headers = {"Accept-Encoding": accept} if accept is not None else {}
+    connection.request("GET", path, headers=headers)
+    response = connection.getresponse()
+    body = response.read()
+    connection.close()
+    if encoding == "gzip":
+        body = gzip.decompress(body)
+    problems = []
+    if response.status != 200:
+        problems.append(f"status {response.status}")
+    if response.getheader("Content-Encoding") != encoding:
+        problems.append(f"Content-Encoding {response.getheader('Content-Encoding')}, not {encoding}")
+    if not (response.getheader("Content-Type") or "").startswith(content_type):
+        problems.append(f"Content-Type {response.getheader('Content-Type')}, not {content_type}")
+    if response.getheader("Vary") != "Accept-Encoding":
+        problems.append(f"Vary {response.getheader('Vary')}")
+    if body != expected_body(path, encoding):
+        problems.append("the body is not the file's")
+    return problems
+
+
+def main():
+    serve_sh = sys.argv[1]
+    failures = 0
+    with tempfile.TemporaryDirectory() as site:
+        write_site(site)
+        port = free_port()
+        server = subprocess.Popen(["sh", serve_sh, site, str(port)], stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            if not wait_listening(port, server):
+                print("FAIL: serve.sh does not listen")
+                return 1
+            for case in Cases:
+                problems = check(port, case)
+                name = f"{case[0]} with Accept-Encoding {case[1]!r}"
+                if problems:
+                    print(f"FAIL: {name}: {'; '.join(problems)}")
+                    failures += 1
+                else:
+                    print(f"ok: {name}: {case[2] or 'the file itself'}")
+        finally:
+            server.terminate()
+            server.wait()
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
