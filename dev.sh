@@ -71,9 +71,10 @@ WINDOWS_TEST_PACKAGES="wine wine64"
 # The release (./dev.sh release, cmake/packaging/release.sh): git for its
 # fresh clone, dpkg-dev (dpkg-shlibdeps) and lintian for the Debian package,
 # Python's Markdown for the guide's page; diffoscope says where two builds
-# differ in the reproducibility check.
+# differ in the reproducibility check, and the install check starts the
+# installed program under xvfb-run, which needs xauth.
 RELEASE_PACKAGES="git dpkg-dev lintian python3 python3-markdown"
-RELEASE_TEST_PACKAGES="$RELEASE_PACKAGES diffoscope-minimal"
+RELEASE_TEST_PACKAGES="$RELEASE_PACKAGES diffoscope-minimal xvfb xauth"
 
 jobs="$(nproc)"
 
