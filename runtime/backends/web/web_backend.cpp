@@ -55,6 +55,8 @@ EM_JS(int, locus_web_take_input, (double* value), {
 
 EM_JS(void, locus_web_publish, (double virtual_us), { LocusWeb.publish(virtual_us); });
 
+EM_JS(void, locus_web_say, (char const* row), { LocusWeb.say(UTF8ToString(row)); });
+
 EM_JS(void, locus_web_beep, (int mute), { LocusWeb.beep(mute !== 0); });
 
 EM_JS(void, locus_web_fatal, (char const* caption, char const* message), {
@@ -97,6 +99,7 @@ void WebBackend::present(RgbFrame const& frame) {
     locus_web_present(m_rgba.data(), frame.width, frame.height);
     m_frame = frame;
     m_has_frame = true;
+    m_text_may_have_changed = true;
     take_area();
     present_view(false);
 }
@@ -163,7 +166,17 @@ void WebBackend::take_page_input() {
     }
 }
 
+void WebBackend::announce_text(Host const& host) {
+    for (auto const& row : m_announcer.changed_rows(host.text_dump())) {
+        locus_web_say(row.c_str());
+    }
+}
+
 void WebBackend::pump_events(Host& host) {
+    if (m_text_may_have_changed) {
+        m_text_may_have_changed = false;
+        announce_text(host);
+    }
     if (wall_now_us() - m_last_yield_us >= BusyYieldIntervalUs) {
         locus_web_yield();
         m_last_yield_us = wall_now_us();

@@ -9,6 +9,9 @@
 //   #locus-input   a textarea inside the stage that keeps the keyboard focus,
 //                  so that an input method can compose into it
 //   #locus-fatal   a <dialog> with .caption and .message elements
+//   #locus-said    an off-screen live region (role log) that a screen reader
+//                  reads out: each text row the program shows, once, as a
+//                  paragraph of its own, the latest few kept
 //   #locus-ended   shown when the run is over
 // and may set Module.locusEnvironment, environment variables for the program.
 //
@@ -27,6 +30,9 @@ var LocusWeb = (function () {
   var KeyEscape = 0x1b;
   var KeyTab = 0x09;
   var KeyF1 = 0x110001;
+  // The live region keeps this many rows: enough for a whole screen of
+  // text, so that a screen reader's review finds the screen's words there.
+  var MaxSaidRows = 40;
   // What the keypad's data-key names send.
   var KeypadKeys = { Backspace: KeyBackspace, Enter: KeyEnter, F1: KeyF1 };
   // The beep, as the window plays it: a soft 2 kHz tone of 100 ms with
@@ -492,6 +498,21 @@ var LocusWeb = (function () {
     state.beepsPlayed++;
   }
 
+  // Adds a row to the live region, which a screen reader reads out as it
+  // appears, and lets the oldest go.
+  function sayRow(text) {
+    var region = element('locus-said');
+    if (!region) {
+      return;
+    }
+    var row = document.createElement('p');
+    row.textContent = text;
+    region.appendChild(row);
+    while (region.childElementCount > MaxSaidRows) {
+      region.firstElementChild.remove();
+    }
+  }
+
   function showEnded(text) {
     var ended = element('locus-ended');
     if (ended) {
@@ -597,6 +618,7 @@ var LocusWeb = (function () {
       state.virtualSeconds = virtualUs / 1e6;
     },
 
+    say: sayRow,
     beep: function (mute) {
       state.beeps++;
       if (!mute && audio && audio.state === 'running') {
