@@ -337,6 +337,108 @@ test('the two-line lesson: a distance typed through an input method, the whole d
   await page.context().close();
 });
 
+// --- What a screen reader is told. ---
+
+// The rows a screen reader is to be told as the text screens come one after
+// another: each row whose text (without the blanks that end it) differs
+// from what that row held on the screen before, top to bottom, blank rows
+// left out.
+function changedRows(screens) {
+  const said = [];
+  let before = [];
+  for (const screen of screens) {
+    const rows = screen.split('\n').map((row) => row.replace(/ +$/, ''));
+    rows.forEach((row, index) => {
+      if (row && row !== before[index]) {
+        said.push(row);
+      }
+    });
+    before = rows;
+  }
+  return said;
+}
+
+// The headless run's text screens of the same seed: at the start, and after
+// each step's key script items.
+function nativeScreens(name, steps) {
+  const files = [];
+  let keys = '';
+  for (const [index, step] of ['', ...steps].entries()) {
+    const file = path.join(workDir, `${name}-${index}.txt`);
+    files.push(file);
+    keys += `${step}{text ${file}}`;
+  }
+  execFileSync(locus, ['--headless', '--seed', String(Seed), '--keys', keys]);
+  return files.map((file) => fs.readFileSync(file, 'utf8'));
+}
+
+// Every row the live region was given, as it was added.
+async function recordSaid(page) {
+  await page.evaluate(() => {
+    window.saidRows = Array.from(document.querySelectorAll('#locus-said p'), (row) => row.textContent);
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        change.addedNodes.forEach((row) => window.saidRows.push(row.textContent));
+      }
+    }).observe(document.getElementById('locus-said'), { childList: true });
+  });
+}
+
+const spaced = (text) => text.replace(/\s+/g, ' ');
+
+// Each lesson's whole pass, a step at a time: the keys typed in the page, the
+// same step for the headless run (a wait inside a drawing or the
+// demonstration there, where the page just waits for the program to be
+// ready; the step after it has no key in the page), and a phrase that
+// the accessibility tree holds after it.
+const ScreenReaderPasses = {
+  'two-point': [
+    { keys: [], native: '', phrase: '１．２点から等しい距離にある点の集合' },
+    { keys: ['1'], native: '1', phrase: '距離を入力して下さい。（ 6.3 ～ 12）デモ＝０?' },
+    { keys: ['9'], native: '9', phrase: 'デモ＝０? 9' },
+    { keys: ['Backspace'], native: '{BS}', phrase: 'デモ＝０?' },
+    { keys: ['8'], native: '8', phrase: 'デモ＝０? 8' },
+    { keys: ['Enter'], native: '{Enter}', phrase: 'エンターキーを押して下さい。' },
+    { keys: ['Enter'], native: '{Enter}', phrase: 'デモ＝０?' },
+    { keys: ['0'], native: '0', phrase: 'デモ＝０? 0' },
+    { keys: ['Enter'], native: '{Enter}{wait 0.5}', phrase: '一時停止の時は、Ｆ１を押して下さい。' },
+    { keys: [], native: '{wait 30}', phrase: '終了しますか。（Ｙ＝１，Ｎ＝９）' },
+    { keys: ['9'], native: '9', phrase: '２．２直線から等しい距離にある点の集合' },
+  ],
+  'two-line': [
+    { keys: ['2'], native: '2', phrase: 'デモ＝０?' },
+    { keys: ['5'], native: '5', phrase: 'デモ＝０? 5' },
+    // While the construction is drawn, the prompt stands without its answer.
+    { keys: ['Enter'], native: '{Enter}{wait 0.5}', phrase: 'デモ＝０?' },
+    { keys: [], native: '{wait 30}', phrase: 'エンターキーを押して下さい。' },
+    { keys: ['Enter'], native: '{Enter}', phrase: 'デモ＝０?' },
+    { keys: ['0'], native: '0', phrase: 'デモ＝０? 0' },
+    { keys: ['Enter'], native: '{Enter}{wait 0.5}', phrase: '一時停止の時は、Ｆ１を押して下さい。' },
+    { keys: [], native: '{wait 30}', phrase: '終了しますか。（Ｙ＝１，Ｎ＝９）' },
+  ],
+};
+
+for (const [lesson, steps] of Object.entries(ScreenReaderPasses)) {
+  test(`the ${lesson} lesson's text reaches a screen reader, each row once as the text screen changes`, async () => {
+    const page = await openPage(`seed=${Seed}&speed=${Speed}`);
+    await recordSaid(page);
+    const region = page.locator('#locus-said');
+    assert.equal(await region.getAttribute('aria-live'), 'polite');
+    for (const [index, step] of steps.entries()) {
+      await typeKeys(page, step.keys);
+      const tree = spaced(await region.ariaSnapshot());
+      assert.ok(tree.includes(spaced(step.phrase)), `step ${index}: ${step.phrase} in\n${tree}`);
+    }
+    const expected = changedRows(nativeScreens(`said-${lesson}`, steps.map((step) => step.native)));
+    assert.deepEqual(await page.evaluate(() => window.saidRows), expected);
+    // A screen that stays as it is says nothing more, frame after frame.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.deepEqual(await page.evaluate(() => window.saidRows), expected);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+}
+
 test('a fault that nothing handles shows the error report in a dialog', async () => {
   const page = await openPage(`seed=${Seed}&fault-at=z&trace`);
   await page.keyboard.press('z');
