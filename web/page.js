@@ -86,7 +86,13 @@ var Module = (function () {
   }
 
   function showKeypad(shown) {
-    element('locus-keypad').hidden = !shown;
+    // The focus on a keypad key about to be hidden goes to the stage first,
+    // so that the keyboard does not lose its place.
+    var keypad = element('locus-keypad');
+    if (!shown && keypad.contains(document.activeElement)) {
+      element('locus-input').focus({ preventScroll: true });
+    }
+    keypad.hidden = !shown;
     element('locus-keypad-toggle').setAttribute('aria-pressed', shown ? 'true' : 'false');
     // A touch device with the keypad shown never opens its on-screen
     // keyboard for the hidden input.

@@ -439,6 +439,72 @@ for (const [lesson, steps] of Object.entries(ScreenReaderPasses)) {
   });
 }
 
+// --- The keyboard alone. ---
+
+const FocusRing = [0xff, 0xd4, 0x00];
+
+// What has the keyboard's focus: an element's id, or a keypad key's name.
+function focused(page) {
+  return page.evaluate(() => document.activeElement.id || document.activeElement.dataset.key || document.activeElement.tagName);
+}
+
+// The colour of the screen's pixel where the element's focus ring is drawn,
+// 3 pixels wide: right below the stage (whose top and left may touch the
+// toolbar and the screen's edge), and 2 pixels left of a button.
+async function ringPixel(page, selector, name) {
+  const box = await page.locator(selector).boundingBox();
+  const file = path.join(workDir, `${name}.png`);
+  await page.screenshot({ path: file });
+  const shot = decodePng(file);
+  const [x, y] = selector === '#locus-stage' ?
+    [Math.round(box.x + box.width / 2), Math.ceil(box.y + box.height) + 1] :
+    [Math.floor(box.x) - 4, Math.round(box.y + box.height / 2)];
+  const at = (y * shot.width + x) * 3;
+  return Array.from(shot.rgb.subarray(at, at + 3));
+}
+
+test('Tab and Shift+Tab move the focus through the toolbar, the stage and the keypad, never into the lesson', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
+  await page.click('#locus-keypad-toggle');
+  await waitReady(page);
+  assert.equal(await focused(page), 'locus-input', 'the stage has the focus on load');
+  assert.deepEqual(await ringPixel(page, '#locus-stage', 'focus-stage'), FocusRing, 'the stage shows its ring');
+  await expectNativeStage(page, 'focus-stage', nativeRun('focus-stage', ''));
+
+  const forward = [];
+  for (let i = 0; i < 15; i++) {
+    await page.keyboard.press('Tab');
+    forward.push(await focused(page));
+  }
+  assert.deepEqual(forward, ['7', '8', '9', '4', '5', '6', '1', '2', '3', '0', '.', '-', 'Backspace', 'Enter', 'F1']);
+  assert.deepEqual(await ringPixel(page, '#locus-keypad [data-key="F1"]', 'focus-keypad'), FocusRing);
+  assert.notDeepEqual(await ringPixel(page, '#locus-stage', 'focus-left-stage'), FocusRing);
+
+  await page.locator('#locus-input').focus();
+  const backward = [];
+  for (let i = 0; i < 3; i++) {
+    await page.keyboard.press('Shift+Tab');
+    backward.push(await focused(page));
+  }
+  assert.deepEqual(backward, ['locus-save-picture', 'locus-fullscreen', 'locus-keypad-toggle']);
+  assert.deepEqual(await ringPixel(page, '#locus-keypad-toggle', 'focus-toolbar'), FocusRing);
+
+  // Hiding the keypad while one of its keys has the focus hands the focus
+  // to the stage.
+  await page.locator('#locus-keypad [data-key="5"]').focus();
+  await page.click('#locus-keypad-toggle');
+  assert.equal(await page.isVisible('#locus-keypad'), false);
+  assert.equal(await focused(page), 'locus-input');
+
+  const current = await state(page);
+  assert.equal(current.keys, 0, 'no key reached the lesson');
+  assert.ok(!current.trace.some((line) => line.includes('"event":"key"')), current.trace.join('\n'));
+  await page.click('#locus-keypad-toggle');
+  assert.match(await page.locator('body').ariaSnapshot(), /region "キーパッド"/);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 test('a fault that nothing handles shows the error report in a dialog', async () => {
   const page = await openPage(`seed=${Seed}&fault-at=z&trace`);
   await page.keyboard.press('z');

@@ -28,7 +28,6 @@ var LocusWeb = (function () {
   var KeyEnter = 0x0d;
   var KeyBackspace = 0x08;
   var KeyEscape = 0x1b;
-  var KeyTab = 0x09;
   var KeyF1 = 0x110001;
   // The live region keeps this many rows: enough for a whole screen of
   // text, so that a screen reader's review finds the screen's words there.
@@ -139,7 +138,7 @@ var LocusWeb = (function () {
   }
 
   // The one place where key presses are mapped, as in the window: Enter,
-  // Backspace, Esc and Tab give their control characters, F1 goes to the
+  // Backspace and Esc give their control characters (Tab is the page's), F1 goes to the
   // trap, F11 and Alt+Enter toggle full screen. A held key repeats, except F1
   // and the toggles. A character typed with Ctrl or Meta belongs to the
   // browser. Returns null for a key the lesson leaves alone.
@@ -157,7 +156,9 @@ var LocusWeb = (function () {
       case 'Escape':
         return { key: KeyEscape };
       case 'Tab':
-        return alt ? null : { key: KeyTab };
+        // Tab and Shift+Tab move the focus between the page's controls, as
+        // on any page, so that the keyboard alone can leave the lesson.
+        return null;
       case 'F1':
         // The browser's help never opens; a held F1 pauses once.
         return event.repeat ? {} : { key: KeyF1 };
