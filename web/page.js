@@ -99,6 +99,29 @@ var Module = (function () {
     element('locus-input').setAttribute('inputmode', shown ? 'none' : 'text');
   }
 
+  // The footer names the keys of the device in hand: a Chromebook's Back
+  // key (where F1 would be) pauses, and a touch device has the keypad's
+  // buttons; the texts inside the picture stay as they are.
+  var KeyLines = {
+    chromebook: 'キー：1・2 でレッスンを選ぶ　数字・Enter で距離　0 でデモ　戻るキー（←）で一時停止' +
+      '　Backspace で消す　全画面ボタンで全画面',
+    touch: 'キー：1・2 でレッスンを選ぶ　数字・決定 で距離　0 でデモ　一時停止ボタンで一時停止' +
+      '　⌫ で消す　全画面ボタンで全画面',
+    desktop: element('locus-keys').textContent
+  };
+
+  function deviceKind() {
+    if (/\bCrOS\b/.test(navigator.userAgent)) {
+      return 'chromebook';
+    }
+    return hasTouchScreen() ? 'touch' : 'desktop';
+  }
+
+  element('locus-keys').textContent = KeyLines[deviceKind()];
+  if (deviceKind() !== 'desktop') {
+    element('locus-fullscreen').title = '全画面';
+  }
+
   var stored = storedKeypadSetting();
   showKeypad(stored === null ? hasTouchScreen() : stored === 'shown');
   element('locus-keypad-toggle').addEventListener('click', function () {

@@ -505,6 +505,32 @@ test('Tab and Shift+Tab move the focus through the toolbar, the stage and the ke
   await page.context().close();
 });
 
+// Each device's keys as the footer names them.
+const KeyLines = [
+  { device: 'a desktop', options: {}, has: ['F1 で一時停止', 'Enter', 'F11 で全画面'], lacks: ['戻るキー', '決定'] },
+  {
+    device: 'a Chromebook',
+    options: { userAgent: 'Mozilla/5.0 (X11; CrOS x86_64 14541.0.0) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36', hasTouch: true },
+    has: ['戻るキー（←）で一時停止', 'Enter'], lacks: ['F1', 'F11'],
+  },
+  { device: 'a touch device', options: { hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } }, has: ['一時停止ボタン', '決定'], lacks: ['F1', 'F11', 'Enter', 'Backspace'] },
+];
+
+for (const { device, options, has, lacks } of KeyLines) {
+  test(`the footer names the keys of ${device}`, async () => {
+    const page = await openPage(`seed=${Seed}`, { viewport: { width: 1280, height: 720 }, ...options });
+    const line = await page.locator('#locus-keys').textContent();
+    for (const phrase of has) {
+      assert.ok(line.includes(phrase), `${phrase} in ${line}`);
+    }
+    for (const phrase of lacks) {
+      assert.ok(!line.includes(phrase), `no ${phrase} in ${line}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+}
+
 test('a fault that nothing handles shows the error report in a dialog', async () => {
   const page = await openPage(`seed=${Seed}&fault-at=z&trace`);
   await page.keyboard.press('z');
