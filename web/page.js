@@ -143,6 +143,7 @@ var Module = (function () {
     message.querySelector('.command').textContent =
       'python3 -m http.server --bind 127.0.0.1 --directory ' + quoted + ' 8000';
     message.hidden = false;
+    element('locus-loading').hidden = true;
     element('locus-view').hidden = true;
     element('locus-keypad').hidden = true;
     document.querySelector('header .tools').hidden = true;
@@ -161,9 +162,27 @@ var Module = (function () {
     }
   }
 
+  // Loading goes in three steps, which the stage shows until the program's
+  // first picture replaces them (web_backend.js): the page, the program's
+  // script, the program compiled and started.
+  function loadingStep(step) {
+    var progress = element('locus-loading-progress');
+    progress.value = step;
+    progress.textContent = step + '/3';
+  }
+
   var program = document.createElement('script');
   program.src = 'locus.js';
+  program.addEventListener('load', function () {
+    loadingStep(2);
+  });
   document.body.appendChild(program);
 
-  return { arguments: programArguments, onRuntimeInitialized: keepOffline };
+  return {
+    arguments: programArguments,
+    onRuntimeInitialized: function () {
+      loadingStep(3);
+      keepOffline();
+    }
+  };
 })();

@@ -531,6 +531,43 @@ for (const { device, options, has, lacks } of KeyLines) {
   });
 }
 
+test('while the page loads it says so, the keypad is disabled, and a tap or a key types nothing', async () => {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, hasTouch: true, isMobile: true, serviceWorkers: 'block' });
+  // The program's code is held back until the test lets it through.
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await context.route('**/*', async (route) => {
+    if (!route.request().url().startsWith(origin)) {
+      return route.abort();
+    }
+    if (route.request().url().endsWith('/locus.wasm')) {
+      await held;
+    }
+    return route.continue();
+  });
+  const page = await newPage(context);
+  page.goto(`${origin}/?seed=${Seed}&trace`).catch(() => {});
+  await page.waitForSelector('#locus-keypad button');
+  await page.waitForFunction(() => document.getElementById('locus-loading-progress')?.value >= 2);
+  assert.match(await page.locator('#locus-stage').ariaSnapshot(), /status:[^]*読み込み中…/);
+  assert.equal(await page.locator('#locus-keypad [data-key="1"]').isDisabled(), true);
+  await page.touchscreen.tap(...await page.evaluate(() => {
+    const box = document.querySelector('#locus-keypad [data-key="1"]').getBoundingClientRect();
+    return [box.left + box.width / 2, box.top + box.height / 2];
+  }));
+  await page.keyboard.press('2');
+  release();
+  await waitReady(page);
+  assert.equal(await page.isVisible('#locus-loading'), false);
+  assert.equal(await page.locator('#locus-keypad [data-key="1"]').isDisabled(), false);
+  await expectNativePicture(page, 'loaded-menu', nativeRun('loaded-menu', ''));
+  const current = await state(page);
+  assert.equal(current.keys, 0);
+  assert.ok(!current.trace.some((line) => line.includes('"event":"key"')), current.trace.join('\n'));
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('a fault that nothing handles shows the error report in a dialog', async () => {
   const page = await openPage(`seed=${Seed}&fault-at=z&trace`);
   await page.keyboard.press('z');

@@ -13,6 +13,8 @@
 //                  reads out: each text row the program shows, once, as a
 //                  paragraph of its own, the latest few kept
 //   #locus-ended   shown when the run is over
+//   #locus-loading shown until the first picture, while the keypad's
+//                  buttons are disabled and nothing typed reaches the lesson
 // and may set Module.locusEnvironment, environment variables for the program.
 //
 // The program runs between the browser's turns and takes what was typed at
@@ -91,6 +93,9 @@ var LocusWeb = (function () {
   // Whether the page holds the history entry that Back takes.
   var backGuarded = false;
   var started = false;
+  // Whether the first picture is shown; before it, nothing typed or tapped
+  // goes to the lesson.
+  var loaded = false;
 
   function element(id) {
     return document.getElementById(id);
@@ -130,6 +135,9 @@ var LocusWeb = (function () {
   // Typed text: printable characters only; the control keys come from their
   // key presses, so that Enter never arrives twice.
   function pushText(text) {
+    if (!loaded) {
+      return;
+    }
     codePoints(text || '').forEach(function (point) {
       if (point >= 0x20 && point !== 0x7f) {
         pushKey(point);
@@ -196,6 +204,9 @@ var LocusWeb = (function () {
       return;
     }
     event.preventDefault();
+    if (!loaded) {
+      return;
+    }
     if (action.fullscreen) {
       toggleFullscreen();
     }
@@ -232,7 +243,7 @@ var LocusWeb = (function () {
     startAudio();
     guardBack();
     var key = keypadKey(button);
-    if (state.ended || key === null) {
+    if (state.ended || !loaded || key === null) {
       return;
     }
     pushKey(key);
@@ -514,6 +525,19 @@ var LocusWeb = (function () {
     }
   }
 
+  // The first picture is there: the loading message goes, and the keypad
+  // starts to work.
+  function finishLoading() {
+    loaded = true;
+    var loading = element('locus-loading');
+    if (loading) {
+      loading.hidden = true;
+    }
+    Array.prototype.forEach.call(document.querySelectorAll('#locus-keypad button'), function (button) {
+      button.disabled = false;
+    });
+  }
+
   function showEnded(text) {
     var ended = element('locus-ended');
     if (ended) {
@@ -573,6 +597,9 @@ var LocusWeb = (function () {
       var pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
       state.frames++;
+      if (!loaded) {
+        finishLoading();
+      }
     },
 
     // The picture scaled to real pixels (width x height), for the fit's
