@@ -439,6 +439,27 @@ for (const [lesson, steps] of Object.entries(ScreenReaderPasses)) {
   });
 }
 
+// The canvas's description of the figure, as the program's events tell it.
+test('the canvas describes the figure of each stage and counts the points found', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
+  const description = async () => {
+    const id = await page.locator('#locus-view').getAttribute('aria-describedby');
+    return page.locator(`#${id}`).textContent();
+  };
+  assert.equal(await page.locator('#locus-view').getAttribute('role'), 'img');
+  assert.equal(await description(), 'メニューの画面です。');
+  await typeKeys(page, ['1']);
+  assert.equal(await description(), '２点Ａ，Ｂと、線分ＡＢがかかれています。見つけた点は 0 個です。');
+  await typeKeys(page, ['8', 'Enter']);
+  const points = (await state(page)).trace.filter((line) => line.includes('"event":"point"')).length;
+  assert.ok(points > 0);
+  assert.equal(await description(), `２点Ａ，Ｂと、線分ＡＢがかかれています。見つけた点は ${points} 個です。`);
+  await typeKeys(page, ['Enter', '0', 'Enter', '9', '2']);
+  assert.equal(await description(), '点Ｏで交わる２直線ＯＡ，ＯＢがかかれています。見つけた点は 0 個です。');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 // --- The keyboard alone. ---
 
 const FocusRing = [0xff, 0xd4, 0x00];

@@ -78,7 +78,9 @@ EM_JS(void, locus_web_figure_number, (double number), {
     }
 });
 
-EM_JS(void, locus_web_trace, (char const* line), { LocusWeb.trace(UTF8ToString(line)); });
+EM_JS(void, locus_web_trace, (char const* line, int kept), {
+    LocusWeb.trace(UTF8ToString(line), kept !== 0);
+});
 
 // The browser's turns. Each resolves a promise, and Asyncify unwinds the
 // program's stack while it is pending.
@@ -214,7 +216,9 @@ void WebBackend::report_fatal(std::string_view message) {
 
 void WebBackend::finish(int status) { locus_web_finish(status); }
 
-PageTraceStream::PageTraceStream() : std::ostream(nullptr) { rdbuf(&m_buffer); }
+PageTraceStream::PageTraceStream(bool kept) : std::ostream(nullptr), m_buffer(kept) {
+    rdbuf(&m_buffer);
+}
 
 PageTraceStream::LineBuffer::int_type PageTraceStream::LineBuffer::overflow(int_type character) {
     if (traits_type::eq_int_type(character, traits_type::eof())) {
@@ -222,7 +226,7 @@ PageTraceStream::LineBuffer::int_type PageTraceStream::LineBuffer::overflow(int_
     }
     auto const written = traits_type::to_char_type(character);
     if (written == '\n') {
-        locus_web_trace(m_line.c_str());
+        locus_web_trace(m_line.c_str(), m_kept ? 1 : 0);
         m_line.clear();
     } else {
         m_line.push_back(written);

@@ -99,17 +99,22 @@ private:
     std::vector<std::uint8_t> m_view_rgba;
 };
 
-// Trace lines for the page (window.locusState().trace), one per line written.
+// Trace lines for the page, one per line written: the page describes the
+// figure from them, and keeps them (window.locusState().trace) when `kept`.
 class PageTraceStream final : public std::ostream {
 public:
-    PageTraceStream();
+    explicit PageTraceStream(bool kept);
 
 private:
     class LineBuffer final : public std::streambuf {
+    public:
+        explicit LineBuffer(bool kept) : m_kept(kept) {}
+
     protected:
         int_type overflow(int_type character) override;
 
     private:
+        bool m_kept;
         std::string m_line;
     };
     LineBuffer m_buffer;

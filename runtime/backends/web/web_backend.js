@@ -538,6 +538,38 @@ var LocusWeb = (function () {
     });
   }
 
+  // The canvas's description of the figure, in plain Japanese, from the
+  // program's events: which figure the stage drew and how many points have
+  // been found on it. (A pause is told by the text screen, which says it.)
+  var figure = { text: 'メニューの画面です。', points: 0 };
+  var FigureTexts = {
+    menu: 'メニューの画面です。',
+    'two-point': '２点Ａ，Ｂと、線分ＡＢがかかれています。',
+    'two-line': '点Ｏで交わる２直線ＯＡ，ＯＢがかかれています。'
+  };
+
+  function describeFigure(line) {
+    var event;
+    try {
+      event = JSON.parse(line);
+    } catch (error) {
+      return;
+    }
+    if (event.event === 'stage' && FigureTexts[event.stage]) {
+      figure.text = FigureTexts[event.stage];
+      figure.points = 0;
+    } else if (event.event === 'point') {
+      figure.points++;
+    } else {
+      return;
+    }
+    var description = element('locus-figure-description');
+    if (description) {
+      description.textContent = figure.text +
+        (figure.text === FigureTexts.menu ? '' : '見つけた点は ' + figure.points + ' 個です。');
+    }
+  }
+
   function showEnded(text) {
     var ended = element('locus-ended');
     if (ended) {
@@ -682,8 +714,11 @@ var LocusWeb = (function () {
       showEnded(message);
     },
 
-    trace: function (line) {
-      state.trace.push(line);
+    trace: function (line, kept) {
+      if (kept) {
+        state.trace.push(line);
+      }
+      describeFigure(line);
     },
 
     // Resolves at the animation frame nearest the deadline, so that the
