@@ -460,6 +460,48 @@ test('the canvas describes the figure of each stage and counts the points found'
   await page.context().close();
 });
 
+// axe-core's checks of the whole page at each stage of the two-point lesson
+// on each device of a class: no violation and nothing left for a person to
+// review.
+const AxeScript = path.join(path.dirname(fileURLToPath(import.meta.url)), 'node_modules', 'axe-core', 'axe.min.js');
+const AxeProfiles = {
+  ...Devices,
+  phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+  desktop: { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 },
+};
+
+async function expectNoAxeFindings(page, where) {
+  if (!(await page.evaluate(() => typeof window.axe !== 'undefined'))) {
+    await page.addScriptTag({ path: AxeScript });
+  }
+  const results = await page.evaluate(() => window.axe.run(document));
+  const found = (items) => items.map((item) => `${item.id}: ${item.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+  assert.deepEqual(found(results.violations), [], `${where}: violations`);
+  assert.deepEqual(found(results.incomplete), [], `${where}: items needing review`);
+}
+
+for (const [profile, options] of Object.entries(AxeProfiles)) {
+  test(`axe-core finds nothing at the lesson's stages on a ${profile} screen`, { skip: !fs.existsSync(AxeScript) && 'axe-core is not installed' }, async () => {
+    const page = await openPage(`seed=${Seed}&speed=${Speed}`, options);
+    await expectNoAxeFindings(page, `${profile}, the menu`);
+    await typeKeys(page, ['1']);
+    await expectNoAxeFindings(page, `${profile}, the distance prompt`);
+    await typeKeys(page, ['8', 'Enter']);
+    await expectNoAxeFindings(page, `${profile}, the construction`);
+    await typeKeys(page, ['Enter', '0']);
+    await page.evaluate(() => window.locusTest.waitAfterNextKey(1.1));
+    await page.keyboard.press('Enter');
+    await expectNoAxeFindings(page, `${profile}, the demonstration`);
+    await page.keyboard.press('F1');
+    await waitReady(page);
+    await expectNoAxeFindings(page, `${profile}, the pause`);
+    await typeKeys(page, ['Enter']);
+    await expectNoAxeFindings(page, `${profile}, the end prompt`);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+}
+
 // --- The keyboard alone. ---
 
 const FocusRing = [0xff, 0xd4, 0x00];
@@ -754,8 +796,8 @@ async function checkLayout(page, name) {
   const overlaps = keypad.left < view.right && view.left < keypad.right && keypad.top < view.bottom && view.top < keypad.bottom;
   assert.ok(!overlaps, `${name}: the keypad ${JSON.stringify(keypad)} covers the picture ${JSON.stringify(view)}`);
   assert.ok(view.width > 0 && view.height > 0);
-  for (const [key, label] of [['Enter', '決定'], ['F1', '一時停止'], ['Backspace', '一文字消す']]) {
-    assert.equal(await page.getAttribute(`#locus-keypad [data-key="${key}"]`, 'aria-label'), label);
+  for (const [key, label] of [['Enter', '決定'], ['F1', '一時停止'], ['Backspace', '一文字消す'], ['.', '小数点'], ['-', 'マイナス']]) {
+    assert.equal(await page.getByRole('button', { name: label, exact: true }).getAttribute('data-key'), key);
   }
   // No zoom on a double tap, no selection, no menu on a long press.
   const touch = await page.evaluate(() => {
