@@ -9,6 +9,8 @@
 //   #locus-input   a textarea inside the stage that keeps the keyboard focus,
 //                  so that an input method can compose into it
 //   #locus-fatal   a <dialog> with .caption and .message elements
+//   #locus-figure-description  the view canvas's description, which the
+//                  page keeps from the program's events
 //   #locus-said    an off-screen live region (role log) that a screen reader
 //                  reads out: each text row the program shows, once, as a
 //                  paragraph of its own, the latest few kept
