@@ -86,11 +86,40 @@ var Module = (function () {
   }
 
   function showKeypad(shown) {
-    element('locus-keypad').hidden = !shown;
+    // The focus on a keypad key about to be hidden goes to the stage first,
+    // so that the keyboard does not lose its place.
+    var keypad = element('locus-keypad');
+    if (!shown && keypad.contains(document.activeElement)) {
+      element('locus-input').focus({ preventScroll: true });
+    }
+    keypad.hidden = !shown;
     element('locus-keypad-toggle').setAttribute('aria-pressed', shown ? 'true' : 'false');
     // A touch device with the keypad shown never opens its on-screen
     // keyboard for the hidden input.
     element('locus-input').setAttribute('inputmode', shown ? 'none' : 'text');
+  }
+
+  // The footer names the keys of the device in hand: a Chromebook's Back
+  // key (where F1 would be) pauses, and a touch device has the keypad's
+  // buttons; the texts inside the picture stay as they are.
+  var KeyLines = {
+    chromebook: 'キー：1・2 でレッスンを選ぶ　数字・Enter で距離　0 でデモ　戻るキー（←）で一時停止' +
+      '　Backspace で消す　全画面ボタンで全画面',
+    touch: 'キー：1・2 でレッスンを選ぶ　数字・決定 で距離　0 でデモ　一時停止ボタンで一時停止' +
+      '　⌫ で消す　全画面ボタンで全画面',
+    desktop: element('locus-keys').textContent
+  };
+
+  function deviceKind() {
+    if (/\bCrOS\b/.test(navigator.userAgent)) {
+      return 'chromebook';
+    }
+    return hasTouchScreen() ? 'touch' : 'desktop';
+  }
+
+  element('locus-keys').textContent = KeyLines[deviceKind()];
+  if (deviceKind() !== 'desktop') {
+    element('locus-fullscreen').title = '全画面';
   }
 
   var stored = storedKeypadSetting();
@@ -114,6 +143,7 @@ var Module = (function () {
     message.querySelector('.command').textContent =
       'python3 -m http.server --bind 127.0.0.1 --directory ' + quoted + ' 8000';
     message.hidden = false;
+    element('locus-loading').hidden = true;
     element('locus-view').hidden = true;
     element('locus-keypad').hidden = true;
     document.querySelector('header .tools').hidden = true;
@@ -132,9 +162,27 @@ var Module = (function () {
     }
   }
 
+  // Loading goes in three steps, which the stage shows until the program's
+  // first picture replaces them (web_backend.js): the page, the program's
+  // script, the program compiled and started.
+  function loadingStep(step) {
+    var progress = element('locus-loading-progress');
+    progress.value = step;
+    progress.textContent = step + '/3';
+  }
+
   var program = document.createElement('script');
   program.src = 'locus.js';
+  program.addEventListener('load', function () {
+    loadingStep(2);
+  });
   document.body.appendChild(program);
 
-  return { arguments: programArguments, onRuntimeInitialized: keepOffline };
+  return {
+    arguments: programArguments,
+    onRuntimeInitialized: function () {
+      loadingStep(3);
+      keepOffline();
+    }
+  };
 })();

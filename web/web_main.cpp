@@ -31,13 +31,15 @@ int main(int argc, char** argv) {
     auto const hook = app::fault_hook(backend);
     runtime::Backend& outer = hook ? *hook : backend;
 
-    // A page has no files: the trace goes to the page itself.
-    runtime::web::PageTraceStream trace;
+    // A page has no files: the trace goes to the page itself, always, since
+    // the page describes the figure from its events; the lines are kept for
+    // the page's scripts only when asked for.
+    runtime::web::PageTraceStream trace(!options.trace_path.empty());
     runtime::ScreenOptions screen_options;
     screen_options.paced = true;
     screen_options.speed = options.speed;
     screen_options.seed = options.seed;
-    screen_options.trace = options.trace_path.empty() ? nullptr : &trace;
+    screen_options.trace = &trace;
     runtime::Screen screen(outer, screen_options);
     lesson::Lesson program(screen);
     auto const status = screen.run([&program] { program.run(); });

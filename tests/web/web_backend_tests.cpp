@@ -1,6 +1,7 @@
 // The web backend's platform-free parts: how typed keys and a test page's
-// waits reach the core, the picture as a canvas takes it; and a page that
-// sleeps until something happens against one that wakes at every frame.
+// waits reach the core, the picture as a canvas takes it, the text rows a
+// screen reader is told; and a page that sleeps until something happens
+// against one that wakes at every frame.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "runtime/keys.h"
 #include "runtime/screen.h"
 #include "runtime/single.h"
+#include "text_announcer.h"
 #include "wall_clock_backend.h"
 
 namespace {
@@ -131,6 +133,44 @@ TEST(WebPicture, converts_a_block_of_a_larger_buffer_into_its_place_in_another) 
     EXPECT_EQ(rgba, (std::vector<std::uint8_t>{
                         0x01, 0x02, 0x03, 0xff, 0x04, 0x05, 0x06, 0xff, 0, 0, 0, 0, 0, 0, 0, 0,
                         0xa0, 0xb0, 0xc0, 0xff, 0xd0, 0xe0, 0xf0, 0xff, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+// Screens of three rows, shown one after another, and the rows said for each.
+TEST(WebTextAnnouncer, says_each_row_once_when_it_appears_or_changes) {
+    struct Look {
+        char const* dump;
+        std::vector<std::string> said;
+    };
+    std::vector<Look> const looks = {
+        {"   \n   \n   \n", {}},
+        {"メニュー  \n\n１．選ぶ\n", {"メニュー", "１．選ぶ"}},
+        // The same screen again, at the next frame, says nothing.
+        {"メニュー  \n\n１．選ぶ\n", {}},
+        // Blanks filling out a row are no change.
+        {"メニュー\n \n１．選ぶ      \n", {}},
+        {"メニュー\n距離? 9\n１．選ぶ\n", {"距離? 9"}},
+        // A character erased says the row as it now reads.
+        {"メニュー\n距離?\n１．選ぶ\n", {"距離?"}},
+        // A row cleared is not said; written again, it is.
+        {"\n距離?\n\n", {}},
+        {"メニュー\n距離?\n\n", {"メニュー"}},
+        // Several rows changed at one look come top to bottom.
+        {"終了\nしますか\n。\n", {"終了", "しますか", "。"}},
+    };
+    runtime::web::TextAnnouncer announcer;
+    for (std::size_t index = 0; index < looks.size(); ++index) {
+        SCOPED_TRACE(testing::Message() << "look " << index);
+        EXPECT_EQ(announcer.changed_rows(looks[index].dump), looks[index].said);
+    }
+}
+
+TEST(WebTextAnnouncer, takes_a_dump_without_its_last_line_end_and_one_of_another_height) {
+    runtime::web::TextAnnouncer announcer;
+    EXPECT_EQ(announcer.changed_rows("a\nb"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(announcer.changed_rows("a\nb\nc\n"), (std::vector<std::string>{"c"}));
+    EXPECT_EQ(announcer.changed_rows("a\n"), (std::vector<std::string>{}));
+    EXPECT_EQ(announcer.changed_rows("a\nb\n"), (std::vector<std::string>{"b"}));
+    EXPECT_EQ(announcer.changed_rows(""), (std::vector<std::string>{}));
 }
 
 // The page as far as the core sees it, on a simulated wall clock that moves

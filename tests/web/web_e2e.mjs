@@ -337,6 +337,300 @@ test('the two-line lesson: a distance typed through an input method, the whole d
   await page.context().close();
 });
 
+// --- What a screen reader is told. ---
+
+// The rows a screen reader is to be told as the text screens come one after
+// another: each row whose text (without the blanks that end it) differs
+// from what that row held on the screen before, top to bottom, blank rows
+// left out.
+function changedRows(screens) {
+  const said = [];
+  let before = [];
+  for (const screen of screens) {
+    const rows = screen.split('\n').map((row) => row.replace(/ +$/, ''));
+    rows.forEach((row, index) => {
+      if (row && row !== before[index]) {
+        said.push(row);
+      }
+    });
+    before = rows;
+  }
+  return said;
+}
+
+// The headless run's text screens of the same seed: at the start, and after
+// each step's key script items.
+function nativeScreens(name, steps) {
+  const files = [];
+  let keys = '';
+  for (const [index, step] of ['', ...steps].entries()) {
+    const file = path.join(workDir, `${name}-${index}.txt`);
+    files.push(file);
+    keys += `${step}{text ${file}}`;
+  }
+  execFileSync(locus, ['--headless', '--seed', String(Seed), '--keys', keys]);
+  return files.map((file) => fs.readFileSync(file, 'utf8'));
+}
+
+// Every row the live region was given, as it was added.
+async function recordSaid(page) {
+  await page.evaluate(() => {
+    window.saidRows = Array.from(document.querySelectorAll('#locus-said p'), (row) => row.textContent);
+    new MutationObserver((changes) => {
+      for (const change of changes) {
+        change.addedNodes.forEach((row) => window.saidRows.push(row.textContent));
+      }
+    }).observe(document.getElementById('locus-said'), { childList: true });
+  });
+}
+
+const spaced = (text) => text.replace(/\s+/g, ' ');
+
+// Each lesson's whole pass, a step at a time: the keys typed in the page, the
+// same step for the headless run (a wait inside a drawing or the
+// demonstration there, where the page just waits for the program to be
+// ready; the step after it has no key in the page), and a phrase that
+// the accessibility tree holds after it.
+const ScreenReaderPasses = {
+  'two-point': [
+    { keys: [], native: '', phrase: '１．２点から等しい距離にある点の集合' },
+    { keys: ['1'], native: '1', phrase: '距離を入力して下さい。（ 6.3 ～ 12）デモ＝０?' },
+    { keys: ['9'], native: '9', phrase: 'デモ＝０? 9' },
+    { keys: ['Backspace'], native: '{BS}', phrase: 'デモ＝０?' },
+    { keys: ['8'], native: '8', phrase: 'デモ＝０? 8' },
+    { keys: ['Enter'], native: '{Enter}', phrase: 'エンターキーを押して下さい。' },
+    { keys: ['Enter'], native: '{Enter}', phrase: 'デモ＝０?' },
+    { keys: ['0'], native: '0', phrase: 'デモ＝０? 0' },
+    { keys: ['Enter'], native: '{Enter}{wait 0.5}', phrase: '一時停止の時は、Ｆ１を押して下さい。' },
+    { keys: [], native: '{wait 30}', phrase: '終了しますか。（Ｙ＝１，Ｎ＝９）' },
+    { keys: ['9'], native: '9', phrase: '２．２直線から等しい距離にある点の集合' },
+  ],
+  'two-line': [
+    { keys: ['2'], native: '2', phrase: 'デモ＝０?' },
+    { keys: ['5'], native: '5', phrase: 'デモ＝０? 5' },
+    // While the construction is drawn, the prompt stands without its answer.
+    { keys: ['Enter'], native: '{Enter}{wait 0.5}', phrase: 'デモ＝０?' },
+    { keys: [], native: '{wait 30}', phrase: 'エンターキーを押して下さい。' },
+    { keys: ['Enter'], native: '{Enter}', phrase: 'デモ＝０?' },
+    { keys: ['0'], native: '0', phrase: 'デモ＝０? 0' },
+    { keys: ['Enter'], native: '{Enter}{wait 0.5}', phrase: '一時停止の時は、Ｆ１を押して下さい。' },
+    { keys: [], native: '{wait 30}', phrase: '終了しますか。（Ｙ＝１，Ｎ＝９）' },
+  ],
+};
+
+for (const [lesson, steps] of Object.entries(ScreenReaderPasses)) {
+  test(`the ${lesson} lesson's text reaches a screen reader, each row once as the text screen changes`, async () => {
+    const page = await openPage(`seed=${Seed}&speed=${Speed}`);
+    await recordSaid(page);
+    const region = page.locator('#locus-said');
+    assert.equal(await region.getAttribute('aria-live'), 'polite');
+    for (const [index, step] of steps.entries()) {
+      await typeKeys(page, step.keys);
+      const tree = spaced(await region.ariaSnapshot());
+      assert.ok(tree.includes(spaced(step.phrase)), `step ${index}: ${step.phrase} in\n${tree}`);
+    }
+    const expected = changedRows(nativeScreens(`said-${lesson}`, steps.map((step) => step.native)));
+    assert.deepEqual(await page.evaluate(() => window.saidRows), expected);
+    // A screen that stays as it is says nothing more, frame after frame.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.deepEqual(await page.evaluate(() => window.saidRows), expected);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+}
+
+// The canvas's description of the figure, as the program's events tell it.
+test('the canvas describes the figure of each stage and counts the points found', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
+  const description = async () => {
+    const id = await page.locator('#locus-view').getAttribute('aria-describedby');
+    return page.locator(`#${id}`).textContent();
+  };
+  assert.equal(await page.locator('#locus-view').getAttribute('role'), 'img');
+  assert.equal(await description(), 'メニューの画面です。');
+  await typeKeys(page, ['1']);
+  assert.equal(await description(), '２点Ａ，Ｂと、線分ＡＢがかかれています。見つけた点は 0 個です。');
+  await typeKeys(page, ['8', 'Enter']);
+  const points = (await state(page)).trace.filter((line) => line.includes('"event":"point"')).length;
+  assert.ok(points > 0);
+  assert.equal(await description(), `２点Ａ，Ｂと、線分ＡＢがかかれています。見つけた点は ${points} 個です。`);
+  await typeKeys(page, ['Enter', '0', 'Enter', '9', '2']);
+  assert.equal(await description(), '点Ｏで交わる２直線ＯＡ，ＯＢがかかれています。見つけた点は 0 個です。');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+// axe-core's checks of the whole page at each stage of the two-point lesson
+// on each device of a class: no violation and nothing left for a person to
+// review.
+const AxeScript = path.join(path.dirname(fileURLToPath(import.meta.url)), 'node_modules', 'axe-core', 'axe.min.js');
+const AxeProfiles = {
+  ...Devices,
+  phone: { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true },
+  desktop: { viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1 },
+};
+
+async function expectNoAxeFindings(page, where) {
+  if (!(await page.evaluate(() => typeof window.axe !== 'undefined'))) {
+    await page.addScriptTag({ path: AxeScript });
+  }
+  const results = await page.evaluate(() => window.axe.run(document));
+  const found = (items) => items.map((item) => `${item.id}: ${item.nodes.map((node) => node.target.join(' ')).join(', ')}`);
+  assert.deepEqual(found(results.violations), [], `${where}: violations`);
+  assert.deepEqual(found(results.incomplete), [], `${where}: items needing review`);
+}
+
+for (const [profile, options] of Object.entries(AxeProfiles)) {
+  test(`axe-core finds nothing at the lesson's stages on a ${profile} screen`, { skip: !fs.existsSync(AxeScript) && 'axe-core is not installed' }, async () => {
+    const page = await openPage(`seed=${Seed}&speed=${Speed}`, options);
+    await expectNoAxeFindings(page, `${profile}, the menu`);
+    await typeKeys(page, ['1']);
+    await expectNoAxeFindings(page, `${profile}, the distance prompt`);
+    await typeKeys(page, ['8', 'Enter']);
+    await expectNoAxeFindings(page, `${profile}, the construction`);
+    await typeKeys(page, ['Enter', '0']);
+    await page.evaluate(() => window.locusTest.waitAfterNextKey(1.1));
+    await page.keyboard.press('Enter');
+    await expectNoAxeFindings(page, `${profile}, the demonstration`);
+    await page.keyboard.press('F1');
+    await waitReady(page);
+    await expectNoAxeFindings(page, `${profile}, the pause`);
+    await typeKeys(page, ['Enter']);
+    await expectNoAxeFindings(page, `${profile}, the end prompt`);
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+}
+
+// --- The keyboard alone. ---
+
+const FocusRing = [0xff, 0xd4, 0x00];
+
+// What has the keyboard's focus: an element's id, or a keypad key's name.
+function focused(page) {
+  return page.evaluate(() => document.activeElement.id || document.activeElement.dataset.key || document.activeElement.tagName);
+}
+
+// The colour of the screen's pixel where the element's focus ring is drawn,
+// 3 pixels wide: right below the stage (whose top and left may touch the
+// toolbar and the screen's edge), and 2 pixels left of a button.
+async function ringPixel(page, selector, name) {
+  const box = await page.locator(selector).boundingBox();
+  const file = path.join(workDir, `${name}.png`);
+  await page.screenshot({ path: file });
+  const shot = decodePng(file);
+  const [x, y] = selector === '#locus-stage' ?
+    [Math.round(box.x + box.width / 2), Math.ceil(box.y + box.height) + 1] :
+    [Math.floor(box.x) - 4, Math.round(box.y + box.height / 2)];
+  const at = (y * shot.width + x) * 3;
+  return Array.from(shot.rgb.subarray(at, at + 3));
+}
+
+test('Tab and Shift+Tab move the focus through the toolbar, the stage and the keypad, never into the lesson', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
+  await page.click('#locus-keypad-toggle');
+  await waitReady(page);
+  assert.equal(await focused(page), 'locus-input', 'the stage has the focus on load');
+  assert.deepEqual(await ringPixel(page, '#locus-stage', 'focus-stage'), FocusRing, 'the stage shows its ring');
+  await expectNativeStage(page, 'focus-stage', nativeRun('focus-stage', ''));
+
+  const forward = [];
+  for (let i = 0; i < 15; i++) {
+    await page.keyboard.press('Tab');
+    forward.push(await focused(page));
+  }
+  assert.deepEqual(forward, ['7', '8', '9', '4', '5', '6', '1', '2', '3', '0', '.', '-', 'Backspace', 'Enter', 'F1']);
+  assert.deepEqual(await ringPixel(page, '#locus-keypad [data-key="F1"]', 'focus-keypad'), FocusRing);
+  assert.notDeepEqual(await ringPixel(page, '#locus-stage', 'focus-left-stage'), FocusRing);
+
+  await page.locator('#locus-input').focus();
+  const backward = [];
+  for (let i = 0; i < 3; i++) {
+    await page.keyboard.press('Shift+Tab');
+    backward.push(await focused(page));
+  }
+  assert.deepEqual(backward, ['locus-save-picture', 'locus-fullscreen', 'locus-keypad-toggle']);
+  assert.deepEqual(await ringPixel(page, '#locus-keypad-toggle', 'focus-toolbar'), FocusRing);
+
+  // Hiding the keypad while one of its keys has the focus hands the focus
+  // to the stage.
+  await page.locator('#locus-keypad [data-key="5"]').focus();
+  await page.click('#locus-keypad-toggle');
+  assert.equal(await page.isVisible('#locus-keypad'), false);
+  assert.equal(await focused(page), 'locus-input');
+
+  const current = await state(page);
+  assert.equal(current.keys, 0, 'no key reached the lesson');
+  assert.ok(!current.trace.some((line) => line.includes('"event":"key"')), current.trace.join('\n'));
+  await page.click('#locus-keypad-toggle');
+  assert.match(await page.locator('body').ariaSnapshot(), /region "キーパッド"/);
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
+// Each device's keys as the footer names them.
+const KeyLines = [
+  { device: 'a desktop', options: {}, has: ['F1 で一時停止', 'Enter', 'F11 で全画面'], lacks: ['戻るキー', '決定'] },
+  {
+    device: 'a Chromebook',
+    options: { userAgent: 'Mozilla/5.0 (X11; CrOS x86_64 14541.0.0) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36', hasTouch: true },
+    has: ['戻るキー（←）で一時停止', 'Enter'], lacks: ['F1', 'F11'],
+  },
+  { device: 'a touch device', options: { hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } }, has: ['一時停止ボタン', '決定'], lacks: ['F1', 'F11', 'Enter', 'Backspace'] },
+];
+
+for (const { device, options, has, lacks } of KeyLines) {
+  test(`the footer names the keys of ${device}`, async () => {
+    const page = await openPage(`seed=${Seed}`, { viewport: { width: 1280, height: 720 }, ...options });
+    const line = await page.locator('#locus-keys').textContent();
+    for (const phrase of has) {
+      assert.ok(line.includes(phrase), `${phrase} in ${line}`);
+    }
+    for (const phrase of lacks) {
+      assert.ok(!line.includes(phrase), `no ${phrase} in ${line}`);
+    }
+    assert.deepEqual(page.errors, []);
+    await page.context().close();
+  });
+}
+
+test('while the page loads it says so, the keypad is disabled, and a tap or a key types nothing', async () => {
+  const context = await browser.newContext({ viewport: { width: 1024, height: 768 }, hasTouch: true, isMobile: true, serviceWorkers: 'block' });
+  // The program's code is held back until the test lets it through.
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await context.route('**/*', async (route) => {
+    if (!route.request().url().startsWith(origin)) {
+      return route.abort();
+    }
+    if (route.request().url().endsWith('/locus.wasm')) {
+      await held;
+    }
+    return route.continue();
+  });
+  const page = await newPage(context);
+  page.goto(`${origin}/?seed=${Seed}&trace`).catch(() => {});
+  await page.waitForSelector('#locus-keypad button');
+  await page.waitForFunction(() => document.getElementById('locus-loading-progress')?.value >= 2);
+  assert.match(await page.locator('#locus-stage').ariaSnapshot(), /status:[^]*読み込み中…/);
+  assert.equal(await page.locator('#locus-keypad [data-key="1"]').isDisabled(), true);
+  await page.touchscreen.tap(...await page.evaluate(() => {
+    const box = document.querySelector('#locus-keypad [data-key="1"]').getBoundingClientRect();
+    return [box.left + box.width / 2, box.top + box.height / 2];
+  }));
+  await page.keyboard.press('2');
+  release();
+  await waitReady(page);
+  assert.equal(await page.isVisible('#locus-loading'), false);
+  assert.equal(await page.locator('#locus-keypad [data-key="1"]').isDisabled(), false);
+  await expectNativePicture(page, 'loaded-menu', nativeRun('loaded-menu', ''));
+  const current = await state(page);
+  assert.equal(current.keys, 0);
+  assert.ok(!current.trace.some((line) => line.includes('"event":"key"')), current.trace.join('\n'));
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 test('a fault that nothing handles shows the error report in a dialog', async () => {
   const page = await openPage(`seed=${Seed}&fault-at=z&trace`);
   await page.keyboard.press('z');
@@ -502,8 +796,8 @@ async function checkLayout(page, name) {
   const overlaps = keypad.left < view.right && view.left < keypad.right && keypad.top < view.bottom && view.top < keypad.bottom;
   assert.ok(!overlaps, `${name}: the keypad ${JSON.stringify(keypad)} covers the picture ${JSON.stringify(view)}`);
   assert.ok(view.width > 0 && view.height > 0);
-  for (const [key, label] of [['Enter', '決定'], ['F1', '一時停止'], ['Backspace', '一文字消す']]) {
-    assert.equal(await page.getAttribute(`#locus-keypad [data-key="${key}"]`, 'aria-label'), label);
+  for (const [key, label] of [['Enter', '決定'], ['F1', '一時停止'], ['Backspace', '一文字消す'], ['.', '小数点'], ['-', 'マイナス']]) {
+    assert.equal(await page.getByRole('button', { name: label, exact: true }).getAttribute('data-key'), key);
   }
   // No zoom on a double tap, no selection, no menu on a long press.
   const touch = await page.evaluate(() => {

@@ -55,6 +55,8 @@ EM_JS(int, locus_web_take_input, (double* value), {
 
 EM_JS(void, locus_web_publish, (double virtual_us), { LocusWeb.publish(virtual_us); });
 
+EM_JS(void, locus_web_say, (char const* row), { LocusWeb.say(UTF8ToString(row)); });
+
 EM_JS(void, locus_web_beep, (int mute), { LocusWeb.beep(mute !== 0); });
 
 EM_JS(void, locus_web_fatal, (char const* caption, char const* message), {
@@ -76,7 +78,9 @@ EM_JS(void, locus_web_figure_number, (double number), {
     }
 });
 
-EM_JS(void, locus_web_trace, (char const* line), { LocusWeb.trace(UTF8ToString(line)); });
+EM_JS(void, locus_web_trace, (char const* line, int kept), {
+    LocusWeb.trace(UTF8ToString(line), kept !== 0);
+});
 
 // The browser's turns. Each resolves a promise, and Asyncify unwinds the
 // program's stack while it is pending.
@@ -97,6 +101,7 @@ void WebBackend::present(RgbFrame const& frame) {
     locus_web_present(m_rgba.data(), frame.width, frame.height);
     m_frame = frame;
     m_has_frame = true;
+    m_text_may_have_changed = true;
     take_area();
     present_view(false);
 }
@@ -163,7 +168,17 @@ void WebBackend::take_page_input() {
     }
 }
 
+void WebBackend::announce_text(Host const& host) {
+    for (auto const& row : m_announcer.changed_rows(host.text_dump())) {
+        locus_web_say(row.c_str());
+    }
+}
+
 void WebBackend::pump_events(Host& host) {
+    if (m_text_may_have_changed) {
+        m_text_may_have_changed = false;
+        announce_text(host);
+    }
     if (wall_now_us() - m_last_yield_us >= BusyYieldIntervalUs) {
         locus_web_yield();
         m_last_yield_us = wall_now_us();
@@ -201,7 +216,9 @@ void WebBackend::report_fatal(std::string_view message) {
 
 void WebBackend::finish(int status) { locus_web_finish(status); }
 
-PageTraceStream::PageTraceStream() : std::ostream(nullptr) { rdbuf(&m_buffer); }
+PageTraceStream::PageTraceStream(bool kept) : std::ostream(nullptr), m_buffer(kept) {
+    rdbuf(&m_buffer);
+}
 
 PageTraceStream::LineBuffer::int_type PageTraceStream::LineBuffer::overflow(int_type character) {
     if (traits_type::eq_int_type(character, traits_type::eof())) {
@@ -209,7 +226,7 @@ PageTraceStream::LineBuffer::int_type PageTraceStream::LineBuffer::overflow(int_
     }
     auto const written = traits_type::to_char_type(character);
     if (written == '\n') {
-        locus_web_trace(m_line.c_str());
+        locus_web_trace(m_line.c_str(), m_kept ? 1 : 0);
         m_line.clear();
     } else {
         m_line.push_back(written);

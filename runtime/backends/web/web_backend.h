@@ -10,6 +10,7 @@
 #include "key_feed.h"
 #include "runtime/backend.h"
 #include "runtime/picture_scale.h"
+#include "text_announcer.h"
 
 namespace runtime::web {
 
@@ -45,7 +46,9 @@ public:
     // Draws the frame into the picture's canvas, and scaled into the view.
     void present(RgbFrame const& frame) override;
     // Takes what the page typed and hands it to the host, up to the first
-    // wait of a test page that has not run out.
+    // wait of a test page that has not run out. After a present it first
+    // tells the page's screen reader region the text rows that changed (the
+    // core pumps right after each present, and only the host has the text).
     void pump_events(Host& host) override;
     void beep() override;
     // The page's clock (performance.now) in microseconds.
@@ -69,6 +72,8 @@ public:
 
 private:
     void take_page_input();
+    // Sends the rows of the text layer that changed since the last time.
+    void announce_text(Host const& host);
     // Fits the view to the stage when the page says it changed.
     bool take_area();
     // Scales what changed of the last frame into the view and shows it.
@@ -88,21 +93,28 @@ private:
     PictureScaler m_scaler;
     RgbFrame m_frame;
     bool m_has_frame = false;
+    TextAnnouncer m_announcer;
+    bool m_text_may_have_changed = false;
     std::vector<std::uint32_t> m_scaled_rows;
     std::vector<std::uint8_t> m_view_rgba;
 };
 
-// Trace lines for the page (window.locusState().trace), one per line written.
+// Trace lines for the page, one per line written: the page describes the
+// figure from them, and keeps them (window.locusState().trace) when `kept`.
 class PageTraceStream final : public std::ostream {
 public:
-    PageTraceStream();
+    explicit PageTraceStream(bool kept);
 
 private:
     class LineBuffer final : public std::streambuf {
+    public:
+        explicit LineBuffer(bool kept) : m_kept(kept) {}
+
     protected:
         int_type overflow(int_type character) override;
 
     private:
+        bool m_kept;
         std::string m_line;
     };
     LineBuffer m_buffer;

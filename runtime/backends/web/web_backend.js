@@ -9,7 +9,14 @@
 //   #locus-input   a textarea inside the stage that keeps the keyboard focus,
 //                  so that an input method can compose into it
 //   #locus-fatal   a <dialog> with .caption and .message elements
+//   #locus-figure-description  the view canvas's description, which the
+//                  page keeps from the program's events
+//   #locus-said    an off-screen live region (role log) that a screen reader
+//                  reads out: each text row the program shows, once, as a
+//                  paragraph of its own, the latest few kept
 //   #locus-ended   shown when the run is over
+//   #locus-loading shown until the first picture, while the keypad's
+//                  buttons are disabled and nothing typed reaches the lesson
 // and may set Module.locusEnvironment, environment variables for the program.
 //
 // The program runs between the browser's turns and takes what was typed at
@@ -25,8 +32,10 @@ var LocusWeb = (function () {
   var KeyEnter = 0x0d;
   var KeyBackspace = 0x08;
   var KeyEscape = 0x1b;
-  var KeyTab = 0x09;
   var KeyF1 = 0x110001;
+  // The live region keeps this many rows: enough for a whole screen of
+  // text, so that a screen reader's review finds the screen's words there.
+  var MaxSaidRows = 40;
   // What the keypad's data-key names send.
   var KeypadKeys = { Backspace: KeyBackspace, Enter: KeyEnter, F1: KeyF1 };
   // The beep, as the window plays it: a soft 2 kHz tone of 100 ms with
@@ -86,6 +95,9 @@ var LocusWeb = (function () {
   // Whether the page holds the history entry that Back takes.
   var backGuarded = false;
   var started = false;
+  // Whether the first picture is shown; before it, nothing typed or tapped
+  // goes to the lesson.
+  var loaded = false;
 
   function element(id) {
     return document.getElementById(id);
@@ -125,6 +137,9 @@ var LocusWeb = (function () {
   // Typed text: printable characters only; the control keys come from their
   // key presses, so that Enter never arrives twice.
   function pushText(text) {
+    if (!loaded) {
+      return;
+    }
     codePoints(text || '').forEach(function (point) {
       if (point >= 0x20 && point !== 0x7f) {
         pushKey(point);
@@ -133,7 +148,7 @@ var LocusWeb = (function () {
   }
 
   // The one place where key presses are mapped, as in the window: Enter,
-  // Backspace, Esc and Tab give their control characters, F1 goes to the
+  // Backspace and Esc give their control characters (Tab is the page's), F1 goes to the
   // trap, F11 and Alt+Enter toggle full screen. A held key repeats, except F1
   // and the toggles. A character typed with Ctrl or Meta belongs to the
   // browser. Returns null for a key the lesson leaves alone.
@@ -151,7 +166,9 @@ var LocusWeb = (function () {
       case 'Escape':
         return { key: KeyEscape };
       case 'Tab':
-        return alt ? null : { key: KeyTab };
+        // Tab and Shift+Tab move the focus between the page's controls, as
+        // on any page, so that the keyboard alone can leave the lesson.
+        return null;
       case 'F1':
         // The browser's help never opens; a held F1 pauses once.
         return event.repeat ? {} : { key: KeyF1 };
@@ -189,6 +206,9 @@ var LocusWeb = (function () {
       return;
     }
     event.preventDefault();
+    if (!loaded) {
+      return;
+    }
     if (action.fullscreen) {
       toggleFullscreen();
     }
@@ -225,7 +245,7 @@ var LocusWeb = (function () {
     startAudio();
     guardBack();
     var key = keypadKey(button);
-    if (state.ended || key === null) {
+    if (state.ended || !loaded || key === null) {
       return;
     }
     pushKey(key);
@@ -492,6 +512,66 @@ var LocusWeb = (function () {
     state.beepsPlayed++;
   }
 
+  // Adds a row to the live region, which a screen reader reads out as it
+  // appears, and lets the oldest go.
+  function sayRow(text) {
+    var region = element('locus-said');
+    if (!region) {
+      return;
+    }
+    var row = document.createElement('p');
+    row.textContent = text;
+    region.appendChild(row);
+    while (region.childElementCount > MaxSaidRows) {
+      region.firstElementChild.remove();
+    }
+  }
+
+  // The first picture is there: the loading message goes, and the keypad
+  // starts to work.
+  function finishLoading() {
+    loaded = true;
+    var loading = element('locus-loading');
+    if (loading) {
+      loading.hidden = true;
+    }
+    Array.prototype.forEach.call(document.querySelectorAll('#locus-keypad button'), function (button) {
+      button.disabled = false;
+    });
+  }
+
+  // The canvas's description of the figure, in plain Japanese, from the
+  // program's events: which figure the stage drew and how many points have
+  // been found on it. (A pause is told by the text screen, which says it.)
+  var figure = { text: 'メニューの画面です。', points: 0 };
+  var FigureTexts = {
+    menu: 'メニューの画面です。',
+    'two-point': '２点Ａ，Ｂと、線分ＡＢがかかれています。',
+    'two-line': '点Ｏで交わる２直線ＯＡ，ＯＢがかかれています。'
+  };
+
+  function describeFigure(line) {
+    var event;
+    try {
+      event = JSON.parse(line);
+    } catch (error) {
+      return;
+    }
+    if (event.event === 'stage' && FigureTexts[event.stage]) {
+      figure.text = FigureTexts[event.stage];
+      figure.points = 0;
+    } else if (event.event === 'point') {
+      figure.points++;
+    } else {
+      return;
+    }
+    var description = element('locus-figure-description');
+    if (description) {
+      description.textContent = figure.text +
+        (figure.text === FigureTexts.menu ? '' : '見つけた点は ' + figure.points + ' 個です。');
+    }
+  }
+
   function showEnded(text) {
     var ended = element('locus-ended');
     if (ended) {
@@ -551,6 +631,9 @@ var LocusWeb = (function () {
       var pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
       state.frames++;
+      if (!loaded) {
+        finishLoading();
+      }
     },
 
     // The picture scaled to real pixels (width x height), for the fit's
@@ -597,6 +680,7 @@ var LocusWeb = (function () {
       state.virtualSeconds = virtualUs / 1e6;
     },
 
+    say: sayRow,
     beep: function (mute) {
       state.beeps++;
       if (!mute && audio && audio.state === 'running') {
@@ -632,8 +716,11 @@ var LocusWeb = (function () {
       showEnded(message);
     },
 
-    trace: function (line) {
-      state.trace.push(line);
+    trace: function (line, kept) {
+      if (kept) {
+        state.trace.push(line);
+      }
+      describeFigure(line);
     },
 
     // Resolves at the animation frame nearest the deadline, so that the
