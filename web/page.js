@@ -36,6 +36,13 @@ var Module = (function () {
     }
   });
 
+  // 音で確かめる: the points found so far, heard left to right.
+  document.getElementById('locus-tones').addEventListener('click', function () {
+    if (typeof LocusWeb !== 'undefined') {
+      LocusWeb.playTones();
+    }
+  });
+
   // 画像を保存: the picture of the moment as a PNG download, from the
   // program's own 640x430 canvas (never the picture as scaled on the page),
   // named by the local time as the window names it.
@@ -104,9 +111,9 @@ var Module = (function () {
   // buttons; the texts inside the picture stay as they are.
   var KeyLines = {
     chromebook: 'キー：1・2 でレッスンを選ぶ　数字・Enter で距離　0 でデモ　戻るキー（←）で一時停止' +
-      '　Backspace で消す　全画面ボタンで全画面',
+      '　Backspace で消す　音で確かめるボタンで点を聞く　全画面ボタンで全画面',
     touch: 'キー：1・2 でレッスンを選ぶ　数字・決定 で距離　0 でデモ　一時停止ボタンで一時停止' +
-      '　⌫ で消す　全画面ボタンで全画面',
+      '　⌫ で消す　音で確かめるボタンで点を聞く　全画面ボタンで全画面',
     desktop: element('locus-keys').textContent
   };
 

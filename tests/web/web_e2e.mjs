@@ -460,6 +460,93 @@ test('the canvas describes the figure of each stage and counts the points found'
   await page.context().close();
 });
 
+// --- The found points, heard. ---
+
+// The points the trace says were found since the last figure, in picture
+// pixels: a two-point event's half-chord is the pair above and below AB
+// (y = 200) on x = AX + HANMIN + 1 of the figure's stage event.
+function foundPoints(trace) {
+  let points = [];
+  let bisectorX = 0;
+  for (const event of trace.map((line) => JSON.parse(line))) {
+    if (event.event === 'stage' && ['menu', 'two-point', 'two-line'].includes(event.stage)) {
+      points = [];
+      bisectorX = Math.fround(event.AX + event.HANMIN + 1);
+    } else if (event.event === 'point' && event.value !== undefined) {
+      points.push({ x: bisectorX, y: 200 - event.value }, { x: bisectorX, y: 200 + event.value });
+    } else if (event.event === 'point') {
+      points.push({ x: event.x, y: event.y });
+    }
+  }
+  return points;
+}
+
+// One tone per found point, left to right and climbing where they share an
+// x; each later than the one before, its pan the point's place across the
+// picture and its pitch higher the higher the point stands.
+function expectTonesOfPoints(tones, points, where) {
+  const expected = points.slice().sort((a, b) => a.x - b.x || b.y - a.y);
+  assert.deepEqual(tones.map(({ x, y }) => ({ x, y })), expected, `${where}: one tone per point, in order`);
+  tones.forEach((tone, i) => {
+    assert.ok(Math.abs(tone.pan - (2 * tone.x / Width - 1)) < 1e-9, `${where}: the pan of ${JSON.stringify(tone)}`);
+    assert.ok(tone.frequencyHz >= 220 && tone.frequencyHz <= 880, `${where}: the pitch of ${JSON.stringify(tone)}`);
+    if (i > 0) {
+      const before = tones[i - 1];
+      assert.ok(tone.startSeconds > before.startSeconds, `${where}: tone ${i} starts after the one before`);
+      assert.equal(Math.sign(tone.frequencyHz - before.frequencyHz), Math.sign(before.y - tone.y),
+        `${where}: the pitches of ${JSON.stringify(before)} and ${JSON.stringify(tone)}`);
+    }
+  });
+  assert.equal(tones[0]?.startSeconds ?? 0, 0);
+}
+
+// F8 and 音で確かめる play the plan and leave the lesson, its trace and its
+// picture as they were.
+async function expectTonesPlayedAlone(page, where) {
+  const before = await state(page);
+  const picture = await canvasPicture(page);
+  await page.keyboard.press('F8');
+  await page.click('#locus-tones');
+  await page.waitForFunction((count) => window.locusState().tonesPlayed === count,
+    before.tonesPlayed + 2 * before.tones.length, { timeout: TimeoutMs });
+  await waitReady(page);
+  const after = await state(page);
+  assert.equal(after.tonePlays, before.tonePlays + 2, `${where}: each press plays`);
+  assert.equal(after.keys, before.keys, `${where}: no key reached the lesson`);
+  assert.deepEqual(after.trace, before.trace, `${where}: the trace is as it was`);
+  assert.deepEqual(after.tones, before.tones, `${where}: the plan is as it was`);
+  assert.equal(differingPixels(await canvasPicture(page), picture), 0, `${where}: the picture is as it was`);
+}
+
+test('音で確かめる and F8 play one tone per found point, left to right, and change nothing else', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
+  const expectTones = async (where, pointEvents) => {
+    const current = await state(page);
+    const points = foundPoints(current.trace);
+    assert.equal(points.length, pointEvents, `${where}: the points found`);
+    expectTonesOfPoints(current.tones, points, where);
+    return current;
+  };
+  await expectTones('menu', 0);
+  await typeKeys(page, ['1', '8', 'Enter', 'Enter', '1', '0', 'Enter', 'Enter', '7', 'Enter', 'Enter']);
+  const twoPoint = await expectTones('two-point', 6);
+  assert.equal(new Set(twoPoint.tones.map((tone) => tone.x)).size, 1, 'the perpendicular bisector stands at one place');
+  assert.equal(twoPoint.tonePlays + twoPoint.tonesPlayed, 0, 'nothing plays until asked');
+  await expectTonesPlayedAlone(page, 'two-point');
+
+  // A new pass forgets the points of the one before.
+  await typeKeys(page, ['0', 'Enter', '9']);
+  await expectTones('menu again', 0);
+  await typeKeys(page, ['2', '5', 'Enter', 'Enter', '3', 'Enter', 'Enter', '8', 'Enter', 'Enter']);
+  const twoLine = await expectTones('two-line', 3);
+  assert.ok(twoLine.tones.every((tone, i) => i === 0 || tone.x > twoLine.tones[i - 1].x),
+    'the angle bisector moves across');
+  assert.equal(twoLine.tonesPlayed, 12, 'nothing played by itself');
+  await expectTonesPlayedAlone(page, 'two-line');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 // axe-core's checks of the whole page at each stage of the two-point lesson
 // on each device of a class: no violation and nothing left for a person to
 // review.
@@ -545,11 +632,11 @@ test('Tab and Shift+Tab move the focus through the toolbar, the stage and the ke
 
   await page.locator('#locus-input').focus();
   const backward = [];
-  for (let i = 0; i < 3; i++) {
+  for (let i = 0; i < 4; i++) {
     await page.keyboard.press('Shift+Tab');
     backward.push(await focused(page));
   }
-  assert.deepEqual(backward, ['locus-save-picture', 'locus-fullscreen', 'locus-keypad-toggle']);
+  assert.deepEqual(backward, ['locus-tones', 'locus-save-picture', 'locus-fullscreen', 'locus-keypad-toggle']);
   assert.deepEqual(await ringPixel(page, '#locus-keypad-toggle', 'focus-toolbar'), FocusRing);
 
   // Hiding the keypad while one of its keys has the focus hands the focus

@@ -14,6 +14,7 @@
 //   #locus-said    an off-screen live region (role log) that a screen reader
 //                  reads out: each text row the program shows, once, as a
 //                  paragraph of its own, the latest few kept
+//   #locus-tones   a button that plays the points found so far as tones
 //   #locus-ended   shown when the run is over
 //   #locus-loading shown until the first picture, while the keypad's
 //                  buttons are disabled and nothing typed reaches the lesson
@@ -45,6 +46,19 @@ var LocusWeb = (function () {
   var BeepFadeSeconds = 0.005;
   var BeepGapSeconds = 0.05;
   var BeepAmplitude = 0.2;
+  // The found points as tones, one after another: the lowest point on the
+  // picture sounds at LowestToneHz and the highest at HighestToneHz, on a
+  // scale even in octaves.
+  var PictureWidthPx = 640;
+  var PictureHeightPx = 430;
+  var LowestToneHz = 220;
+  var HighestToneHz = 880;
+  var ToneStepSeconds = 0.25;
+  var ToneSeconds = 0.18;
+  var ToneFadeSeconds = 0.01;
+  var ToneAmplitude = 0.2;
+  // The two-point lesson's points stand a half-chord above and below AB.
+  var TwoPointLineY = 200;
   // Beeps faster than they play are dropped beyond this much queued sound.
   var MaxQueuedSoundSeconds = 1;
   // A sleep may end this much early, at an animation frame: half a frame of
@@ -62,6 +76,9 @@ var LocusWeb = (function () {
     keys: 0,
     beeps: 0,
     beepsPlayed: 0,
+    // Presses of 音で確かめる or F8, and the tones they scheduled.
+    tonePlays: 0,
+    tonesPlayed: 0,
     trace: [],
     ended: false,
     status: null,
@@ -176,6 +193,10 @@ var LocusWeb = (function () {
         return { fullscreen: !event.repeat };
       case 'F9':
         return { fit: !event.repeat };
+      case 'F8':
+        // The page's own key: the points found, heard; the lesson never
+        // sees it.
+        return event.repeat ? {} : { tones: true };
       default:
         break;
     }
@@ -216,6 +237,9 @@ var LocusWeb = (function () {
       state.fit = state.fit === 'sharp' ? 'whole' : 'sharp';
       area.changed = true;
       wake();
+    }
+    if (action.tones) {
+      playTones();
     }
     if (action.key !== undefined) {
       pushKey(action.key);
@@ -550,6 +574,21 @@ var LocusWeb = (function () {
     'two-line': '点Ｏで交わる２直線ＯＡ，ＯＢがかかれています。'
   };
 
+  // The points found since the figure was drawn, in picture pixels: a
+  // two-point event (a half-chord) stands for the pair above and below AB on
+  // the bisector x = AX + HANMIN + 1, as the lesson draws them; a two-line
+  // event carries its point.
+  var found = { bisectorX: 0, points: [] };
+
+  function keepPoint(event) {
+    if (event.value !== undefined) {
+      found.points.push({ x: found.bisectorX, y: TwoPointLineY - event.value });
+      found.points.push({ x: found.bisectorX, y: TwoPointLineY + event.value });
+    } else if (event.x !== undefined && event.y !== undefined) {
+      found.points.push({ x: event.x, y: event.y });
+    }
+  }
+
   function describeFigure(line) {
     var event;
     try {
@@ -560,8 +599,11 @@ var LocusWeb = (function () {
     if (event.event === 'stage' && FigureTexts[event.stage]) {
       figure.text = FigureTexts[event.stage];
       figure.points = 0;
+      found.points = [];
+      found.bisectorX = event.HANMIN !== undefined ? Math.fround(event.AX + event.HANMIN + 1) : 0;
     } else if (event.event === 'point') {
       figure.points++;
+      keepPoint(event);
     } else {
       return;
     }
@@ -569,6 +611,73 @@ var LocusWeb = (function () {
     if (description) {
       description.textContent = figure.text +
         (figure.text === FigureTexts.menu ? '' : '見つけた点は ' + figure.points + ' 個です。');
+    }
+  }
+
+  // The tones for points: left to right, and up the picture where points
+  // share an x, so that a vertical line of points climbs. Each tone starts
+  // ToneStepSeconds after the one before; its pitch rises with the point's
+  // height on the picture and its pan follows x from -1 (left) to 1.
+  function planTones(points) {
+    var sorted = points.slice().sort(function (a, b) {
+      return a.x !== b.x ? a.x - b.x : b.y - a.y;
+    });
+    return sorted.map(function (point, i) {
+      var height = Math.min(Math.max((PictureHeightPx - point.y) / PictureHeightPx, 0), 1);
+      var pan = Math.min(Math.max(2 * point.x / PictureWidthPx - 1, -1), 1);
+      return {
+        x: point.x,
+        y: point.y,
+        startSeconds: i * ToneStepSeconds,
+        frequencyHz: LowestToneHz * Math.pow(HighestToneHz / LowestToneHz, height),
+        pan: pan
+      };
+    });
+  }
+
+  function playTone(tone, start) {
+    var oscillator = audio.createOscillator();
+    oscillator.type = 'sine';
+    oscillator.frequency.value = tone.frequencyHz;
+    var gain = audio.createGain();
+    gain.gain.setValueAtTime(0, start);
+    gain.gain.linearRampToValueAtTime(ToneAmplitude, start + ToneFadeSeconds);
+    gain.gain.setValueAtTime(ToneAmplitude, start + ToneSeconds - ToneFadeSeconds);
+    gain.gain.linearRampToValueAtTime(0, start + ToneSeconds);
+    oscillator.connect(gain);
+    if (audio.createStereoPanner) {
+      var panner = audio.createStereoPanner();
+      panner.pan.value = tone.pan;
+      gain.connect(panner);
+      panner.connect(audio.destination);
+    } else {
+      gain.connect(audio.destination);
+    }
+    oscillator.start(start);
+    oscillator.stop(start + ToneSeconds);
+  }
+
+  // 音で確かめる and F8: the points found so far, heard once, after the
+  // beeps already due. Only a press of the button or the key plays them;
+  // nothing reaches the lesson and nothing on the picture changes.
+  function playTones() {
+    var plan = planTones(found.points);
+    state.tonePlays++;
+    startAudio();
+    if (!audio || plan.length === 0) {
+      return;
+    }
+    var schedule = function () {
+      var begin = Math.max(audio.currentTime, nextBeepSeconds) + BeepGapSeconds;
+      plan.forEach(function (tone) {
+        playTone(tone, begin + tone.startSeconds);
+      });
+      state.tonesPlayed += plan.length;
+    };
+    if (audio.state === 'running') {
+      schedule();
+    } else {
+      audio.resume().then(schedule, function () {});
     }
   }
 
@@ -588,6 +697,7 @@ var LocusWeb = (function () {
     copy.trace = state.trace.slice();
     copy.view = state.view && Object.assign({}, state.view);
     copy.audio = audio ? audio.state : 'none';
+    copy.tones = planTones(found.points);
     copy.fullscreen = !!fullscreenElement();
     return copy;
   };
@@ -807,6 +917,7 @@ var LocusWeb = (function () {
       });
     },
 
-    toggleFullscreen: toggleFullscreen
+    toggleFullscreen: toggleFullscreen,
+    playTones: playTones
   };
 })();
