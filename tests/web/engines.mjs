@@ -12,19 +12,10 @@
 
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 
-import { withUtf8Locale } from './harness.mjs';
+import { freePort, withUtf8Locale } from './harness.mjs';
 
 export const MiniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-
-export async function freePort() {
-  const probe = net.createServer();
-  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
-  const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
-}
 
 // The W3C key values of the keys the test presses by name.
 const WebDriverKeys = { Enter: '\uE007', Backspace: '\uE003', F1: '\uE031', F9: '\uE039', F11: '\uE03B' };

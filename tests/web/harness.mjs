@@ -3,8 +3,10 @@
 // pixel by pixel.
 
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import net from 'node:net';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
@@ -213,4 +215,40 @@ export function withUtf8Locale(environment = process.env) {
 export function fetchedTwice(served, except = []) {
   return [...served.urls].filter(([url, count]) => count > 1 && !except.includes(url))
     .map(([url, count]) => `${url} (${count} times)`);
+}
+
+// A port on 127.0.0.1 that nothing listens on now.
+export async function freePort() {
+  const probe = net.createServer();
+  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
+  const { port } = probe.address();
+  await new Promise((resolve) => probe.close(resolve));
+  return port;
+}
+
+// The reference the page is held to, from the native program and scaler.
+// run(name, keys): the headless run for the seed and keys, its picture taken
+// by the script itself when the program waits for the next key, as the page
+// shows it then (a prompt's cursor included), and the trace up to there; a
+// run that the program itself ends leaves no picture. area(picture, width,
+// height, fit): the area of width x height real pixels as the native scaler
+// fills it.
+export function nativeReference({ locus, scaler, workDir, seed }) {
+  return {
+    run(name, keys) {
+      const shot = path.join(workDir, `${name}.expected.png`);
+      const trace = path.join(workDir, `${name}.expected.jsonl`);
+      execFileSync(locus, ['--headless', '--seed', String(seed), '--keys', `${keys}{shot ${shot}}`, '--trace', trace]);
+      return {
+        picture: fs.existsSync(shot) ? decodePng(shot) : null,
+        trace: fs.readFileSync(trace, 'utf8').split('\n').filter(Boolean),
+      };
+    },
+    area(picture, width, height, fit) {
+      const rgb = execFileSync(scaler, [String(width), String(height), fit], {
+        input: picture.rgb, maxBuffer: width * height * 3 + 1024,
+      });
+      return { width, height, rgb };
+    },
+  };
 }

@@ -17,13 +17,13 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import path from 'node:path';
 import { test, before, after } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import {
-  crop, decodePng, differingPixels, fetchedTwice, listensOnAllAddresses, serveFolder, story,
+  crop, decodePng, differingPixels, fetchedTwice, freePort, listensOnAllAddresses, nativeReference,
+  serveFolder, story,
   withUtf8Locale, writePng,
 } from './harness.mjs';
 
@@ -66,27 +66,9 @@ fs.mkdirSync(workDir, { recursive: true });
 
 // --- The native headless run and the native scaler: the reference. ---
 
-// The picture is taken by the script itself when the program waits for the
-// next key, as the page shows it then (a prompt's cursor included), and the
-// trace tells what happened up to there.
-function nativeRun(name, keys) {
-  const shot = path.join(workDir, `${name}.expected.png`);
-  const trace = path.join(workDir, `${name}.expected.jsonl`);
-  execFileSync(locus, ['--headless', '--seed', String(Seed), '--keys', `${keys}{shot ${shot}}`, '--trace', trace]);
-  // A run that the program itself ends leaves no picture.
-  return {
-    picture: fs.existsSync(shot) ? decodePng(shot) : null,
-    trace: fs.readFileSync(trace, 'utf8').split('\n').filter(Boolean),
-  };
-}
-
-// The area of width x height real pixels as the native scaler fills it.
-function nativeArea(picture, width, height, fit) {
-  const rgb = execFileSync(scaler, [String(width), String(height), fit], {
-    input: picture.rgb, maxBuffer: width * height * 3 + 1024,
-  });
-  return { width, height, rgb };
-}
+const native = nativeReference({ locus, scaler, workDir, seed: Seed });
+const nativeRun = native.run;
+const nativeArea = native.area;
 
 // --- The page. ---
 
@@ -1181,14 +1163,6 @@ test('opened from a file, the page says how to serve it', async () => {
   assert.deepEqual(page.errors, []);
   await context.close();
 });
-
-async function freePort() {
-  const probe = net.createServer();
-  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
-  const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
-}
 
 test('serve --lan --seed listens on every address and prints the address of the seeded figure with a QR code', async () => {
   const port = await freePort();

@@ -14,7 +14,7 @@
 // the site, the engine or its driver is missing.
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import net from 'node:net';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -22,8 +22,10 @@ import { test, before, after } from 'node:test';
 
 import { fileURLToPath } from 'node:url';
 
-import { freePort, launchFirefox, launchWebKit, MiniBrowser } from './engines.mjs';
-import { crop, decodePng, differingPixels, fetchedTwice, serveFolder, story, writePng } from './harness.mjs';
+import { launchFirefox, launchWebKit, MiniBrowser } from './engines.mjs';
+import {
+  crop, decodePng, differingPixels, fetchedTwice, freePort, nativeReference, serveFolder, story, writePng,
+} from './harness.mjs';
 
 const [engine, siteDir, locus, scaler, workDir, browserPath = '/usr/bin/firefox-esr'] = process.argv.slice(2);
 const SkipStatus = 77;
@@ -60,24 +62,9 @@ const TimeoutMs = 60000;
 fs.rmSync(workDir, { recursive: true, force: true });
 fs.mkdirSync(workDir, { recursive: true });
 
-// The headless native run for the same seed and keys, its picture taken
-// when the program waits for the next key.
-function nativeRun(name, keys) {
-  const shot = path.join(workDir, `${name}.expected.png`);
-  const trace = path.join(workDir, `${name}.expected.jsonl`);
-  execFileSync(locus, ['--headless', '--seed', String(Seed), '--keys', `${keys}{shot ${shot}}`, '--trace', trace]);
-  return {
-    picture: fs.existsSync(shot) ? decodePng(shot) : null,
-    trace: fs.readFileSync(trace, 'utf8').split('\n').filter(Boolean),
-  };
-}
-
-function nativeArea(picture, width, height, fit) {
-  const rgb = execFileSync(scaler, [String(width), String(height), fit], {
-    input: picture.rgb, maxBuffer: width * height * 3 + 1024,
-  });
-  return { width, height, rgb };
-}
+const native = nativeReference({ locus, scaler, workDir, seed: Seed });
+const nativeRun = native.run;
+const nativeArea = native.area;
 
 let browser;
 let server;
