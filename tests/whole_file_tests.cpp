@@ -249,6 +249,34 @@ TEST(WholeFile, a_device_and_a_held_descriptor_are_written_in_place) {
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"out.txt"});
 }
 
+// Writes "new" to the path in a child process, as the user nobody when this
+// runs as root (folder and file permissions do not bind root): 0 when the
+// write fails with exactly the reason given, 1 otherwise, and
+// CouldNotBecomeNobody when root could not become nobody.
+constexpr int CouldNotBecomeNobody = 2;
+int write_in_a_child(fs::path const& path, std::string const& reason_expected) {
+    auto const pid = fork();
+    if (pid < 0) {
+        ADD_FAILURE() << "cannot fork";
+        return 1;
+    }
+    if (pid == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
+            _exit(CouldNotBecomeNobody);
+        }
+        std::string reason;
+        auto const written = write_whole_file(path.string(), "new", reason);
+        _exit(!written && reason == reason_expected ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        ADD_FAILURE() << "the child did not end by itself";
+        return 1;
+    }
+    return WEXITSTATUS(status);
+}
+
 // As a user who may not write the file (root may write any, so the test
 // takes the user nobody in a process of its own when it runs as root).
 TEST(WholeFile, a_file_that_may_not_be_written_is_not_replaced) {
@@ -257,24 +285,11 @@ TEST(WholeFile, a_file_that_may_not_be_written_is_not_replaced) {
     auto const path = folder / "read-only";
     put(path, "kept");
     fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    auto const pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        constexpr uid_t Nobody = 65534;
-        if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
-            _exit(2);
-        }
-        std::string reason;
-        auto const written = write_whole_file(path.string(), "new", reason);
-        _exit(!written && reason == "Permission denied" ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) {
+    auto const status = write_in_a_child(path, "Permission denied");
+    if (status == CouldNotBecomeNobody) {
         GTEST_SKIP() << "could not become the user nobody";
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "refused, for want of permission";
+    EXPECT_EQ(status, 0) << "refused, for want of permission";
     EXPECT_EQ(read_file(path), "kept");
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"read-only"});
 }
@@ -293,27 +308,12 @@ TEST(WholeFile, a_folder_that_takes_no_new_file_is_named_as_the_reason) {
                                 fs::perms::group_exec | fs::perms::others_read |
                                 fs::perms::others_exec);
     fs::permissions(folder.path(), fs::perms::all);
-    auto const pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        constexpr uid_t Nobody = 65534;
-        if (geteuid() == 0 && (setgid(Nobody) != 0 || setuid(Nobody) != 0)) {
-            _exit(2);
-        }
-        std::string reason;
-        auto const written = write_whole_file(path.string(), "new", reason);
-        _exit(!written && reason == "cannot create a temporary file in " + locked.string() +
-                                        ": Permission denied"
-                  ? 0
-                  : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) {
+    auto const status = write_in_a_child(
+        path, "cannot create a temporary file in " + locked.string() + ": Permission denied");
+    if (status == CouldNotBecomeNobody) {
         GTEST_SKIP() << "could not become the user nobody";
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the temporary file is named as the reason";
+    EXPECT_EQ(status, 0) << "the temporary file is named as the reason";
     fs::permissions(locked, fs::perms::all);
     EXPECT_EQ(read_file(path), "kept");
     EXPECT_EQ(names_in(locked), std::vector<std::string>{"picture.png"});
@@ -334,28 +334,12 @@ TEST(WholeFile, a_file_that_cannot_be_replaced_in_a_sticky_folder_says_so) {
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                               fs::perms::group_write | fs::perms::others_read |
                               fs::perms::others_write);
-    auto const pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        constexpr uid_t Nobody = 65534;
-        if (setgid(Nobody) != 0 || setuid(Nobody) != 0) {
-            _exit(2);
-        }
-        std::string reason;
-        auto const written = write_whole_file(path.string(), "new", reason);
-        _exit(!written && reason ==
-                              "cannot move the temporary file into its place: Operation "
-                              "not permitted"
-                  ? 0
-                  : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2) {
+    auto const status = write_in_a_child(
+        path, "cannot move the temporary file into its place: Operation not permitted");
+    if (status == CouldNotBecomeNobody) {
         GTEST_SKIP() << "could not become the user nobody";
     }
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the move into place is named as the reason";
+    EXPECT_EQ(status, 0) << "the move into place is named as the reason";
     EXPECT_EQ(read_file(path), "kept");
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"shared.txt"});
 }
