@@ -8,7 +8,7 @@
 // k * 1000 + n: "[3022行]" is line 22 of menu.cpp. A line outside the lesson's
 // files (a test's own program) keeps its plain number, below 1000. A new
 // file goes at the end of the table, so the numbers of the others stay; no
-// file reaches 1000 lines (tests/line_numbers_tests.cpp checks the table
+// file reaches 1000 lines (tests/lesson/line_numbers_tests.cpp checks the table
 // against the folder).
 
 #include <array>
