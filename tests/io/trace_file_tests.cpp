@@ -1,8 +1,8 @@
 // The trace's file: lines reach it whole as they happen; the first failure
-// is reported once, at once, and ends the trace; a trace that was not
-// written whole is not left behind as a regular file.
+// is told once, at once, and ends the trace; a trace that was not written
+// whole is not left behind as a regular file.
 
-#include "app/trace_file.h"
+#include "trace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "runtime/trace.h"
 #include "test_files.h"
@@ -25,7 +25,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using runtime::io::TraceFile;
 using test::read_file;
+using Reasons = std::vector<std::string>;
+
+// A report that keeps every reason it is told, in turn.
+TraceFile::FailureReport keep_in(Reasons& reasons) {
+    return [&reasons](std::string const& reason) { reasons.push_back(reason); };
+}
 
 // Each "beep" line is 31 bytes: {"t":0.016667,"event":"beep"} and a line end.
 void write_beeps(runtime::Trace& trace, int count) {
@@ -37,9 +44,9 @@ void write_beeps(runtime::Trace& trace, int count) {
 TEST(TraceFile, a_trace_written_whole_stays) {
     test::TemporaryFolder const folder;
     auto const path = (folder / "t.jsonl").string();
-    std::ostringstream errors;
-    app::TraceFile file;
-    ASSERT_TRUE(file.open(path, errors)) << errors.str();
+    Reasons reasons;
+    TraceFile file;
+    ASSERT_TRUE(file.open(path, keep_in(reasons)));
     std::ostream stream(&file);
     runtime::Trace trace(&stream);
     write_beeps(trace, 2);
@@ -47,17 +54,18 @@ TEST(TraceFile, a_trace_written_whole_stays) {
               "{\"t\":0.016667,\"event\":\"beep\"}\n{\"t\":0.033334,\"event\":\"beep\"}\n")
         << "each line is in the file as soon as it is written";
     EXPECT_TRUE(file.close());
-    EXPECT_EQ(errors.str(), "");
+    EXPECT_EQ(reasons, Reasons{});
     EXPECT_TRUE(fs::exists(path));
 }
 
 TEST(TraceFile, a_trace_that_cannot_be_opened_says_why) {
     test::TemporaryFolder const folder;
     auto const path = (folder / "missing" / "t.jsonl").string();
-    app::TraceFile file;
-    std::ostringstream errors;
-    EXPECT_FALSE(file.open(path, errors));
-    EXPECT_EQ(errors.str(), "locus: cannot write " + path + ": No such file or directory\n");
+    TraceFile file;
+    Reasons reasons;
+    EXPECT_FALSE(file.open(path, keep_in(reasons)));
+    EXPECT_FALSE(file.close());
+    EXPECT_EQ(reasons, Reasons{"No such file or directory"}) << "told once";
 }
 
 // A disk that fills in the middle of a line (the file size limit stands in
@@ -106,9 +114,9 @@ TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) 
             auto const hard = limit.rlim_max;
             limit.rlim_cur = 100 + header.size();  // three lines and part of a fourth
             setrlimit(RLIMIT_FSIZE, &limit);
-            std::ostringstream errors;
-            app::TraceFile file;
-            if (!file.open(path, errors)) {
+            Reasons reasons;
+            TraceFile file;
+            if (!file.open(path, keep_in(reasons))) {
                 _exit(10);
             }
             std::ostream stream(&file);
@@ -121,8 +129,7 @@ TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) 
             setrlimit(RLIMIT_FSIZE, &limit);
             std::ofstream(seen) << read_file(file_path);
             auto const closed = file.close();
-            auto const reported =
-                errors.str() == "locus: cannot write " + path + ": File too large\n";
+            auto const reported = reasons == Reasons{"File too large"};
             _exit(enabled_before && !enabled_after && !closed && reported ? 0 : 11);
         }
         int status = 0;
@@ -148,9 +155,9 @@ TEST(TraceFile, a_reader_that_went_away_ends_the_trace) {
     close(ends[0]);
     auto const saved = std::signal(SIGPIPE, SIG_IGN);
     auto const path = "/dev/fd/" + std::to_string(ends[1]);
-    std::ostringstream errors;
-    app::TraceFile file;
-    ASSERT_TRUE(file.open(path, errors)) << errors.str();
+    Reasons reasons;
+    TraceFile file;
+    ASSERT_TRUE(file.open(path, keep_in(reasons)));
     std::ostream stream(&file);
     runtime::Trace trace(&stream);
     write_beeps(trace, 3);
@@ -158,7 +165,7 @@ TEST(TraceFile, a_reader_that_went_away_ends_the_trace) {
     EXPECT_FALSE(file.close());
     std::signal(SIGPIPE, saved);
     close(ends[1]);
-    EXPECT_EQ(errors.str(), "locus: cannot write " + path + ": Broken pipe\n");
+    EXPECT_EQ(reasons, Reasons{"Broken pipe"}) << "told once, at the first failure";
 }
 
 }  // namespace
