@@ -29,10 +29,17 @@ using runtime::io::TraceFile;
 using test::read_file;
 using Reasons = std::vector<std::string>;
 
-// A report that keeps every reason it is told, in turn.
-TraceFile::FailureReport keep_in(Reasons& reasons) {
-    return [&reasons](std::string const& reason) { reasons.push_back(reason); };
-}
+// A trace on its file, keeping every reason the file tells, in turn.
+struct TraceOnFile {
+    Reasons reasons;
+    TraceFile file;
+    std::ostream stream{&file};
+    runtime::Trace trace{&stream};
+
+    bool open(std::string const& path) {
+        return file.open(path, [this](std::string const& reason) { reasons.push_back(reason); });
+    }
+};
 
 // Each "beep" line is 31 bytes: {"t":0.016667,"event":"beep"} and a line end.
 void write_beeps(runtime::Trace& trace, int count) {
@@ -44,28 +51,24 @@ void write_beeps(runtime::Trace& trace, int count) {
 TEST(TraceFile, a_trace_written_whole_stays) {
     test::TemporaryFolder const folder;
     auto const path = (folder / "t.jsonl").string();
-    Reasons reasons;
-    TraceFile file;
-    ASSERT_TRUE(file.open(path, keep_in(reasons)));
-    std::ostream stream(&file);
-    runtime::Trace trace(&stream);
-    write_beeps(trace, 2);
+    TraceOnFile traced;
+    ASSERT_TRUE(traced.open(path));
+    write_beeps(traced.trace, 2);
     EXPECT_EQ(read_file(path),
               "{\"t\":0.016667,\"event\":\"beep\"}\n{\"t\":0.033334,\"event\":\"beep\"}\n")
         << "each line is in the file as soon as it is written";
-    EXPECT_TRUE(file.close());
-    EXPECT_EQ(reasons, Reasons{});
+    EXPECT_TRUE(traced.file.close());
+    EXPECT_EQ(traced.reasons, Reasons{});
     EXPECT_TRUE(fs::exists(path));
 }
 
 TEST(TraceFile, a_trace_that_cannot_be_opened_says_why) {
     test::TemporaryFolder const folder;
     auto const path = (folder / "missing" / "t.jsonl").string();
-    TraceFile file;
-    Reasons reasons;
-    EXPECT_FALSE(file.open(path, keep_in(reasons)));
-    EXPECT_FALSE(file.close());
-    EXPECT_EQ(reasons, Reasons{"No such file or directory"}) << "told once";
+    TraceOnFile traced;
+    EXPECT_FALSE(traced.open(path));
+    EXPECT_FALSE(traced.file.close());
+    EXPECT_EQ(traced.reasons, Reasons{"No such file or directory"}) << "told once";
 }
 
 // A disk that fills in the middle of a line (the file size limit stands in
@@ -114,22 +117,19 @@ TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) 
             auto const hard = limit.rlim_max;
             limit.rlim_cur = 100 + header.size();  // three lines and part of a fourth
             setrlimit(RLIMIT_FSIZE, &limit);
-            Reasons reasons;
-            TraceFile file;
-            if (!file.open(path, keep_in(reasons))) {
+            TraceOnFile traced;
+            if (!traced.open(path)) {
                 _exit(10);
             }
-            std::ostream stream(&file);
-            runtime::Trace trace(&stream);
-            write_beeps(trace, 3);
-            auto const enabled_before = trace.enabled();
-            write_beeps(trace, 5);
-            auto const enabled_after = trace.enabled();
+            write_beeps(traced.trace, 3);
+            auto const enabled_before = traced.trace.enabled();
+            write_beeps(traced.trace, 5);
+            auto const enabled_after = traced.trace.enabled();
             limit.rlim_cur = hard;
             setrlimit(RLIMIT_FSIZE, &limit);
             std::ofstream(seen) << read_file(file_path);
-            auto const closed = file.close();
-            auto const reported = reasons == Reasons{"File too large"};
+            auto const closed = traced.file.close();
+            auto const reported = traced.reasons == Reasons{"File too large"};
             _exit(enabled_before && !enabled_after && !closed && reported ? 0 : 11);
         }
         int status = 0;
@@ -155,17 +155,14 @@ TEST(TraceFile, a_reader_that_went_away_ends_the_trace) {
     close(ends[0]);
     auto const saved = std::signal(SIGPIPE, SIG_IGN);
     auto const path = "/dev/fd/" + std::to_string(ends[1]);
-    Reasons reasons;
-    TraceFile file;
-    ASSERT_TRUE(file.open(path, keep_in(reasons)));
-    std::ostream stream(&file);
-    runtime::Trace trace(&stream);
-    write_beeps(trace, 3);
-    EXPECT_FALSE(trace.enabled());
-    EXPECT_FALSE(file.close());
+    TraceOnFile traced;
+    ASSERT_TRUE(traced.open(path));
+    write_beeps(traced.trace, 3);
+    EXPECT_FALSE(traced.trace.enabled());
+    EXPECT_FALSE(traced.file.close());
     std::signal(SIGPIPE, saved);
     close(ends[1]);
-    EXPECT_EQ(reasons, Reasons{"Broken pipe"}) << "told once, at the first failure";
+    EXPECT_EQ(traced.reasons, Reasons{"Broken pipe"}) << "told once, at the first failure";
 }
 
 }  // namespace
