@@ -6,13 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "test_files.h"
 
 namespace {
@@ -27,19 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 
 using runtime::io::NewFile;
+using test::names_in;
 using test::read_file;
 
 std::span<std::byte const> bytes_of(std::string const& text) {
     return std::as_bytes(std::span<char const>(text.data(), text.size()));
-}
-
-std::vector<std::string> names_in(fs::path const& folder) {
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(NewFile, a_file_is_made_only_where_nothing_is) {
@@ -105,20 +93,12 @@ TEST(NewFile, a_file_that_cannot_be_made_says_why_and_leaves_nothing) {
 TEST(NewFile, a_disk_that_fills_part_way_leaves_no_file) {
     test::TemporaryFolder const folder;
     auto const path = folder / "new.png";
-    auto const pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit const limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_TRUE(test::passes_with_file_size_limit(1000, [&] {
         std::string reason;
         auto const written =
             runtime::io::write_new_file(path.string(), bytes_of(std::string(4000, 'n')), reason);
-        _exit(written == NewFile::Failed && reason == "File too large" ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed as too large";
+        return written == NewFile::Failed && reason == "File too large";
+    })) << "the write failed as too large";
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{});
 }
 
