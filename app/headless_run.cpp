@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "app/output_files.h"
-#include "app/trace_file.h"
 #include "gif_recording.h"
 #include "headless_backend.h"
 #include "input_file.h"
 #include "lesson/lesson.h"
 #include "picture_files.h"
 #include "runtime/screen.h"
+#include "trace_file.h"
 #include "whole_file.h"
 
 namespace app {
@@ -79,23 +79,22 @@ bool can_start(Options const& options, runtime::headless::KeyScriptResult const&
 bool write_outputs(Options const& options, runtime::Screen& screen,
                    runtime::io::GifRecording& recording, std::ostream& errors) {
     auto written = true;
-    std::string error;
+    std::string reason;
     if (!options.shot_path.empty() &&
-        !runtime::io::write_png(options.shot_path, screen.picture(), error)) {
-        errors << "locus: " << error << '\n';
+        !runtime::io::write_png(options.shot_path, screen.picture(), reason)) {
+        tell_not_written(errors, options.shot_path, reason);
         written = false;
     }
     if (!options.text_path.empty() &&
-        !runtime::io::write_text_file(options.text_path, screen.text_dump(), error)) {
-        errors << "locus: " << error << '\n';
+        !runtime::io::write_text_file(options.text_path, screen.text_dump(), reason)) {
+        tell_not_written(errors, options.text_path, reason);
         written = false;
     }
     if (!options.record_path.empty()) {
         std::vector<std::byte> gif;
-        std::string reason;
         if (!recording.finish(screen.picture(), screen.now_us(), gif, reason) ||
             !runtime::io::write_whole_file(options.record_path, gif, reason)) {
-            errors << "locus: cannot write " << options.record_path << ": " << reason << '\n';
+            tell_not_written(errors, options.record_path, reason);
             written = false;
         }
     }
@@ -117,14 +116,16 @@ int run_headless(Options const& options, std::ostream& errors) {
     if (!can_start(options, parsed, errors)) {
         return 2;
     }
-    TraceFile trace_file;
+    runtime::io::TraceFile trace_file;
     std::ostream trace_stream(&trace_file);
     auto const traced = !options.trace_path.empty();
-    if (traced && !trace_file.open(options.trace_path, errors)) {
+    if (traced && !trace_file.open(options.trace_path, [&](std::string const& reason) {
+            tell_not_written(errors, options.trace_path, reason);
+        })) {
         return 1;
     }
 
-    runtime::headless::HeadlessBackend backend(std::move(parsed.script));
+    runtime::headless::HeadlessBackend backend(std::move(parsed.script), errors);
     runtime::io::GifRecording recording(options.record_scale);
     if (!options.record_path.empty()) {
         backend.record(recording);

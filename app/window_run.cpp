@@ -7,10 +7,11 @@
 #include <thread>
 
 #include "app/fault_hook.h"
-#include "app/trace_file.h"
+#include "app/output_files.h"
 #include "lesson/lesson.h"
 #include "runtime/forwarding_backend.h"
 #include "runtime/screen.h"
+#include "trace_file.h"
 #ifdef _WIN32
 #include "app/win32_console.h"
 #include "win32_backend.h"
@@ -42,7 +43,7 @@ using runtime::sdl2::StopSignals;
 struct RunEnd {
     std::thread::id program_thread;
     runtime::Screen* screen = nullptr;
-    TraceFile* trace = nullptr;
+    runtime::io::TraceFile* trace = nullptr;
     std::optional<int> status;
 };
 RunEnd run_end;
@@ -102,7 +103,7 @@ bool refuse_headless_options(Options const& options, std::ostream& errors) {
 // close would, with the trace's status.
 class LostConnectionScope {
 public:
-    explicit LostConnectionScope(TraceFile* trace) {
+    explicit LostConnectionScope(runtime::io::TraceFile* trace) {
         run_end.trace = trace;
         runtime::sdl2::on_connection_lost(end_on_lost_connection);
     }
@@ -136,7 +137,7 @@ window_platform::WindowSettings window_settings(Options const& options, std::ost
 
 // Runs the lesson on the backend, paced, with the trace when there is one,
 // and returns the screen's status.
-int run_lesson(runtime::Backend& backend, Options const& options, TraceFile* trace) {
+int run_lesson(runtime::Backend& backend, Options const& options, runtime::io::TraceFile* trace) {
     std::ostream trace_stream(trace);
     runtime::ScreenOptions screen_options;
     screen_options.paced = true;
@@ -156,7 +157,7 @@ int run_lesson(runtime::Backend& backend, Options const& options, TraceFile* tra
 
 // Runs the lesson in the open window: through the tests' wrapper when there
 // is one, and through the fault hook when a test build is asked for it.
-int run_in_window(WindowBackend& window, Options const& options, TraceFile* trace,
+int run_in_window(WindowBackend& window, Options const& options, runtime::io::TraceFile* trace,
                   WindowWrapper const& wrap, StopSignals& stop_signals) {
     runtime::Backend* backend = &window;
     auto const wrapped = wrap ? wrap(window) : nullptr;
@@ -188,9 +189,11 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
 
     // A trace that fails is reported at once and ends there; the lesson goes
     // on in the window, and the run ends with status 1.
-    TraceFile trace_file;
+    runtime::io::TraceFile trace_file;
     auto const traced = !options.trace_path.empty();
-    if (traced && !trace_file.open(options.trace_path, errors)) {
+    if (traced && !trace_file.open(options.trace_path, [&](std::string const& reason) {
+            tell_not_written(errors, options.trace_path, reason);
+        })) {
         return 1;
     }
     auto* const trace = traced ? &trace_file : nullptr;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -37,7 +38,7 @@ PassResult run_pass(std::string const& keys, bool keep_trace) {
     if (!parsed.error.empty()) {
         throw std::invalid_argument(parsed.error);
     }
-    runtime::headless::HeadlessBackend backend(std::move(parsed.script));
+    runtime::headless::HeadlessBackend backend(std::move(parsed.script), std::cerr);
     std::ostringstream trace;
     runtime::ScreenOptions options;
     options.paced = false;

@@ -295,7 +295,8 @@ inline std::uint32_t program_seed(std::span<std::uint8_t const> bytes) {
 // points of one lesson pass are numbered 1, 2, 3, ... with no gaps, and there
 // are never more of them than Enter presses.
 inline std::string check_program(std::span<std::uint8_t const> bytes) {
-    runtime::headless::HeadlessBackend backend(program_script(bytes));
+    std::ostringstream errors;
+    runtime::headless::HeadlessBackend backend(program_script(bytes), errors);
     std::ostringstream trace;
     runtime::ScreenOptions options;
     options.paced = false;
@@ -307,7 +308,8 @@ inline std::string check_program(std::span<std::uint8_t const> bytes) {
     lesson::Lesson program(screen);
     auto const status = screen.run([&program] { program.run(); });
     if (status != 0 && status != 3) {
-        return "the run ended with status " + std::to_string(status) + ": " + trace.str();
+        return "the run ended with status " + std::to_string(status) + ": " + errors.str() +
+               trace.str();
     }
     // A run stops at the first statement boundary at or after the limit; a
     // drawing primitive may carry it one millisecond past.

@@ -1,6 +1,5 @@
 #include "harness.h"
 
-#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -36,7 +35,8 @@ RunResult run_program(RunSettings const& settings) {
     if (!parsed.error.empty()) {
         throw std::invalid_argument(parsed.error);
     }
-    runtime::headless::HeadlessBackend headless(std::move(parsed.script));
+    std::ostringstream errors;
+    runtime::headless::HeadlessBackend headless(std::move(parsed.script), errors);
     runtime::Backend& backend =
         settings.backend != nullptr ? *settings.backend : static_cast<runtime::Backend&>(headless);
     std::ostringstream trace;
@@ -50,8 +50,6 @@ RunResult run_program(RunSettings const& settings) {
     lesson::Lesson program(screen);
 
     RunResult result;
-    std::ostringstream errors;
-    auto* const saved = std::cerr.rdbuf(errors.rdbuf());
     result.status = screen.run([&] {
         if (settings.program) {
             settings.program(screen, program);
@@ -59,7 +57,6 @@ RunResult run_program(RunSettings const& settings) {
             program.run();
         }
     });
-    std::cerr.rdbuf(saved);
     if (settings.inspect) {
         settings.inspect(screen, program);
     }

@@ -12,9 +12,9 @@
 // The icon is the one the window shows, drawn by the same code.
 
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +22,7 @@
 #include "picture_files.h"
 #include "png_encoder.h"
 #include "program_icon.h"
+#include "whole_file.h"
 
 namespace {
 
@@ -138,17 +139,8 @@ bool write_ico(std::filesystem::path const& path, std::vector<int> const& sizes)
     for (auto const& image : images) {
         out.insert(out.end(), image.begin(), image.end());
     }
-    auto* const file = std::fopen(path.string().c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    auto const written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    auto const closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(path.string().c_str());
-        return false;
-    }
-    return true;
+    std::string reason;
+    return runtime::io::write_whole_file(path.string(), std::as_bytes(std::span(out)), reason);
 }
 
 // The icon of inner_px centred on an opaque black square of size_px, its

@@ -16,22 +16,11 @@
 #include "core/raster.h"
 #include "core/text_layer.h"
 #include "core/virtual_clock.h"
+#include "runtime/local_time.h"
 #include "runtime/utf8.h"
 
 namespace runtime {
 namespace {
-
-// The local time of a moment: localtime_r is POSIX, and Windows has
-// localtime_s, the same with its arguments swapped.
-std::tm local_time(std::time_t moment) {
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &moment);
-#else
-    localtime_r(&moment, &local);
-#endif
-    return local;
-}
 
 std::string system_time_of_day() {
     auto const local = local_time(std::time(nullptr));

@@ -8,34 +8,22 @@
 #include "whole_file.h"
 
 namespace runtime::io {
-namespace {
-
-bool write_whole(std::string const& path, std::span<std::byte const> bytes, std::string& error) {
-    std::string reason;
-    if (!write_whole_file(path, bytes, reason)) {
-        error = "cannot write " + path + ": " + reason;
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 bool write_png_samples(std::string const& path, int width, int height, int channels,
-                       std::span<std::uint8_t const> samples, std::string& error) {
+                       std::span<std::uint8_t const> samples, std::string& reason) {
     auto const needed = static_cast<std::size_t>(std::max(width, 0)) *
                         static_cast<std::size_t>(std::max(height, 0)) *
                         static_cast<std::size_t>(std::max(channels, 0));
     if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) || samples.size() < needed) {
-        error = "cannot write " + path + ": no picture to write";
+        reason = "no picture to write";
         return false;
     }
     std::vector<std::byte> encoded;
     if (!encode_png(encoded, width, height, channels, samples.data())) {
-        error = "cannot write " + path + ": PNG encoding failed";
+        reason = "PNG encoding failed";
         return false;
     }
-    return write_whole(path, encoded, error);
+    return write_whole_file(path, encoded, reason);
 }
 
 namespace {
@@ -63,12 +51,12 @@ bool encode_png_picture(RgbFrame const& frame, std::vector<std::byte>& png) {
            encode_png(png, frame.width, frame.height, 3, samples.data());
 }
 
-bool write_png(std::string const& path, RgbFrame const& frame, std::string& error) {
-    return write_png_samples(path, frame.width, frame.height, 3, rgb_samples(frame), error);
+bool write_png(std::string const& path, RgbFrame const& frame, std::string& reason) {
+    return write_png_samples(path, frame.width, frame.height, 3, rgb_samples(frame), reason);
 }
 
-bool write_text_file(std::string const& path, std::string const& text, std::string& error) {
-    return write_whole(path, std::as_bytes(std::span<char const>(text.data(), text.size())), error);
+bool write_text_file(std::string const& path, std::string const& text, std::string& reason) {
+    return write_whole_file(path, text, reason);
 }
 
 }  // namespace runtime::io

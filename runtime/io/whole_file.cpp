@@ -9,11 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 #include <system_error>
+
+#include "descriptor.h"
 
 namespace runtime::io {
 namespace {
@@ -25,51 +26,6 @@ constexpr int MaxLinksFollowed = 40;
 
 // Names of the new files are kept well under the 255 bytes a name may have.
 constexpr std::size_t MaxNameKeptInTemporary = 100;
-
-std::string reason_of(int error_number) {
-    return std::strerror(error_number != 0 ? error_number : EIO);
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(Descriptor const&) = delete;
-    Descriptor& operator=(Descriptor const&) = delete;
-    ~Descriptor() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int get() const { return m_fd; }
-    // Closes now: a close can report a write error that was deferred.
-    int release_and_close() {
-        auto const fd = m_fd;
-        m_fd = -1;
-        return ::close(fd);
-    }
-
-private:
-    int m_fd;
-};
-
-// Writes everything, going on after a short write or a signal; returns the
-// error number of the first failure, or 0.
-int write_all(int fd, std::span<std::byte const> bytes) {
-    while (!bytes.empty()) {
-        auto const written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        if (written == 0) {
-            return EIO;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 // The path with every symbolic link at its end followed, the way open(2)
 // follows them, to the file that is to be replaced (which need not exist: a
@@ -145,7 +101,7 @@ int descriptor_number(std::string const& name) {
 // its mode: the file is shared, and what others wrote before stays.
 bool write_through(int fd, std::span<std::byte const> bytes, std::string& reason) {
     if (auto const error = write_all(fd, bytes); error != 0) {
-        reason = reason_of(error);
+        reason = error_words(error);
         return false;
     }
     return true;
@@ -156,15 +112,15 @@ bool write_in_place(std::string const& path, std::span<std::byte const> bytes,
                     std::string& reason) {
     Descriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
-        reason = reason_of(errno);
+        reason = error_words(errno);
         return false;
     }
     if (auto const error = write_all(file.get(), bytes); error != 0) {
-        reason = reason_of(error);
+        reason = error_words(error);
         return false;
     }
-    if (file.release_and_close() != 0) {
-        reason = reason_of(errno);
+    if (auto const error = file.release_and_close(); error != 0) {
+        reason = error_words(error);
         return false;
     }
     return true;
@@ -184,8 +140,7 @@ int create_temporary(fs::path const& target, fs::path& temporary) {
         std::snprintf(suffix.data(), suffix.size(), ".%ld-%llx.tmp", static_cast<long>(::getpid()),
                       static_cast<unsigned long long>(now ^ (++counter * 0x9e3779b97f4a7c15ULL)));
         temporary = folder / ("." + name + suffix.data());
-        auto const fd =
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        auto const fd = open_for_writing(temporary.string(), Opening::New);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -211,7 +166,7 @@ bool replace_whole(fs::path const& target, struct stat const* existing,
     if (file.get() < 0) {
         // For a file that is there, the file itself is not at fault: the
         // folder takes no new file beside it.
-        reason = reason_of(errno);
+        reason = error_words(errno);
         if (existing != nullptr) {
             auto const folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
             reason = "cannot create a temporary file in " + folder.string() + ": " + reason;
@@ -219,8 +174,8 @@ bool replace_whole(fs::path const& target, struct stat const* existing,
         return false;
     }
     auto fail = [&](int error_number) {
-        reason = reason_of(error_number);
-        ::unlink(temporary.c_str());
+        reason = error_words(error_number);
+        remove_file(temporary.string());
         return false;
     };
     if (existing != nullptr) {
@@ -238,14 +193,12 @@ bool replace_whole(fs::path const& target, struct stat const* existing,
         return fail(error);
     }
     // The content reaches the disk before the name does, so that even a
-    // power cut cannot leave the name on an empty file. A file system that
-    // cannot flush at all says EINVAL; there the content is as safe as it
-    // gets.
-    if (::fsync(file.get()) != 0 && errno != EINVAL && errno != EROFS) {
-        return fail(errno);
+    // power cut cannot leave the name on an empty file.
+    if (auto const error = flush_to_disk(file.get()); error != 0) {
+        return fail(error);
     }
-    if (file.release_and_close() != 0) {
-        return fail(errno);
+    if (auto const error = file.release_and_close(); error != 0) {
+        return fail(error);
     }
     // A folder may let a file be made but not moved over one of another
     // owner's (a sticky folder such as /tmp): that is the reason, not the
@@ -264,7 +217,7 @@ bool replace_whole(fs::path const& target, struct stat const* existing,
 bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
                       std::string& reason) {
     if (path.empty()) {
-        reason = reason_of(ENOENT);
+        reason = error_words(ENOENT);
         return false;
     }
     if (auto const held = held_descriptor(path); held >= 0) {
@@ -273,11 +226,11 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
     struct stat status {};
     auto const exists = ::stat(path.c_str(), &status) == 0;
     if (!exists && errno != ENOENT) {
-        reason = reason_of(errno);
+        reason = error_words(errno);
         return false;
     }
     if (exists && S_ISDIR(status.st_mode)) {
-        reason = reason_of(EISDIR);
+        reason = error_words(EISDIR);
         return false;
     }
     if (exists && !S_ISREG(status.st_mode)) {
@@ -287,7 +240,7 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
     auto open_file = false;
     auto const target = follow_links(path, error_number, open_file);
     if (!target) {
-        reason = reason_of(error_number);
+        reason = error_words(error_number);
         return false;
     }
     if (exists && open_file) {
@@ -295,7 +248,7 @@ bool write_whole_file(std::string const& path, std::span<std::byte const> bytes,
     }
     // A file that may not be written is not replaced either.
     if (exists && ::access(path.c_str(), W_OK) != 0) {
-        reason = reason_of(errno);
+        reason = error_words(errno);
         return false;
     }
     return replace_whole(*target, exists ? &status : nullptr, bytes, reason);

@@ -41,6 +41,12 @@ inline bool write_whole_file(std::string const& path, std::string_view bytes, st
                             reason);
 }
 
+// How a file that could not be written is told, by every part that writes
+// one: "cannot write PATH: REASON", the reason as the writers give it.
+inline std::string cannot_write(std::string const& path, std::string const& reason) {
+    return "cannot write " + path + ": " + reason;
+}
+
 // The file that a write to `path` replaces: the path with the symbolic links
 // at its end followed (to a file that need not exist yet, for a link that
 // leads nowhere so far). Empty when the links cannot be followed.

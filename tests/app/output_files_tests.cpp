@@ -49,14 +49,14 @@ std::string sharing(app::Options const& options) {
     return app::outputs_sharing_a_file(app::output_files(options, script.script));
 }
 
+// Which names are one file is file identity's to tell (tests/io); here, that
+// the outputs are paired by it, each pair with one from the options, and
+// named in the order the user gave them.
 TEST(OutputFiles, two_outputs_on_one_file_are_found_by_what_the_file_is) {
     test::TemporaryFolder const folder;
     auto const f = [&](char const* name) { return (folder / name).string(); };
     std::ofstream(folder / "existing") << "x";
     fs::create_hard_link(folder / "existing", folder / "hard");
-    fs::create_symlink("existing", folder / "soft");
-    fs::create_symlink("later", folder / "dangling");
-    fs::create_directory(folder / "sub");
     struct Case {
         std::string trace, shot, text, keys;
         std::string shared;  // the message, or empty
@@ -64,14 +64,8 @@ TEST(OutputFiles, two_outputs_on_one_file_are_found_by_what_the_file_is) {
     std::vector<Case> const cases = {
         {f("a"), f("a"), "", "",
          "--trace " + f("a") + " and --shot " + f("a") + " are the same file"},
-        {f("a"), "", f("sub/../a"), "",
-         "--trace " + f("a") + " and --text " + f("sub/../a") + " are the same file"},
         {f("existing"), f("hard"), "", "",
          "--trace " + f("existing") + " and --shot " + f("hard") + " are the same file"},
-        {"", f("soft"), f("existing"), "",
-         "--shot " + f("soft") + " and --text " + f("existing") + " are the same file"},
-        {f("later"), "", "", "{shot " + f("dangling") + "}",
-         "--trace " + f("later") + " and {shot " + f("dangling") + "} are the same file"},
         {f("t"), "", "", "1{text " + f("./t") + "}",
          "--trace " + f("t") + " and {text " + f("./t") + "} are the same file"},
         {"", f("s.png"), "", "{shot " + f("s.png") + "}",
@@ -92,7 +86,6 @@ TEST(OutputFiles, two_outputs_on_one_file_are_found_by_what_the_file_is) {
         options.keys = c.keys;
         EXPECT_EQ(sharing(options), c.shared);
     }
-    EXPECT_FALSE(fs::exists(folder / "later")) << "looking creates nothing";
 }
 
 // ---- Runs of the program as a process ----

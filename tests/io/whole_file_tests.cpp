@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "test_files.h"
 
 namespace {
@@ -55,20 +56,11 @@ namespace {
 namespace fs = std::filesystem;
 
 using runtime::io::write_whole_file;
+using test::names_in;
 using test::read_file;
 
 void put(fs::path const& path, std::string const& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// The names in the folder, so that a test sees any file left behind.
-std::vector<std::string> names_in(fs::path const& folder) {
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 mode_t mode_of(fs::path const& path) {
@@ -350,19 +342,11 @@ TEST(WholeFile, a_disk_that_fills_part_way_keeps_the_old_file) {
     test::TemporaryFolder const folder;
     auto const path = folder / "picture.png";
     put(path, "the old picture");
-    auto const pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit const limit{1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_TRUE(test::passes_with_file_size_limit(1000, [&] {
         std::string reason;
         auto const written = write_whole_file(path.string(), std::string(4000, 'n'), reason);
-        _exit(!written && reason == "File too large" ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write failed as too large";
+        return !written && reason == "File too large";
+    })) << "the write failed as too large";
     EXPECT_EQ(read_file(path), "the old picture");
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"picture.png"});
 }

@@ -50,6 +50,19 @@ pid_t start_child(ChildRun const& run, std::filesystem::path const& errors_path)
     return pid;
 }
 
+bool passes_with_file_size_limit(rlim_t limit_bytes, std::function<bool()> const& check) {
+    auto const pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit const limit{limit_bytes, limit_bytes};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(check() ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 0;
+}
+
 int wait_for_child(pid_t pid, std::string const& program) {
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) {

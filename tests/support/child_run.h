@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,5 +37,10 @@ pid_t start_child(ChildRun const& run, std::filesystem::path const& errors_path)
 // Waits for the process: its exit status, or 128 and the signal, as a shell
 // reports it; -1, and the test's failure, when it could not be run.
 int wait_for_child(pid_t pid, std::string const& program);
+
+// Runs `check` in a process of its own (a fork of the test) in which no file
+// may grow past `limit_bytes`: a write past it fails with EFBIG, as on a
+// full disk. Whether check returned true there.
+bool passes_with_file_size_limit(rlim_t limit_bytes, std::function<bool()> const& check);
 
 }  // namespace test

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace test {
 
@@ -33,5 +34,8 @@ private:
 
 // The bytes of a file as they are, or an empty text when it cannot be read.
 std::string read_file(std::filesystem::path const& path);
+
+// The names in a folder, sorted, so that a test sees any file left behind.
+std::vector<std::string> names_in(std::filesystem::path const& folder);
 
 }  // namespace test

@@ -6,6 +6,7 @@
 // written, a text screen over the picture), so such a run is refused before
 // it starts.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,13 @@ struct OutputFile {
 std::vector<OutputFile> output_files(Options const& options,
                                      runtime::headless::KeyScript const& script);
 
-// A message naming two outputs that are one file, or empty. Files are the
-// same when they are (device and inode, or on Windows volume and file index)
-// or, before they exist, when their paths lead to the same place once links
-// and "." and ".." are followed; on Windows, whose file names are the same
-// in any letter case, when their full paths differ in nothing else.
-// Devices, pipes and sockets take any number of outputs.
+// A message naming two outputs that are one file, or empty. Files are one
+// as file_identity.h tells them; devices, pipes and sockets take any number
+// of outputs.
 std::string outputs_sharing_a_file(std::vector<OutputFile> const& outputs);
+
+// Tells, at once and on a line of its own, of an output that could not be
+// written (of any run's trace too): "locus: cannot write PATH: REASON".
+void tell_not_written(std::ostream& errors, std::string const& path, std::string const& reason);
 
 }  // namespace app

@@ -1,5 +1,11 @@
 #include "picture_save.h"
 
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <shlobj.h>
+#include <windows.h>
+#endif
+
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -8,20 +14,10 @@
 #include <fstream>
 #include <vector>
 
+#include "new_file.h"
 #include "picture_files.h"
+#include "runtime/local_time.h"
 #include "wide_text.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <shlobj.h>
-#include <sys/stat.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace runtime::desktop {
 namespace {
@@ -45,25 +41,6 @@ std::string trimmed(std::string_view text) {
 
 #ifdef _WIN32
 
-int create_new(std::string const& path) {
-    return _wopen(io::to_wide(path).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                  _S_IREAD | _S_IWRITE);
-}
-bool write_all(int file, std::vector<std::byte> const& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        auto const chunk =
-            static_cast<unsigned>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
-        auto const written = _write(file, bytes.data() + done, chunk);
-        if (written <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return _commit(file) == 0;
-}
-int close_file(int file) { return _close(file); }
-void remove_file(std::string const& path) { _wremove(io::to_wide(path).c_str()); }
 // 0 for a folder, ENOTDIR for something else, or why it cannot be looked at;
 // a path past what Windows takes without the \\?\ prefix is too long.
 int folder_error(std::string const& path) {
@@ -80,28 +57,6 @@ int folder_error(std::string const& path) {
 
 #else
 
-int create_new(std::string const& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-}
-bool write_all(int file, std::vector<std::byte> const& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        auto const written = ::write(file, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            if (written == 0) {
-                errno = EIO;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(written);
-    }
-    return ::fsync(file) == 0 || errno == EINVAL;
-}
-int close_file(int file) { return ::close(file); }
-void remove_file(std::string const& path) { ::unlink(path.c_str()); }
 // 0 for a folder, ENOTDIR for something else, or why it cannot be looked at.
 int folder_error(std::string const& path) {
     struct stat status {};
@@ -247,24 +202,14 @@ SavedPicture save_picture(RgbFrame const& picture, std::string const& folder,
     auto const separator = folder.ends_with('/') ? "" : "/";
     for (int number = 1; number <= MaxNumberInSecond; ++number) {
         auto const path = folder + separator + picture_file_name(local, number);
-        auto const file = create_new(path);
-        if (file < 0) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            result.reason = std::strerror(errno);
-            return result;
+        auto const written = io::write_new_file(path, png, result.reason);
+        if (written == io::NewFile::Taken) {
+            continue;
         }
-        auto const written = write_all(file, png);
-        auto const error = errno;
-        auto const closed = close_file(file) == 0;
-        if (!written || !closed) {
-            result.reason = std::strerror(!written ? error : errno);
-            remove_file(path);
-            return result;
+        result.saved = written == io::NewFile::Written;
+        if (result.saved) {
+            result.path = path;
         }
-        result.saved = true;
-        result.path = path;
         return result;
     }
     result.reason = "too many pictures in one second";
@@ -277,14 +222,7 @@ SavedPicture save_picture_now(RgbFrame const& picture) {
     if (!folder) {
         return {false, {}, reason};
     }
-    auto const now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    auto result = save_picture(picture, *folder, local);
+    auto result = save_picture(picture, *folder, local_time(std::time(nullptr)));
     if (!result.saved) {
         result.path = *folder;
     }

@@ -1,8 +1,7 @@
 #include "headless_backend.h"
 
-#include <iostream>
-
 #include "picture_files.h"
+#include "whole_file.h"
 
 namespace runtime::headless {
 
@@ -24,22 +23,26 @@ void HeadlessBackend::record(io::GifRecording& recording) {
     }
 }
 
-void HeadlessBackend::report_fatal(std::string_view message) { std::cerr << message << std::flush; }
+void HeadlessBackend::report_fatal(std::string_view message) { *m_errors << message << std::flush; }
 
 bool HeadlessBackend::run_file_item(Host& host, ScriptItem const& item) {
-    std::string error;
-    auto written = true;
-    if (auto const* shot = std::get_if<ScriptShot>(&item)) {
-        written = io::write_png(shot->path, host.picture(), error);
-    } else if (auto const* text = std::get_if<ScriptText>(&item)) {
-        written = io::write_text_file(text->path, host.text_dump(), error);
+    std::string reason;
+    if (auto const* shot = std::get_if<ScriptShot>(&item);
+        shot != nullptr && !io::write_png(shot->path, host.picture(), reason)) {
+        return not_written(host, shot->path, reason);
     }
-    if (!written) {
-        m_write_error = error;
-        std::cerr << "locus: " << error << '\n';
-        host.request_stop(StopReason::Script);
+    if (auto const* text = std::get_if<ScriptText>(&item);
+        text != nullptr && !io::write_text_file(text->path, host.text_dump(), reason)) {
+        return not_written(host, text->path, reason);
     }
-    return written;
+    return true;
+}
+
+bool HeadlessBackend::not_written(Host& host, std::string const& path, std::string const& reason) {
+    m_write_error = io::cannot_write(path, reason);
+    *m_errors << "locus: " << m_write_error << '\n';
+    host.request_stop(StopReason::Script);
+    return false;
 }
 
 void HeadlessBackend::pump_events(Host& host) {

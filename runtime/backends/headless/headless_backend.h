@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "gif_recording.h"
@@ -22,12 +23,16 @@ namespace runtime::headless {
 // Frames fall at the same virtual times as in a window, only faster; their
 // pictures are composed only when a shot or a recording asks for them.
 //
+// A file that cannot be written and a fatal error are told on the errors
+// stream the backend is given, which must outlive it.
+//
 // A recording given to record() is kept from the first frame to the end of
 // the run, or from {record on} to {record off} when the script's first record
 // item is {record on}; the caller finishes it when the run has stopped.
 class HeadlessBackend final : public Backend {
 public:
-    explicit HeadlessBackend(KeyScript script) : m_script(std::move(script)) {}
+    HeadlessBackend(KeyScript script, std::ostream& errors)
+        : m_script(std::move(script)), m_errors(&errors) {}
 
     void present(RgbFrame const& frame) override;
     // Nothing is shown: pictures are composed only for the shots.
@@ -45,13 +50,17 @@ public:
 
     int beeps() const { return m_beeps; }
     std::int64_t frames_presented() const { return m_frames; }
-    // The first file that could not be written, or empty.
+    // What was told of the first file that could not be written
+    // ("cannot write PATH: REASON"), or empty.
     std::string const& write_error() const { return m_write_error; }
 
 private:
     bool run_file_item(Host& host, ScriptItem const& item);
+    // Tells of a file that could not be written and stops the run; false.
+    bool not_written(Host& host, std::string const& path, std::string const& reason);
 
     KeyScript m_script;
+    std::ostream* m_errors;
     std::size_t m_next = 0;
     bool m_wait_started = false;
     std::int64_t m_wait_deadline_us = 0;

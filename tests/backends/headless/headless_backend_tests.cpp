@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,7 +32,8 @@ struct Delivery {
 
 Delivery run_script(std::string const& script, std::int64_t animation_polls) {
     auto parsed = parse_key_script(script);
-    runtime::headless::HeadlessBackend backend(std::move(parsed.script));
+    std::ostringstream errors;
+    runtime::headless::HeadlessBackend backend(std::move(parsed.script), errors);
     auto options = test::unpaced();
     options.max_virtual_us = 60'000'000;
     runtime::Screen screen(backend, options);
@@ -83,7 +85,8 @@ TEST(HeadlessBackend, shot_and_text_items_write_the_current_screen) {
     auto const shot = (folder / "s.png").string();
     auto const text = (folder / "t.txt").string();
     auto parsed = parse_key_script("{shot " + shot + "}{text " + text + "}");
-    runtime::headless::HeadlessBackend backend(std::move(parsed.script));
+    std::ostringstream errors;
+    runtime::headless::HeadlessBackend backend(std::move(parsed.script), errors);
     runtime::Screen screen(backend, test::unpaced());
     auto const status = screen.run([&] {
         screen.locate(2, 1);
@@ -91,6 +94,7 @@ TEST(HeadlessBackend, shot_and_text_items_write_the_current_screen) {
         screen.input_chars(1);
     });
     EXPECT_EQ(status, 0);
+    EXPECT_EQ(errors.str(), "");
     EXPECT_GT(std::filesystem::file_size(shot), 100u);
     std::ifstream in(text);
     std::string first, second;
@@ -100,15 +104,36 @@ TEST(HeadlessBackend, shot_and_text_items_write_the_current_screen) {
     EXPECT_EQ(second, "  距離" + std::string(74, ' '));
 }
 
-TEST(HeadlessBackend, a_shot_that_cannot_be_written_stops_the_run_with_a_message) {
-    auto parsed = parse_key_script("{shot /nonexistent-folder/x.png}a");
-    runtime::headless::HeadlessBackend backend(std::move(parsed.script));
-    runtime::Screen screen(backend, test::unpaced());
-    testing::internal::CaptureStderr();
-    screen.run([&] { screen.input_chars(1); });
-    auto const errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(backend.write_error(), "");
-    EXPECT_NE(errors.find("cannot write /nonexistent-folder/x.png"), std::string::npos);
+// On the stream the backend was given, in the program's words, and nothing
+// on the process's own standard error; the items after it do not run.
+TEST(HeadlessBackend, a_file_that_cannot_be_written_stops_the_run_with_a_message) {
+    struct Case {
+        char const* item;
+        char const* told;
+    };
+    Case const cases[] = {
+        {"{shot /nonexistent-folder/x.png}",
+         "locus: cannot write /nonexistent-folder/x.png: No such file or directory\n"},
+        {"{text /nonexistent-folder/x.txt}",
+         "locus: cannot write /nonexistent-folder/x.txt: No such file or directory\n"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.item);
+        auto parsed = parse_key_script(std::string(c.item) + "a{shot /nonexistent-folder/y.png}");
+        std::ostringstream errors;
+        runtime::headless::HeadlessBackend backend(std::move(parsed.script), errors);
+        runtime::Screen screen(backend, test::unpaced());
+        testing::internal::CaptureStderr();
+        int keys_read = 0;
+        screen.run([&] {
+            screen.input_chars(1);
+            ++keys_read;
+        });
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(errors.str(), c.told);
+        EXPECT_EQ("locus: " + backend.write_error() + "\n", c.told);
+        EXPECT_EQ(keys_read, 0) << "the run stopped at the item";
+    }
 }
 
 TEST(HeadlessBackend, close_ends_the_run_with_status_zero) {

@@ -1,8 +1,8 @@
 // The trace's file: lines reach it whole as they happen; the first failure
-// is reported once, at once, and ends the trace; a trace that was not
-// written whole is not left behind as a regular file.
+// is told once, at once, and ends the trace; a trace that was not written
+// whole is not left behind as a regular file.
 
-#include "app/trace_file.h"
+#include "trace_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "runtime/trace.h"
 #include "test_files.h"
@@ -25,7 +25,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using runtime::io::TraceFile;
 using test::read_file;
+using Reasons = std::vector<std::string>;
+
+// A trace on its file, keeping every reason the file tells, in turn.
+struct TraceOnFile {
+    Reasons reasons;
+    TraceFile file;
+    std::ostream stream{&file};
+    runtime::Trace trace{&stream};
+
+    bool open(std::string const& path) {
+        return file.open(path, [this](std::string const& reason) { reasons.push_back(reason); });
+    }
+};
 
 // Each "beep" line is 31 bytes: {"t":0.016667,"event":"beep"} and a line end.
 void write_beeps(runtime::Trace& trace, int count) {
@@ -37,27 +51,24 @@ void write_beeps(runtime::Trace& trace, int count) {
 TEST(TraceFile, a_trace_written_whole_stays) {
     test::TemporaryFolder const folder;
     auto const path = (folder / "t.jsonl").string();
-    std::ostringstream errors;
-    app::TraceFile file;
-    ASSERT_TRUE(file.open(path, errors)) << errors.str();
-    std::ostream stream(&file);
-    runtime::Trace trace(&stream);
-    write_beeps(trace, 2);
+    TraceOnFile traced;
+    ASSERT_TRUE(traced.open(path));
+    write_beeps(traced.trace, 2);
     EXPECT_EQ(read_file(path),
               "{\"t\":0.016667,\"event\":\"beep\"}\n{\"t\":0.033334,\"event\":\"beep\"}\n")
         << "each line is in the file as soon as it is written";
-    EXPECT_TRUE(file.close());
-    EXPECT_EQ(errors.str(), "");
+    EXPECT_TRUE(traced.file.close());
+    EXPECT_EQ(traced.reasons, Reasons{});
     EXPECT_TRUE(fs::exists(path));
 }
 
 TEST(TraceFile, a_trace_that_cannot_be_opened_says_why) {
     test::TemporaryFolder const folder;
     auto const path = (folder / "missing" / "t.jsonl").string();
-    app::TraceFile file;
-    std::ostringstream errors;
-    EXPECT_FALSE(file.open(path, errors));
-    EXPECT_EQ(errors.str(), "locus: cannot write " + path + ": No such file or directory\n");
+    TraceOnFile traced;
+    EXPECT_FALSE(traced.open(path));
+    EXPECT_FALSE(traced.file.close());
+    EXPECT_EQ(traced.reasons, Reasons{"No such file or directory"}) << "told once";
 }
 
 // A disk that fills in the middle of a line (the file size limit stands in
@@ -106,23 +117,19 @@ TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) 
             auto const hard = limit.rlim_max;
             limit.rlim_cur = 100 + header.size();  // three lines and part of a fourth
             setrlimit(RLIMIT_FSIZE, &limit);
-            std::ostringstream errors;
-            app::TraceFile file;
-            if (!file.open(path, errors)) {
+            TraceOnFile traced;
+            if (!traced.open(path)) {
                 _exit(10);
             }
-            std::ostream stream(&file);
-            runtime::Trace trace(&stream);
-            write_beeps(trace, 3);
-            auto const enabled_before = trace.enabled();
-            write_beeps(trace, 5);
-            auto const enabled_after = trace.enabled();
+            write_beeps(traced.trace, 3);
+            auto const enabled_before = traced.trace.enabled();
+            write_beeps(traced.trace, 5);
+            auto const enabled_after = traced.trace.enabled();
             limit.rlim_cur = hard;
             setrlimit(RLIMIT_FSIZE, &limit);
             std::ofstream(seen) << read_file(file_path);
-            auto const closed = file.close();
-            auto const reported =
-                errors.str() == "locus: cannot write " + path + ": File too large\n";
+            auto const closed = traced.file.close();
+            auto const reported = traced.reasons == Reasons{"File too large"};
             _exit(enabled_before && !enabled_after && !closed && reported ? 0 : 11);
         }
         int status = 0;
@@ -148,17 +155,14 @@ TEST(TraceFile, a_reader_that_went_away_ends_the_trace) {
     close(ends[0]);
     auto const saved = std::signal(SIGPIPE, SIG_IGN);
     auto const path = "/dev/fd/" + std::to_string(ends[1]);
-    std::ostringstream errors;
-    app::TraceFile file;
-    ASSERT_TRUE(file.open(path, errors)) << errors.str();
-    std::ostream stream(&file);
-    runtime::Trace trace(&stream);
-    write_beeps(trace, 3);
-    EXPECT_FALSE(trace.enabled());
-    EXPECT_FALSE(file.close());
+    TraceOnFile traced;
+    ASSERT_TRUE(traced.open(path));
+    write_beeps(traced.trace, 3);
+    EXPECT_FALSE(traced.trace.enabled());
+    EXPECT_FALSE(traced.file.close());
     std::signal(SIGPIPE, saved);
     close(ends[1]);
-    EXPECT_EQ(errors.str(), "locus: cannot write " + path + ": Broken pipe\n");
+    EXPECT_EQ(traced.reasons, Reasons{"Broken pipe"}) << "told once, at the first failure";
 }
 
 }  // namespace

@@ -1,55 +1,23 @@
-#include "app/trace_file.h"
+#include "trace_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <utility>
 
+#include "descriptor.h"
+#include "file_identity.h"
 #include "whole_file.h"
-#include "wide_text.h"
 
-namespace app {
+namespace runtime::io {
 namespace {
 
-// The few calls on descriptors that differ: on Windows the C library's own,
-// in binary mode (a trace's bytes are those of every platform) and with
-// UTF-16 names.
 #ifdef _WIN32
-using runtime::io::to_wide;
-int open_trace(std::string const& path) {
-    return ::_wopen(to_wide(path).c_str(),
-                    _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                    _S_IREAD | _S_IWRITE);
-}
-long long write_some(int fd, char const* data, std::size_t size) {
-    return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30)));
-}
-bool cut_back(int fd, long long length) {
-    return ::_chsize_s(fd, length) == 0 && ::_lseeki64(fd, length, SEEK_SET) >= 0;
-}
-int close_descriptor(int fd) { return ::_close(fd); }
-void remove_file(std::string const& path) { ::_wunlink(to_wide(path).c_str()); }
-long long offset_of(int fd) { return ::_lseeki64(fd, 0, SEEK_CUR); }
+// Windows hands a program no descriptors by name.
 int share_held(int) { return -1; }
 long long held_start(int fd, long long) { return offset_of(fd); }
 #else
-int open_trace(std::string const& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-}
-long long write_some(int fd, char const* data, std::size_t size) { return ::write(fd, data, size); }
-bool cut_back(int fd, long long length) {
-    return ::ftruncate(fd, length) == 0 && ::lseek(fd, length, SEEK_SET) >= 0;
-}
-int close_descriptor(int fd) { return ::close(fd); }
-void remove_file(std::string const& path) { ::unlink(path.c_str()); }
-long long offset_of(int fd) { return ::lseek(fd, 0, SEEK_CUR); }
 // A descriptor of the trace's own that shares the held one's offset and mode;
 // -1, with errno set, when there is none or it is open for reading only.
 int share_held(int held) {
@@ -66,6 +34,13 @@ long long held_start(int fd, long long size) {
 }
 #endif
 
+bool is_regular(int fd, long long& size) {
+    struct stat status {};
+    auto const regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    size = regular ? status.st_size : 0;
+    return regular;
+}
+
 }  // namespace
 
 TraceFile::~TraceFile() {
@@ -74,37 +49,33 @@ TraceFile::~TraceFile() {
     }
 }
 
-bool TraceFile::open(std::string const& path, std::ostream& errors) {
+bool TraceFile::open(std::string const& path, FailureReport report) {
     m_path = path;
-    m_errors = &errors;
+    m_report = std::move(report);
     // A descriptor the program was handed (/dev/stdout) is written through,
     // after what is there already: the file is shared.
-    auto const held = runtime::io::held_descriptor(path);
+    auto const held = held_descriptor(path);
     m_held = held >= 0;
-    m_fd = m_held ? share_held(held) : open_trace(path);
+    m_fd = m_held ? share_held(held) : open_for_writing(path, Opening::Truncated);
     if (m_fd < 0) {
-        report(errno);
+        fail(errno);
         return false;
     }
-    struct stat status {};
-    m_regular = ::fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode);
-    m_start = m_regular && m_held ? held_start(m_fd, status.st_size) : 0;
+    long long size = 0;
+    m_regular = is_regular(m_fd, size);
+    m_start = m_regular && m_held ? held_start(m_fd, size) : 0;
     return true;
 }
 
+// At once: the run goes on, and its other messages follow this one.
 void TraceFile::fail(int error_number) {
     if (m_error != 0) {
         return;
     }
     m_error = error_number != 0 ? error_number : EIO;
-    report(m_error);
-}
-
-// At once: the run goes on, and its other messages follow this one.
-void TraceFile::report(int error_number) const {
-    *m_errors << "locus: cannot write " << m_path << ": "
-              << std::strerror(error_number != 0 ? error_number : EIO) << '\n'
-              << std::flush;
+    if (m_report) {
+        m_report(error_words(m_error));
+    }
 }
 
 std::streamsize TraceFile::xsputn(char const* data, std::streamsize size) {
@@ -154,14 +125,13 @@ std::string TraceFile::removable_name() const {
     // No links, and no /proc: the name is the file's.
     return m_path;
 #else
-    struct stat open_file {};
-    struct stat named {};
-    auto const target = runtime::io::whole_file_target(m_path);
-    if (target.empty() || ::fstat(m_fd, &open_file) != 0 || ::lstat(target.c_str(), &named) != 0 ||
-        named.st_dev != open_file.st_dev || named.st_ino != open_file.st_ino) {
+    auto const target = whole_file_target(m_path);
+    if (target.empty()) {
         return {};
     }
-    return target;
+    auto const named = file_identity(target, LastLink::Itself);
+    auto const open = descriptor_identity(m_fd);
+    return named && open && open->exists && same_file(*named, *open) ? target : std::string();
 #endif
 }
 
@@ -172,8 +142,8 @@ bool TraceFile::close() {
     std::string const removable = m_regular && !m_held ? removable_name() : std::string();
     auto const closed = close_descriptor(m_fd);
     m_fd = -1;
-    if (closed != 0 && errno != EINTR) {
-        fail(errno);
+    if (closed != 0 && closed != EINTR) {
+        fail(closed);
     }
     if (!failed()) {
         return true;
@@ -184,4 +154,4 @@ bool TraceFile::close() {
     return false;
 }
 
-}  // namespace app
+}  // namespace runtime::io

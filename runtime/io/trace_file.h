@@ -4,18 +4,21 @@
 // probe, by a user with tail -f, by a pipe), so it cannot be made aside and
 // renamed into place like a picture; instead every line reaches the file
 // whole, in one write(2), as it happens, and the first write that fails is
-// noticed at once: it is reported, and nothing more is written. Every
-// failure is reported as the program reports errors, on a line of its own:
-// "locus: cannot write PATH: REASON".
+// noticed at once: it is told, and nothing more is written.
 
-#include <ostream>
+#include <functional>
 #include <streambuf>
 #include <string>
 
-namespace app {
+namespace runtime::io {
 
 class TraceFile final : public std::streambuf {
 public:
+    // Told of the first failure (the opening's or a write's) at once, with
+    // its reason in words ("No space left on device"); the run goes on, and
+    // the caller names the path in its own message.
+    using FailureReport = std::function<void(std::string const& reason)>;
+
     TraceFile() = default;
     TraceFile(TraceFile const&) = delete;
     TraceFile& operator=(TraceFile const&) = delete;
@@ -23,17 +26,17 @@ public:
 
     // Creates the file, or empties the one that is there; a name that leads
     // to a descriptor the program holds (/dev/stdout) is written through it,
-    // after what it holds already. On failure reports it to errors and
-    // returns false. The first write that fails is reported
-    // there too, at once; errors must outlive the file.
-    bool open(std::string const& path, std::ostream& errors);
+    // after what it holds already. On failure tells report and returns
+    // false. The first write that fails is told there too; report must
+    // stay callable while the file is open.
+    bool open(std::string const& path, FailureReport report);
     bool failed() const { return m_error != 0; }
 
     // Closes the file. A trace that could not be written whole is not left
     // behind as if it were: a regular file is removed (through a link, the
     // file it leads to; a device, a pipe, or a file the program was handed
     // open as /dev/stdout stays). Returns whether the trace was written
-    // whole; a failure has been reported by then.
+    // whole; a failure has been told by then.
     bool close();
 
 protected:
@@ -46,11 +49,10 @@ protected:
 
 private:
     void fail(int error_number);
-    void report(int error_number) const;
     std::string removable_name() const;
 
     std::string m_path;
-    std::ostream* m_errors = nullptr;
+    FailureReport m_report;
     int m_fd = -1;
     bool m_regular = false;
     bool m_held = false;     // written through a descriptor the program was handed
@@ -59,4 +61,4 @@ private:
     int m_error = 0;
 };
 
-}  // namespace app
+}  // namespace runtime::io

@@ -1,0 +1,122 @@
+// Which file a name stands for: names of one file are one however they get
+// there (a hard link, a symbolic link, "." and ".."), even before the file
+// is there; different files are not; a device or a FIFO is no file of its
+// own; and an open descriptor is the file it was opened on.
+
+#include "file_identity.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using runtime::io::descriptor_identity;
+using runtime::io::file_identity;
+using runtime::io::LastLink;
+
+// The folder every case looks at: two files, a hard and a symbolic link to
+// the first, a link that leads to a file not there yet, a folder and a FIFO.
+class FileIdentity : public testing::Test {
+protected:
+    FileIdentity() {
+        std::ofstream(folder / "existing") << "x";
+        std::ofstream(folder / "other") << "x";
+        fs::create_hard_link(folder / "existing", folder / "hard");
+        fs::create_symlink("existing", folder / "soft");
+        fs::create_symlink("later", folder / "dangling");
+        fs::create_directory(folder / "sub");
+        EXPECT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    }
+    std::string at(std::string const& name) const { return (folder / name).string(); }
+
+    test::TemporaryFolder const folder;
+};
+
+TEST_F(FileIdentity, names_of_one_file_are_one_and_names_of_two_are_two) {
+    struct Case {
+        char const* a;
+        char const* b;
+        bool same;
+    };
+    Case const cases[] = {
+        {"existing", "existing", true},
+        {"existing", "hard", true},
+        {"existing", "soft", true},
+        {"existing", "sub/../existing", true},
+        {"sub", "sub/.", true},
+        {"existing", "other", false},
+        {"existing", "missing", false},
+        {"existing", "sub", false},
+        // Not there yet: by the path they would have.
+        {"later", "later", true},
+        {"later", "./later", true},
+        {"later", "sub/../later", true},
+        {"later", "dangling", true},
+        {"later", "Later", false},
+        {"later", "sub/later", false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " and " + c.b);
+        auto const a = file_identity(at(c.a));
+        auto const b = file_identity(at(c.b));
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(runtime::io::same_file(*a, *b), c.same);
+        EXPECT_EQ(runtime::io::same_file(*b, *a), c.same);
+    }
+    EXPECT_FALSE(fs::exists(folder / "later")) << "looking creates nothing";
+}
+
+TEST_F(FileIdentity, a_device_a_fifo_and_a_link_itself_are_no_file_of_their_own) {
+    struct Case {
+        std::string path;
+        LastLink last_link;
+        bool file;
+    };
+    Case const cases[] = {
+        {"/dev/null", LastLink::Followed, false}, {at("fifo"), LastLink::Followed, false},
+        {at("soft"), LastLink::Itself, false},    {at("soft"), LastLink::Followed, true},
+        {at("existing"), LastLink::Itself, true}, {at("sub"), LastLink::Followed, true},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(file_identity(c.path, c.last_link).has_value(), c.file);
+    }
+}
+
+TEST_F(FileIdentity, an_open_descriptor_is_the_file_it_was_opened_on) {
+    auto const fd = open(at("existing").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto const open_file = descriptor_identity(fd);
+    auto const named = file_identity(at("hard"));
+    auto const other = file_identity(at("other"));
+    ASSERT_TRUE(open_file && named && other);
+    EXPECT_TRUE(runtime::io::same_file(*open_file, *named));
+    EXPECT_FALSE(runtime::io::same_file(*open_file, *other));
+    // Once the name is taken by another file, it no longer names this one.
+    fs::rename(folder / "other", folder / "existing");
+    auto const renamed = file_identity(at("existing"), LastLink::Itself);
+    ASSERT_TRUE(renamed);
+    EXPECT_FALSE(runtime::io::same_file(*open_file, *renamed));
+    close(fd);
+
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0);
+    EXPECT_FALSE(descriptor_identity(ends[1])) << "a pipe is a stream";
+    close(ends[0]);
+    close(ends[1]);
+    EXPECT_FALSE(descriptor_identity(ends[1])) << "a closed descriptor is nothing";
+}
+
+}  // namespace
