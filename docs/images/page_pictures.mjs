@@ -54,9 +54,10 @@ const Devices = {
 // typed or keypad buttons tapped, each when the program waits for it; a
 // wait after the next key (as a key script's {wait S}); and buttons tapped
 // at once, the first when the program waits, the next without waiting
-// (so that 一時停止 meets the demonstration in the wait of its sixth step).
+// (so that 一時停止 meets the demonstration in the wait of its sixth step);
+// and F11, until the stage is the whole screen.
 const Pictures = [
-  { name: 'web-fill-1366x768', device: 'desktop-1366x768', steps: [] },
+  { name: 'web-fill-1366x768', device: 'desktop-1366x768', steps: [{ fullScreen: true }] },
   { name: 'web-chromebook', device: 'chromebook', steps: [] },
   { name: 'web-two-point', device: 'desktop-1320x960', steps: [{ type: ['1', '8', 'Enter'] }] },
   {
@@ -101,6 +102,13 @@ async function draw(browser, origin, { name, device, steps }) {
     for (const [index, key] of (step.tapAtOnce ?? []).entries()) {
       if (index === 0) await waitReady(page);
       await tap(page, key);
+    }
+    if (step.fullScreen) {
+      await page.keyboard.press('F11');
+      await page.waitForFunction(() => window.locusState().fullscreen &&
+        window.locusState().view.areaWidthPx === window.innerWidth * window.devicePixelRatio &&
+        window.locusState().view.areaHeightPx === window.innerHeight * window.devicePixelRatio,
+      null, { timeout: TimeoutMs });
     }
     if (step.waitAfterNextKey) {
       await page.evaluate((seconds) => window.locusTest.waitAfterNextKey(seconds), step.waitAfterNextKey);
