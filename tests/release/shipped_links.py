@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """Every link of a shipped page leads to what is shipped with it.
 
-  shipped_links.py [--skip-absent] FOLDER...
+  shipped_links.py [--skip-absent] TREE...
 
-Each HTML page in each FOLDER (a shipped tree: the Windows zip's folder, the
-package's documentation, the web site) is read for what it links or loads
+Each TREE is a folder or a zip archive of what is shipped together (the
+Windows zip, the package's documentation, the web site). Each HTML page in
+it is read for what it links or loads
 (href, src, srcset); other files are not read. A reference resolves when it
 is
   - #NAME, and the page has an element with that id (or an <a name>);
@@ -14,14 +15,16 @@ is
   - an address on the web (http:, https:), which is no file of the tree,
     and mailto:, which names a person.
 Status 0 when every reference resolves, 1 with one line each when not;
-with --skip-absent a FOLDER that is not there (not built) is left out, and
+with --skip-absent a TREE that is not there (not built) is left out, and
 77 (skipped) when none is.
 """
 
 import html.parser
 import os
 import sys
+import tempfile
 import urllib.parse
+import zipfile
 
 EXTERNAL = ("http:", "https:", "mailto:", "data:")
 
@@ -103,7 +106,7 @@ def main(arguments):
     if not folders:
         sys.exit(__doc__)
     if skip_absent:
-        present = [folder for folder in folders if os.path.isdir(folder)]
+        present = [folder for folder in folders if os.path.exists(folder)]
         for folder in sorted(set(folders) - set(present)):
             print(f"shipped_links: {folder} is not built; left out")
         if not present:
@@ -111,9 +114,15 @@ def main(arguments):
         folders = present
     broken = []
     for folder in folders:
-        if not os.path.isdir(folder):
-            sys.exit(f"shipped_links.py: {folder} is not a folder")
-        broken += [f"{folder}/{line}" for line in broken_links(folder)]
+        if os.path.isfile(folder) and zipfile.is_zipfile(folder):
+            with tempfile.TemporaryDirectory() as unpacked:
+                with zipfile.ZipFile(folder) as archive:
+                    archive.extractall(unpacked)
+                broken += [f"{folder}:{line}" for line in broken_links(unpacked)]
+        elif os.path.isdir(folder):
+            broken += [f"{folder}/{line}" for line in broken_links(folder)]
+        else:
+            sys.exit(f"shipped_links.py: {folder} is neither a folder nor a zip archive")
     for line in broken:
         print("FAIL: " + line)
     return 1 if broken else 0

@@ -5,6 +5,7 @@ import os
 import sys
 import tempfile
 import unittest
+import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import shipped_links  # noqa: E402
@@ -54,6 +55,18 @@ class ShippedLinks(unittest.TestCase):
         for what, files, expected in cases:
             with self.subTest(what), tree(files) as folder:
                 self.assertEqual(shipped_links.broken_links(folder), expected)
+
+    def test_a_zip_is_checked_as_the_tree_it_holds(self):
+        with tree({}) as folder:
+            archive = os.path.join(folder, "locus-windows.zip")
+            with zipfile.ZipFile(archive, "w") as out:
+                out.writestr("locus/guide.ja.html", '<a href="locus.exe">x</a><a href="deploy.ja.md">d</a>')
+                out.writestr("locus/locus.exe", "")
+            self.assertEqual(shipped_links.main([archive]), 1)
+            with zipfile.ZipFile(archive, "w") as out:
+                out.writestr("locus/guide.ja.html", '<a href="locus.exe">x</a>')
+                out.writestr("locus/locus.exe", "")
+            self.assertEqual(shipped_links.main([archive]), 0)
 
     def test_only_html_pages_are_read(self):
         with tree({"notes.md": "[x](missing.md)", "a.txt": '<a href="missing">'}) as folder:
