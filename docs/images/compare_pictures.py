@@ -101,7 +101,7 @@ def main(arguments):
         problems += [f"{name}: nothing draws it" for name in committed if name not in drawn]
     for problem in problems:
         print("FAIL: docs/images/" + problem)
-    if not problems and not update:
+    if drawn and not problems and not update:
         print(f"docs/images: the {len(drawn)} pictures drawn are those committed")
     return 1 if problems else 0
 

@@ -29,7 +29,12 @@ parts=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --check) check=1; shift ;;
-        --only) parts="$parts $2"; shift 2 ;;
+        --only)
+            case "${2:-}" in
+                lesson | window | page) parts="$parts $2"; shift 2 ;;
+                *) echo "usage: docs/images/make.sh [--check] [--only lesson|window|page]... [BUILD]" >&2; exit 2 ;;
+            esac
+            ;;
         *) break ;;
     esac
 done
