@@ -27,6 +27,8 @@ usage: ./dev.sh COMMAND [ARGUMENT]...
                              every artefact handed out, from a fresh clone of this commit, in dist/:
                              the .deb, the Windows and web zips, the iPad web clip (with --url), SHA256SUMS
   bench [--quick]            build with the benchmarks and print every performance figure
+  docs [--check]             draw every picture of docs/images from the program, or compare them
+                             with a new drawing (docs/images/make.sh)
   fresh                      the README's two commands on a new minimal Debian 12 (as root)
   help                       this list
 EOF
@@ -361,6 +363,13 @@ case "$command" in
     release)
         install_missing $BUILD_PACKAGES $WEB_PACKAGES $WINDOWS_PACKAGES $RELEASE_PACKAGES
         exec cmake/packaging/release.sh "$@" dist
+        ;;
+    docs)
+        # The page's pictures need a Japanese font for its own text.
+        install_missing $BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES fonts-noto-cjk
+        build dev locus locus_window_e2e locus_error_box_e2e locus_window_fill_e2e &&
+            web_build && web_test_setup
+        exec docs/images/make.sh "$@" build/dev
         ;;
     fresh)
         install_missing debootstrap git

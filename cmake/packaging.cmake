@@ -9,10 +9,14 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
+# The version is written once, in project(): the changelog's newest entry
+# takes it from there.
+configure_file(${PROJECT_SOURCE_DIR}/cmake/packaging/changelog.in
+  ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.ja.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/copyright
-  ${PROJECT_SOURCE_DIR}/cmake/packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  ${CMAKE_BINARY_DIR}/packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME locus)
@@ -37,5 +41,8 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/packaging/stage.cmake)
+# stage.cmake makes the guide's page with the release's own generator.
+set(CPACK_LOCUS_GUIDE ${PROJECT_SOURCE_DIR}/docs/guide.ja.md)
+set(CPACK_LOCUS_RELEASE_FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/release_files.py)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
 include(CPack)

@@ -108,7 +108,7 @@ cp "build/release/package/$deb" "$out/$deb"
 windows_dir="$stage/locus-$version-windows"
 mkdir -p "$windows_dir"
 cp build-windows/locus.exe "$windows_dir/"
-"$python" "$tools/release_files.py" guide docs/guide.ja.md "$windows_dir/guide.ja.html"
+"$python" "$tools/release_files.py" guide docs/guide.ja.md "$windows_dir/guide.ja.html" "$version"
 {
     printf '\357\273\277'
     sed 's/$/\r/' "$tools/windows_readme.ja.txt"

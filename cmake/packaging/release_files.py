@@ -2,7 +2,8 @@
 """The release's own files, the same bytes from the same input every time.
 
   release_files.py zip ARCHIVE FOLDER          FOLDER's files under its own name
-  release_files.py guide GUIDE.md PAGE.html    the guide as one page, pictures inside
+  release_files.py guide GUIDE.md PAGE.html VERSION
+                                               the guide as one page, pictures inside
   release_files.py webclip URL ICON.png OUT    the iPad web clip's configuration profile
 
 Every time stamp is SOURCE_DATE_EPOCH's, files are listed in name order,
@@ -104,16 +105,37 @@ img {{ max-width: 100%; image-rendering: pixelated; }}
 """
 
 
-def write_guide(guide, out):
+# A link the page keeps: to one of its own sections, or to an address on
+# the web. A link to another file of the source tree (docs/deploy.ja.md)
+# would lead nowhere where the page is shipped, so it becomes its text.
+KEPT_LINK = re.compile(r"#|https?://")
+
+
+def unlink_other_files(page):
+    def link(match):
+        return match.group(0) if KEPT_LINK.match(html.unescape(match.group(1))) else match.group(2)
+
+    return re.sub(r'<a href="([^"]*)">(.*?)</a>', link, page, flags=re.S)
+
+
+# The guide writes the release's version as VERSION (locus-VERSION-windows.zip);
+# the shipped page names the version it ships with.
+def with_version(source, version):
+    if not re.fullmatch(r"[0-9]+(\.[0-9]+)*", version):
+        sys.exit("release_files.py: the version must be numbers and dots (got " + version + ")")
+    return re.sub(r"(?<![A-Za-z])VERSION(?![A-Za-z])", version, source)
+
+
+def write_guide(guide, out, version):
     with open(guide, encoding="utf-8") as text:
-        source = text.read()
+        source = with_version(text.read(), version)
     title = source.splitlines()[0].lstrip("# ").strip()
     body = markdown.markdown(
         source,
         extensions=["tables", "fenced_code", "toc"],
         extension_configs={"toc": {"slugify": github_slug}},
     )
-    body = inline_images(join_wide_lines(body), os.path.dirname(guide))
+    body = inline_images(unlink_other_files(join_wide_lines(body)), os.path.dirname(guide))
     with open(out, "w", encoding="utf-8", newline="\n") as page:
         page.write(PAGE.format(title=html.escape(title), body=body))
 
@@ -151,7 +173,7 @@ def write_webclip(url, icon, out):
 
 
 def main(arguments):
-    commands = {"zip": (write_zip, 2), "guide": (write_guide, 2), "webclip": (write_webclip, 3)}
+    commands = {"zip": (write_zip, 2), "guide": (write_guide, 3), "webclip": (write_webclip, 3)}
     if not arguments or arguments[0] not in commands or len(arguments) - 1 != commands[arguments[0]][1]:
         sys.exit(__doc__)
     command, _ = commands[arguments[0]]

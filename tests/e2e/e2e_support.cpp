@@ -23,6 +23,11 @@ using x11_driver::RgbImage;
 
 void note(std::string const& text) { std::cout << "     " << text << std::endl; }
 
+fs::path work_dir(char const* built_in) {
+    auto const* chosen = std::getenv("LOCUS_E2E_WORK_DIR");
+    return chosen != nullptr && *chosen != '\0' ? fs::path(chosen) : fs::path(built_in);
+}
+
 bool on_path(std::string const& program) {
     auto const* path = std::getenv("PATH");
     std::istringstream folders(path != nullptr ? path : "");

@@ -39,6 +39,11 @@ namespace e2e {
 // Written before each test's own output lines, indented below GoogleTest's.
 void note(std::string const& text);
 
+// The folder a program's pictures and logs go to: $LOCUS_E2E_WORK_DIR when it
+// is set (docs/images/make.sh takes the docs' window pictures in a folder of
+// its own, beside any test run), else the build's folder, BUILT_IN.
+std::filesystem::path work_dir(char const* built_in);
+
 // Whether PATH holds an executable of the name.
 bool on_path(std::string const& program);
 

@@ -6,7 +6,8 @@
 // way of answering it (Enter, Esc, Space, a click on OK, its close button,
 // Enter typed in the lesson's window) must end the program with status 1.
 //
-// The box's screenshot is left in the work folder (LOCUS_E2E_WORK_DIR) as
+// The box's screenshot is left in the work folder (the environment's
+// LOCUS_E2E_WORK_DIR, else the build's) as
 // window-fault-box.png, the picture of docs/window.md.
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ using namespace e2e::common;
 
 constexpr char const* Caption = "軌跡 ― 等しい距離にある点の集合";
 constexpr auto ShowTimeout = 10s;
-fs::path const Work = LOCUS_E2E_WORK_DIR;
+fs::path const Work = e2e::work_dir(LOCUS_E2E_WORK_DIR);
 
 using e2e::write_png;
 

@@ -3,7 +3,8 @@
 // typing with XTest and comparing the window's pixels with the headless run's
 // pictures for the same seed and keys, pixel for pixel.
 //
-// Every picture looked at is left in the work folder (LOCUS_E2E_WORK_DIR) as
+// Every picture looked at is left in the work folder (the environment's
+// LOCUS_E2E_WORK_DIR, else the build's) as
 // NAME.png beside NAME.expected.png, with the program's output and traces;
 // window-menu.png, window-two-point.png and window-fault-box.png are the
 // screenshots of docs/window.md.
@@ -58,7 +59,7 @@ constexpr char const* Caption = "軌跡 ― 等しい距離にある点の集合
 // a trace line, the end of the process.
 constexpr auto ShowTimeout = 10s;
 
-fs::path const Work = LOCUS_E2E_WORK_DIR;
+fs::path const Work = e2e::work_dir(LOCUS_E2E_WORK_DIR);
 
 double milliseconds_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -5,9 +5,11 @@
 // margin. The window's pixels are compared
 // with the headless run's picture, scaled by the core's scaler.
 //
-// Every picture looked at is left in the work folder (LOCUS_E2E_WORK_DIR) as
-// NAME.png beside NAME.expected.png; window-fullscreen-1366x768.png and
-// window-fullscreen-1366x768-whole.png are the screenshots of docs/window.md.
+// Every picture looked at is left in the work folder (the environment's
+// LOCUS_E2E_WORK_DIR, else the build's) as
+// NAME.png beside NAME.expected.png; projector-fullscreen.png,
+// projector-fullscreen-whole.png and notice-saved.png are the pictures of
+// docs/images that docs/images/make.sh takes from here.
 //
 // Needs the Debian packages xvfb and openbox.
 
@@ -41,7 +43,7 @@ using runtime::FitMode;
 constexpr char const* Seed = "5";
 constexpr auto ShowTimeout = 10s;
 
-fs::path const Work = LOCUS_E2E_WORK_DIR;
+fs::path const Work = e2e::work_dir(LOCUS_E2E_WORK_DIR);
 
 using e2e::fitted;
 using e2e::note;

@@ -1,10 +1,13 @@
 #!/bin/sh
-# Checks the Debian package that ./dev.sh release made, with dpkg-deb alone:
+# Checks the Debian package that ./dev.sh release made, with dpkg-deb (and
+# the link check of shipped pages):
 #   tests/release/deb_check.sh DEB VERSION
 # its fields (name, version, architecture, section, the libraries it
 # depends on), the files a desktop install needs, in their places and
 # modes, owned by root, all with one time stamp, the man page and changelog
-# compressed, and a program without the path of the folder it was built in.
+# compressed, and a program without the path of the folder it was built in;
+# the version in the changelog and the guide's page, whose links all lead
+# inside the package.
 # Status 0 when all hold, 1 when one does not, 77 (skipped) when DEB is not
 # there (no release was made).
 set -u
@@ -53,7 +56,7 @@ entry -rw-r--r-- usr/share/applications/locus.desktop
 entry -rw-r--r-- usr/share/man/man1/locus.1.gz
 entry -rw-r--r-- usr/share/doc/locus/copyright
 entry -rw-r--r-- usr/share/doc/locus/changelog.gz
-entry -rw-r--r-- usr/share/doc/locus/guide.ja.md
+entry -rw-r--r-- usr/share/doc/locus/guide.ja.html
 for size in 16 24 32 48 64 128 256; do
     entry -rw-r--r-- "usr/share/icons/hicolor/${size}x${size}/apps/locus.png"
 done
@@ -76,6 +79,17 @@ if grep -a -q -E '/[A-Za-z0-9_.-]+/(runtime|lesson|app)/[a-z_/]+\.(cpp|h)' "$wor
 fi
 "$work/usr/bin/locus" --version | grep -q "^locus $version\$" ||
     fail "usr/bin/locus --version does not say locus $version"
+# Every text that names the version names this one: the changelog's newest
+# entry, and the guide's page, whose links stay inside the package.
+head="$(gzip -dc "$work/usr/share/doc/locus/changelog.gz" | head -n 1)"
+case "$head" in
+    "locus ($version) "*) ;;
+    *) fail "the changelog's newest entry is not of $version: $head" ;;
+esac
+guide="$work/usr/share/doc/locus/guide.ja.html"
+grep -q "locus_${version}_amd64.deb" "$guide" || fail "the guide's page does not name locus_${version}_amd64.deb"
+/usr/bin/python3 "$(dirname "$0")/shipped_links.py" "$work/usr/share/doc/locus" ||
+    fail "a link of the package's pages leads to what it does not hold"
 
 if [ "$failures" -gt 0 ]; then
     echo "deb_check: $failures failures in $deb"

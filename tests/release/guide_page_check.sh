@@ -1,15 +1,19 @@
 #!/bin/sh
 # The guide as the Windows zip carries it: one page that a browser opens
 # from a file, with nothing to fetch.
-#   tests/release/guide_page_check.sh SOURCE_DIR WORK_DIR
-# makes the page from docs/guide.ja.md as the release does, checks that
-# every picture is inside it and that it names no other file or address to
-# load, and has Chromium load it from file:// and check its title, its
-# sections and that every picture decoded. Status 0 when all hold, 1 when
-# one does not, 77 (skipped) without Python's Markdown or Chromium.
+#   tests/release/guide_page_check.sh SOURCE_DIR WORK_DIR VERSION
+# makes the page from docs/guide.ja.md as the release does, for VERSION,
+# checks that every picture is inside it, that it names no other file or
+# address to load, that every link leads to one of its sections or to the
+# web (tests/release/shipped_links.py: the zip ships no other page), and
+# that it names the release's files by VERSION, and has Chromium load it
+# from file:// and check its title, its sections and that every picture
+# decoded. Status 0 when all hold, 1 when one does not, 77 (skipped)
+# without Python's Markdown or Chromium.
 set -u
 source_dir="$1"
 work="$2"
+version="$3"
 if ! /usr/bin/python3 -c 'import markdown' 2>/dev/null || ! command -v chromium >/dev/null 2>&1; then
     echo "guide_page_check: needs python3-markdown and chromium; skipped"
     exit 77
@@ -18,8 +22,8 @@ rm -rf "$work"
 mkdir -p "$work"
 page="$work/guide.ja.html"
 export SOURCE_DATE_EPOCH=0
-/usr/bin/python3 "$source_dir/cmake/packaging/release_files.py" guide "$source_dir/docs/guide.ja.md" "$page" ||
-    exit 1
+/usr/bin/python3 "$source_dir/cmake/packaging/release_files.py" guide "$source_dir/docs/guide.ja.md" "$page" \
+    "$version" || exit 1
 
 failures=0
 fail() {
@@ -28,9 +32,14 @@ fail() {
 }
 pictures="$(grep -o '<img [^>]*>' "$page" | wc -l)"
 [ "$pictures" -gt 0 ] || fail "the page has no pictures"
-outside="$(grep -o -E '(src|href)="[^"#][^"]*"' "$page" | grep -v -E '^src="data:image/png;base64,' |
-    grep -v -E '^href="(https?:|[a-z.]+\.md")' || true)"
+outside="$(grep -o -E 'src="[^"]*"' "$page" | grep -v -E '^src="data:image/png;base64,' || true)"
 [ -z "$outside" ] || fail "the page loads what it does not hold: $outside"
+/usr/bin/python3 "$source_dir/tests/release/shipped_links.py" "$work" || fail "a link leads out of the page"
+grep -q "locus-$version-windows.zip" "$page" || fail "the page does not name locus-$version-windows.zip"
+# The guide writes the version as VERSION (locus_VERSION_amd64.deb); the
+# page names the release's.
+token='(^|[^A-Za-z])VERSION([^A-Za-z]|$)'
+! grep -q -E "$token" "$page" || fail "the page still writes VERSION: $(grep -o -E ".{0,20}$token.{0,20}" "$page" | head -n 1)"
 
 # The page asks itself, once loaded, whether every picture decoded; Chromium
 # prints the document as it then is.

@@ -790,7 +790,7 @@ TEST_F(WineWindow, without_a_console_the_output_is_shown_in_a_box) {
     ASSERT_TRUE(box) << "no box titled locus appeared";
     ChildProcess reader({wine(), BoxTextExe.string(), "locus"}, window_options("version-box"));
     EXPECT_EQ(reader.wait_exit(ShowTimeout), 0) << "the helper found no box titled locus";
-    EXPECT_EQ(read_file(Work / "version-box.out"), "locus 0.1.0\n");
+    EXPECT_EQ(read_file(Work / "version-box.out"), std::string("locus ") + LOCUS_VERSION + "\n");
     tap_key(*box, "Return");
     auto const status = program->wait_exit(ShowTimeout);
     ASSERT_TRUE(status) << "the process still runs after the box was answered";
