@@ -138,20 +138,23 @@ bool video_driver_requested(std::string_view driver) {
 }  // namespace
 
 // What the backend keeps, and its steps; SdlBackend hands each call on.
-class SdlBackend::Window {
+class SdlBackend::Window final : public Backend {
 public:
-    ~Window();
+    ~Window() override;
     Window(Window const&) = delete;
     Window& operator=(Window const&) = delete;
 
-    void present(RgbFrame const& frame);
-    void pump_events(Host& host);
-    void beep();
-    std::int64_t wall_now_us();
-    void sleep_until_us(std::int64_t wall_deadline_us);
-    bool wakes_for_events() const { return m_wakes_for_events; }
-    void wait_for_event();
-    void report_fatal(std::string_view message);
+    void present(RgbFrame const& frame) override;
+    void pump_events(Host& host) override;
+    void beep() override;
+    std::int64_t wall_now_us() override;
+    // Waits for SDL events until the deadline, so that a closed window or a
+    // key is seen at once; returns early when one arrives.
+    void sleep_until_us(std::int64_t wall_deadline_us) override;
+    bool wakes_for_events() const override { return m_wakes_for_events; }
+    // Blocks in SDL's wait for events, without a timeout.
+    void wait_for_event() override;
+    void report_fatal(std::string_view message) override;
 
     bool fullscreen() const { return m_fullscreen; }
     FitMode fit() const { return m_fit; }
@@ -900,26 +903,13 @@ void SdlBackend::Window::forget_margin_notice() {
 }
 
 std::unique_ptr<SdlBackend> SdlBackend::open(WindowSettings settings, std::string& error) {
-    auto window = desktop::WindowOpening::open<Window>(std::move(settings), error);
-    if (!window) {
-        return nullptr;
-    }
-    return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(window)));
+    return desktop::WindowOpening::open_kept<SdlBackend, Window>(std::move(settings), error);
 }
 
-SdlBackend::SdlBackend(std::unique_ptr<Window> window) : m_window(std::move(window)) {}
+SdlBackend::SdlBackend(std::unique_ptr<Window> window)
+    : ForwardingBackend(*window), m_window(std::move(window)) {}
 SdlBackend::~SdlBackend() = default;
 
-void SdlBackend::present(RgbFrame const& frame) { m_window->present(frame); }
-void SdlBackend::pump_events(Host& host) { m_window->pump_events(host); }
-void SdlBackend::beep() { m_window->beep(); }
-std::int64_t SdlBackend::wall_now_us() { return m_window->wall_now_us(); }
-void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
-    m_window->sleep_until_us(wall_deadline_us);
-}
-bool SdlBackend::wakes_for_events() const { return m_window->wakes_for_events(); }
-void SdlBackend::wait_for_event() { m_window->wait_for_event(); }
-void SdlBackend::report_fatal(std::string_view message) { m_window->report_fatal(message); }
 bool SdlBackend::fullscreen() const { return m_window->fullscreen(); }
 FitMode SdlBackend::fit() const { return m_window->fit(); }
 bool SdlBackend::has_audio() const { return m_window->has_audio(); }

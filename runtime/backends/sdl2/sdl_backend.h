@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/backend.h"
+#include "runtime/forwarding_backend.h"
 #include "runtime/picture_scale.h"
 #include "window_keys.h"
+#include "window_opening.h"
 #include "window_settings.h"
 
 // SDL's window, for the tests that read its pixels back; what the backend
@@ -34,10 +35,14 @@ WindowKeyAction key_action(std::int32_t keycode, std::uint16_t modifiers, bool r
 
 // The window on the desktop, through SDL2: the picture centred in the window
 // at the fit's size (scaled by the core's picture scaler into a streaming
-// texture, updated where the picture changed), the keyboard and the beep. All of its SDL
-// work happens in present, pump_events, sleep_until_us, beep and
-// report_fatal, on the program's thread.
-class SdlBackend final : public Backend {
+// texture, updated where the picture changed), the keyboard and the beep.
+// All of its SDL work happens in present, pump_events, sleep_until_us, beep
+// and report_fatal, on the program's thread. Its sleeps wait for SDL's
+// events, so that a closed window or a key is seen at once; it wakes for
+// events on the video drivers whose wait wakes only for them (X11, Wayland,
+// Windows, macOS), not on the offscreen and dummy ones, which would poll.
+// Every call goes to what it keeps, which its code defines.
+class SdlBackend final : public ForwardingBackend {
 public:
     // Opens the window, shown black at once, and the audio device unless
     // muted; a missing audio device only silences the beep. Returns null
@@ -47,21 +52,6 @@ public:
     ~SdlBackend() override;
     SdlBackend(SdlBackend const&) = delete;
     SdlBackend& operator=(SdlBackend const&) = delete;
-
-    void present(RgbFrame const& frame) override;
-    void pump_events(Host& host) override;
-    void beep() override;
-    std::int64_t wall_now_us() override;
-    // Waits for SDL events until the deadline, so that a closed window or a
-    // key is seen at once; returns early when one arrives.
-    void sleep_until_us(std::int64_t wall_deadline_us) override;
-    // On the video drivers whose wait for events wakes only for events (X11,
-    // Wayland, Windows, macOS); not on the offscreen and dummy ones, which
-    // would poll.
-    bool wakes_for_events() const override;
-    // Blocks in SDL's wait for events, without a timeout.
-    void wait_for_event() override;
-    void report_fatal(std::string_view message) override;
 
     bool fullscreen() const;
     FitMode fit() const;
@@ -79,6 +69,7 @@ public:
     SDL_Window* sdl_window() const;
 
 private:
+    friend desktop::WindowOpening;
     // The window, its renderer and texture, the scaler and the sound: all
     // that the backend keeps, defined with its code.
     class Window;

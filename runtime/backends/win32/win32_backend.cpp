@@ -74,19 +74,25 @@ BITMAPINFO top_down_bitmap(int width_px, int height_px) {
 }  // namespace
 
 // What the backend keeps, and its steps; Win32Backend hands each call on.
-class Win32Backend::Window {
+class Win32Backend::Window final : public Backend {
 public:
-    ~Window();
+    ~Window() override;
     Window(Window const&) = delete;
     Window& operator=(Window const&) = delete;
 
-    void present(RgbFrame const& frame);
-    void pump_events(Host& host);
-    void beep();
-    std::int64_t wall_now_us();
-    void sleep_until_us(std::int64_t wall_deadline_us);
-    void wait_for_event();
-    void report_fatal(std::string_view message);
+    void present(RgbFrame const& frame) override;
+    void pump_events(Host& host) override;
+    void beep() override;
+    std::int64_t wall_now_us() override;
+    // Sleeps on a waitable timer until the deadline, or until input arrives
+    // for the window (MsgWaitForMultipleObjectsEx): never a busy wait.
+    void sleep_until_us(std::int64_t wall_deadline_us) override;
+    // Every wait ends at the first input, so at a prompt the window sleeps
+    // until a message comes, with no wakeups in between.
+    bool wakes_for_events() const override { return true; }
+    void wait_for_event() override;
+    // MB_SYSTEMMODAL | MB_ICONERROR, captioned with the window's caption.
+    void report_fatal(std::string_view message) override;
 
     bool fullscreen() const { return m_fullscreen; }
     FitMode fit() const { return m_settings.fit; }
@@ -667,25 +673,13 @@ void Win32Backend::Window::report_fatal(std::string_view message) {
 }
 
 std::unique_ptr<Win32Backend> Win32Backend::open(WindowSettings settings, std::string& error) {
-    auto window = desktop::WindowOpening::open<Window>(std::move(settings), error);
-    if (!window) {
-        return nullptr;
-    }
-    return std::unique_ptr<Win32Backend>(new Win32Backend(std::move(window)));
+    return desktop::WindowOpening::open_kept<Win32Backend, Window>(std::move(settings), error);
 }
 
-Win32Backend::Win32Backend(std::unique_ptr<Window> window) : m_window(std::move(window)) {}
+Win32Backend::Win32Backend(std::unique_ptr<Window> window)
+    : ForwardingBackend(*window), m_window(std::move(window)) {}
 Win32Backend::~Win32Backend() = default;
 
-void Win32Backend::present(RgbFrame const& frame) { m_window->present(frame); }
-void Win32Backend::pump_events(Host& host) { m_window->pump_events(host); }
-void Win32Backend::beep() { m_window->beep(); }
-std::int64_t Win32Backend::wall_now_us() { return m_window->wall_now_us(); }
-void Win32Backend::sleep_until_us(std::int64_t wall_deadline_us) {
-    m_window->sleep_until_us(wall_deadline_us);
-}
-void Win32Backend::wait_for_event() { m_window->wait_for_event(); }
-void Win32Backend::report_fatal(std::string_view message) { m_window->report_fatal(message); }
 bool Win32Backend::fullscreen() const { return m_window->fullscreen(); }
 FitMode Win32Backend::fit() const { return m_window->fit(); }
 bool Win32Backend::has_audio() const { return m_window->has_audio(); }

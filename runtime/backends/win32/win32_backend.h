@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/backend.h"
+#include "runtime/forwarding_backend.h"
 #include "runtime/picture_scale.h"
+#include "window_opening.h"
 #include "window_settings.h"
 
 namespace runtime::win32 {
@@ -17,11 +18,13 @@ using WindowSettings = runtime::WindowSettings;
 // black background brush and the program's icon (resource 1); the picture is
 // fitted to the window (FitMode), centred between black bars, scaled by the
 // core's scaler and drawn 1:1, so that it shows the very device pixels of the
-// other backends, not those of a filter of Windows'. Keys arrive as WM_KEYDOWN (the named keys, one
-// mapping) and WM_CHAR / WM_IME_CHAR (text). Everything happens on the
-// program's thread: the window procedure only notes what it sees, and
-// pump_events hands it to the core.
-class Win32Backend final : public Backend {
+// other backends, not those of a filter of Windows'. Keys arrive as
+// WM_KEYDOWN (the named keys, one mapping) and WM_CHAR / WM_IME_CHAR (text).
+// Everything happens on the program's thread: the window procedure only
+// notes what it sees, and pump_events hands it to the core. Its sleeps end
+// at the first input, so at a prompt it sleeps until a message comes. Every
+// call goes to what it keeps, which its code defines.
+class Win32Backend final : public ForwardingBackend {
 public:
     // Registers the class and opens the window, and the audio device unless
     // muted; a missing audio device only silences the beep. Returns null
@@ -32,25 +35,12 @@ public:
     Win32Backend(Win32Backend const&) = delete;
     Win32Backend& operator=(Win32Backend const&) = delete;
 
-    void present(RgbFrame const& frame) override;
-    void pump_events(Host& host) override;
-    void beep() override;
-    std::int64_t wall_now_us() override;
-    // Sleeps on a waitable timer until the deadline, or until input arrives
-    // for the window (MsgWaitForMultipleObjectsEx): never a busy wait.
-    void sleep_until_us(std::int64_t wall_deadline_us) override;
-    // Every wait ends at the first input, so at a prompt the window sleeps
-    // until a message comes, with no wakeups in between.
-    bool wakes_for_events() const override { return true; }
-    void wait_for_event() override;
-    // MB_SYSTEMMODAL | MB_ICONERROR, captioned with the window's caption.
-    void report_fatal(std::string_view message) override;
-
     bool fullscreen() const;
     FitMode fit() const;
     bool has_audio() const;
 
 private:
+    friend desktop::WindowOpening;
     // The window, its clock, its sound and the picture: all that the backend
     // keeps, defined with its code.
     class Window;
