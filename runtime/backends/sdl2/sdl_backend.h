@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "runtime/forwarding_backend.h"
 #include "runtime/picture_scale.h"
