@@ -32,9 +32,10 @@ bool parse_integer(std::string_view text, Integer& value) {
 // whether the page gives it too, what its value may be (for the message when
 // it is not), and what it does with the value; that returns false for a
 // value outside what the option takes. A flag's value is empty. The help
-// shows the option with its value's name and its lines of help (none for an
-// option it leaves out); an option that records GIF files, and lines that
-// speak of recording, are left out where the build cannot record.
+// shows the option with its value's name and its lines of help, separated by
+// line breaks (none for an option it leaves out); an option that records GIF
+// files, and lines that speak of recording, are left out where the build
+// cannot record.
 struct OptionRule {
     std::string_view name;
     bool takes_value = false;
