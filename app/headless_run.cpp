@@ -1,18 +1,17 @@
 #include "app/headless_run.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "app/lesson_run.h"
 #include "app/output_files.h"
 #include "gif_recording.h"
 #include "headless_backend.h"
 #include "input_file.h"
-#include "lesson/lesson.h"
 #include "picture_files.h"
 #include "runtime/screen.h"
 #include "trace_file.h"
@@ -130,21 +129,15 @@ int run_headless(Options const& options, std::ostream& errors) {
     if (!options.record_path.empty()) {
         backend.record(recording);
     }
-    runtime::ScreenOptions screen_options;
-    screen_options.paced = false;
-    screen_options.max_virtual_us = std::llround(options.max_seconds * 1e6);
-    screen_options.trace = traced ? &trace_stream : nullptr;
-    screen_options.seed = options.seed;
-    runtime::Screen screen(backend, screen_options);
-    lesson::Lesson program(screen);
-    auto status = screen.run([&program] { program.run(); });
+    LessonRun lesson_run(backend, options, RunClock::Virtual, traced ? &trace_stream : nullptr);
+    auto status = lesson_run.run();
     if (!backend.write_error().empty()) {
         status = 1;
     }
     if (traced && !trace_file.close()) {
         status = 1;
     }
-    if (!write_outputs(options, screen, recording, errors)) {
+    if (!write_outputs(options, lesson_run.screen(), recording, errors)) {
         status = 1;
     }
     return status;

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/version.h"
 #include "runtime/decimal_chars.h"
@@ -26,16 +28,24 @@ bool parse_integer(std::string_view text, Integer& value) {
     return error == std::errc{} && end == text.data() + text.size();
 }
 
-// How one option is read: its name, whether it takes a value, whether the
-// page gives it too, what its value may be (for the message when it is
-// not), and what it does with the value; that returns false for a value
-// outside what the option takes. A flag's value is empty.
+// How one option is read and shown: its name, whether it takes a value,
+// whether the page gives it too, what its value may be (for the message when
+// it is not), and what it does with the value; that returns false for a
+// value outside what the option takes. A flag's value is empty. The help
+// shows the option with its value's name and its lines of help, separated by
+// line breaks (none for an option it leaves out); an option that records GIF
+// files, and lines that speak of recording, are left out where the build
+// cannot record.
 struct OptionRule {
     std::string_view name;
     bool takes_value = false;
     bool on_page = false;
     std::string_view accepted;
     bool (*apply)(Options& options, std::string_view value) = nullptr;
+    std::string_view value_name;
+    std::string_view help;
+    bool records_gif = false;
+    std::string_view recording_help;
 };
 
 bool set(bool& flag) {
@@ -74,65 +84,177 @@ bool picture_name(std::string_view value, std::string& target, std::string_view 
     return file_name(value, target);
 }
 
+// In the order of the help. GCC 12 warns of the members that a designated
+// initializer leaves at their defaults, which is what these rows mean.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
 constexpr OptionRule OptionRules[] = {
-    {"--headless", false, false, "", [](Options& o, std::string_view) { return set(o.headless); }},
-    {"--fullscreen", false, false, "",
-     [](Options& o, std::string_view) { return set(o.fullscreen); }},
-    {"--mute", false, true, "", [](Options& o, std::string_view) { return set(o.mute); }},
-    {"--help", false, false, "", [](Options& o, std::string_view) { return set(o.help); }},
-    {"-h", false, false, "", [](Options& o, std::string_view) { return set(o.help); }},
-    {"--version", false, false, "", [](Options& o, std::string_view) { return set(o.version); }},
-    {"--seed", true, true, "a whole number from 0 to 4294967295",
-     [](Options& o, std::string_view value) {
-         std::uint32_t seed = 0;
-         if (!parse_integer(value, seed)) {
-             return false;
-         }
-         o.seed = seed;
-         return true;
-     }},
-    {"--scale", true, false, "a whole number from 1 to 16",
-     [](Options& o, std::string_view value) { return whole_number_in(value, o.scale, 1, 16); }},
-    {"--fit", true, false, "sharp or whole",
-     [](Options& o, std::string_view value) {
-         if (value != "sharp" && value != "whole") {
-             return false;
-         }
-         o.fit = value == "sharp" ? runtime::FitMode::Sharp : runtime::FitMode::Whole;
-         return true;
-     }},
-    {"--speed", true, true, "a number from 0.01 to 1000",
-     [](Options& o, std::string_view value) {
-         return parse_double(value, o.speed) && o.speed >= 0.01 && o.speed <= 1000;
-     }},
+    {.name = "--seed",
+     .takes_value = true,
+     .on_page = true,
+     .accepted = "a whole number from 0 to 4294967295",
+     .apply =
+         [](Options& o, std::string_view value) {
+             std::uint32_t seed = 0;
+             if (!parse_integer(value, seed)) {
+                 return false;
+             }
+             o.seed = seed;
+             return true;
+         },
+     .value_name = "N",
+     .help = "seed the random numbers with N instead of the clock"},
+    {.name = "--scale",
+     .takes_value = true,
+     .accepted = "a whole number from 1 to 16",
+     .apply = [](Options& o,
+                 std::string_view value) { return whole_number_in(value, o.scale, 1, 16); },
+     .value_name = "N",
+     .help = "open the window at N times the picture's size (default: fit\n"
+             "the display)"},
+    {.name = "--fullscreen",
+     .apply = [](Options& o, std::string_view) { return set(o.fullscreen); },
+     .help = "start in full screen (F11 or Alt+Enter toggles it)"},
+    {.name = "--fit",
+     .takes_value = true,
+     .accepted = "sharp or whole",
+     .apply =
+         [](Options& o, std::string_view value) {
+             if (value != "sharp" && value != "whole") {
+                 return false;
+             }
+             o.fit = value == "sharp" ? runtime::FitMode::Sharp : runtime::FitMode::Whole;
+             return true;
+         },
+     .value_name = "MODE",
+     .help = "sharp: fill the window, keeping every pixel sharp (default);\n"
+             "whole: whole multiples only, with black borders\n"
+             "(F9 switches between them)"},
+    {.name = "--mute",
+     .on_page = true,
+     .apply = [](Options& o, std::string_view) { return set(o.mute); },
+     .help = "no beep"},
+    {.name = "--speed",
+     .takes_value = true,
+     .on_page = true,
+     .accepted = "a number from 0.01 to 1000",
+     .apply =
+         [](Options& o, std::string_view value) {
+             return parse_double(value, o.speed) && o.speed >= 0.01 && o.speed <= 1000;
+         },
+     .value_name = "X",
+     .help = "run X times as fast as normal"},
+    // The page's trace goes to the page itself, whatever the value names.
+    {.name = "--trace",
+     .takes_value = true,
+     .on_page = true,
+     .accepted = "a file name",
+     .apply = [](Options& o, std::string_view value) { return file_name(value, o.trace_path); },
+     .value_name = "FILE",
+     .help = "write what happens as JSON lines"},
+    {.name = "--headless",
+     .apply = [](Options& o, std::string_view) { return set(o.headless); },
+     .help = "run without a window, sound or sleeping"},
+    {.name = "--keys",
+     .takes_value = true,
+     .apply =
+         [](Options& o, std::string_view value) {
+             o.keys = value;
+             return true;
+         },
+     .value_name = "SCRIPT",
+     .help = "keys to type: characters, {Enter} {Space} {BS} {Esc} {Tab}\n"
+             "{F1} {wait S} {shot FILE.png} {text FILE} {close}",
+     .recording_help = "{record on} {record off}"},
+    {.name = "--keys-file",
+     .takes_value = true,
+     .accepted = "a file name, or - for standard input",
+     .apply = [](Options& o, std::string_view value) { return file_name(value, o.keys_file); },
+     .value_name = "FILE",
+     .help = "read the keys to type from FILE (- for standard input),\n"
+             "over any number of lines; line breaks are not typed"},
+    {.name = "--shot",
+     .takes_value = true,
+     .accepted = "a file name for a PNG picture, not of another picture format",
+     .apply = [](Options& o,
+                 std::string_view value) { return picture_name(value, o.shot_path, ".png"); },
+     .value_name = "FILE.png",
+     .help = "write the last picture when the run stops"},
+    {.name = "--text",
+     .takes_value = true,
+     .accepted = "a file name",
+     .apply = [](Options& o, std::string_view value) { return file_name(value, o.text_path); },
+     .value_name = "FILE",
+     .help = "write the last text screen when the run stops"},
+    {.name = "--record",
+     .takes_value = true,
+     .accepted = "a file name for a GIF, not of another picture format",
+     .apply = [](Options& o,
+                 std::string_view value) { return picture_name(value, o.record_path, ".gif"); },
+     .value_name = "FILE.gif",
+     .help = "write the run as an animated GIF (or from {record on}\n"
+             "to {record off})",
+     .records_gif = true},
+    {.name = "--record-scale",
+     .takes_value = true,
+     .accepted = "a whole number from 1 to 16",
+     .apply = [](Options& o,
+                 std::string_view value) { return whole_number_in(value, o.record_scale, 1, 16); },
+     .value_name = "N",
+     .help = "record each pixel N times as large (default 1)",
+     .records_gif = true},
     // The run counts whole microseconds, and a limit of none would be no
     // limit at all.
-    {"--max-seconds", true, false, "a number of seconds from 0.000001 to 10000000",
-     [](Options& o, std::string_view value) {
-         return parse_double(value, o.max_seconds) && o.max_seconds > 0 && o.max_seconds <= 1e7 &&
-                std::llround(o.max_seconds * 1e6) >= 1;
-     }},
-    {"--keys", true, false, "",
-     [](Options& o, std::string_view value) {
-         o.keys = value;
-         return true;
-     }},
-    {"--keys-file", true, false, "a file name, or - for standard input",
-     [](Options& o, std::string_view value) { return file_name(value, o.keys_file); }},
-    {"--shot", true, false, "a file name for a PNG picture, not of another picture format",
-     [](Options& o, std::string_view value) { return picture_name(value, o.shot_path, ".png"); }},
-    {"--text", true, false, "a file name",
-     [](Options& o, std::string_view value) { return file_name(value, o.text_path); }},
-    {"--record", true, false, "a file name for a GIF, not of another picture format",
-     [](Options& o, std::string_view value) { return picture_name(value, o.record_path, ".gif"); }},
-    {"--record-scale", true, false, "a whole number from 1 to 16",
-     [](Options& o, std::string_view value) {
-         return whole_number_in(value, o.record_scale, 1, 16);
-     }},
-    // The page's trace goes to the page itself, whatever the value names.
-    {"--trace", true, true, "a file name",
-     [](Options& o, std::string_view value) { return file_name(value, o.trace_path); }},
+    {.name = "--max-seconds",
+     .takes_value = true,
+     .accepted = "a number of seconds from 0.000001 to 10000000",
+     .apply =
+         [](Options& o, std::string_view value) {
+             return parse_double(value, o.max_seconds) && o.max_seconds > 0 &&
+                    o.max_seconds <= 1e7 && std::llround(o.max_seconds * 1e6) >= 1;
+         },
+     .value_name = "S",
+     .help = "stop a headless run after S virtual seconds (default 3600)"},
+    {.name = "--help",
+     .apply = [](Options& o, std::string_view) { return set(o.help); },
+     .help = "show this help and exit"},
+    {.name = "-h", .apply = [](Options& o, std::string_view) { return set(o.help); }},
+    {.name = "--version",
+     .apply = [](Options& o, std::string_view) { return set(o.version); },
+     .help = "show the version and exit"},
 };
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+
+// Where the help of each option starts, and how its further lines are
+// indented.
+constexpr std::size_t HelpColumn = 20;
+
+// One option's lines of the help, each ended by a line break.
+std::string option_usage(OptionRule const& rule, bool records_gif) {
+    std::string head = "  " + std::string(rule.name);
+    if (!rule.value_name.empty()) {
+        head += " " + std::string(rule.value_name);
+    }
+    head.resize(std::max(head.size() + 1, HelpColumn), ' ');
+    auto help = std::string(rule.help);
+    if (records_gif && !rule.recording_help.empty()) {
+        help += "\n" + std::string(rule.recording_help);
+    }
+    std::string text;
+    std::string_view rest = help;
+    for (auto first = true; !rest.empty(); first = false) {
+        auto const end = rest.find('\n');
+        text += first ? head : std::string(HelpColumn, ' ');
+        text += rest.substr(0, end);
+        text += '\n';
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    }
+    return text;
+}
 
 OptionRule const* find_rule(std::string_view name, bool page) {
     auto const* const end = std::end(OptionRules);
@@ -191,39 +313,21 @@ std::string usage_text(bool records_gif) {
         "Usage: locus [OPTION]...\n"
         "An interactive geometry lesson: the points at equal distance from two points\n"
         "and from two lines.\n"
-        "\n"
-        "  --seed N          seed the random numbers with N instead of the clock\n"
-        "  --scale N         open the window at N times the picture's size (default: fit\n"
-        "                    the display)\n"
-        "  --fullscreen      start in full screen (F11 or Alt+Enter toggles it)\n"
-        "  --fit MODE        sharp: fill the window, keeping every pixel sharp (default);\n"
-        "                    whole: whole multiples only, with black borders\n"
-        "                    (F9 switches between them)\n"
-        "  --mute            no beep\n"
-        "  --speed X         run X times as fast as normal\n"
-        "  --trace FILE      write what happens as JSON lines\n"
-        "  --headless        run without a window, sound or sleeping\n"
-        "  --keys SCRIPT     keys to type: characters, {Enter} {Space} {BS} {Esc} {Tab}\n"
-        "                    {F1} {wait S} {shot FILE.png} {text FILE} {close}\n";
-    if (records_gif) {
-        text += "                    {record on} {record off}\n";
+        "\n";
+    for (auto const& rule : OptionRules) {
+        if (!rule.help.empty() && (records_gif || !rule.records_gif)) {
+            text += option_usage(rule, records_gif);
+        }
     }
-    text +=
-        "  --keys-file FILE  read the keys to type from FILE (- for standard input),\n"
-        "                    over any number of lines; line breaks are not typed\n"
-        "  --shot FILE.png   write the last picture when the run stops\n"
-        "  --text FILE       write the last text screen when the run stops\n";
-    if (records_gif) {
-        text +=
-            "  --record FILE.gif write the run as an animated GIF (or from {record on}\n"
-            "                    to {record off})\n"
-            "  --record-scale N  record each pixel N times as large (default 1)\n";
-    }
-    text +=
-        "  --max-seconds S   stop a headless run after S virtual seconds (default 3600)\n"
-        "  --help            show this help and exit\n"
-        "  --version         show the version and exit\n";
     return text;
+}
+
+std::vector<OptionUsage> option_usages() {
+    std::vector<OptionUsage> usages;
+    for (auto const& rule : OptionRules) {
+        usages.push_back({rule.name, rule.value_name});
+    }
+    return usages;
 }
 
 std::string version_text() { return std::string("locus ") + Version + "\n"; }

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "app/fault_hook.h"
+#include "app/lesson_run.h"
 #include "app/output_files.h"
-#include "lesson/lesson.h"
 #include "runtime/forwarding_backend.h"
 #include "runtime/screen.h"
 #include "trace_file.h"
@@ -139,20 +139,15 @@ window_platform::WindowSettings window_settings(Options const& options, std::ost
 // and returns the screen's status.
 int run_lesson(runtime::Backend& backend, Options const& options, runtime::io::TraceFile* trace) {
     std::ostream trace_stream(trace);
-    runtime::ScreenOptions screen_options;
-    screen_options.paced = true;
-    screen_options.speed = options.speed;
-    screen_options.trace = trace != nullptr ? &trace_stream : nullptr;
-    screen_options.seed = options.seed;
-    runtime::Screen screen(backend, screen_options);
-    lesson::Lesson program(screen);
-    run_end.screen = &screen;
+    LessonRun lesson_run(backend, options, RunClock::Wall,
+                         trace != nullptr ? &trace_stream : nullptr);
+    run_end.screen = &lesson_run.screen();
     // The screen goes before the window, which may still meet a lost
     // connection as it closes.
     struct ScreenScope {
         ~ScreenScope() { run_end.screen = nullptr; }
     } const screen_scope;
-    return screen.run([&program] { program.run(); });
+    return lesson_run.run();
 }
 
 // Runs the lesson in the open window: through the tests' wrapper when there

@@ -6,10 +6,9 @@
 #include <span>
 
 #include "app/fault_hook.h"
+#include "app/lesson_run.h"
 #include "app/options.h"
-#include "lesson/lesson.h"
 #include "lesson/program_identity.h"
-#include "runtime/screen.h"
 #include "web_backend.h"
 
 int main(int argc, char** argv) {
@@ -35,14 +34,8 @@ int main(int argc, char** argv) {
     // the page describes the figure from its events; the lines are kept for
     // the page's scripts only when asked for.
     runtime::web::PageTraceStream trace(!options.trace_path.empty());
-    runtime::ScreenOptions screen_options;
-    screen_options.paced = true;
-    screen_options.speed = options.speed;
-    screen_options.seed = options.seed;
-    screen_options.trace = &trace;
-    runtime::Screen screen(outer, screen_options);
-    lesson::Lesson program(screen);
-    auto const status = screen.run([&program] { program.run(); });
+    app::LessonRun lesson_run(outer, options, app::RunClock::Wall, &trace);
+    auto const status = lesson_run.run();
     backend.finish(status);
     return status;
 }

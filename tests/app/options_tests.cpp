@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,39 @@ TEST(Options, the_help_lists_recording_only_where_the_build_records) {
     EXPECT_EQ(without.find("record"), std::string::npos) << without;
     EXPECT_NE(without.find("--shot FILE.png"), std::string::npos);
     EXPECT_NE(without.find("--version"), std::string::npos);
+}
+
+// The help is made from the options table: every option but -h (which
+// --help stands for), in the table's order, on a line of its own with its
+// value's name and its help from the 20th column on (after one space where
+// the two are longer); further lines of help at that column, and no line
+// wider than a terminal.
+TEST(Options, the_help_shows_each_option_of_the_table_in_order_and_in_its_columns) {
+    auto const help = app::usage_text(true);
+    std::string::size_type after = 0;
+    for (auto const& usage : app::option_usages()) {
+        if (usage.name == "-h") {
+            continue;
+        }
+        auto head = "  " + std::string(usage.name);
+        if (!usage.value_name.empty()) {
+            head += " " + std::string(usage.value_name);
+        }
+        auto const line_at = help.find("\n" + head + " ", after);
+        ASSERT_NE(line_at, std::string::npos) << head << " in\n" << help;
+        auto const line = help.substr(line_at + 1, help.find('\n', line_at + 1) - line_at - 1);
+        auto const column = std::max<std::size_t>(head.size() + 1, 20);
+        EXPECT_EQ(line.find_first_not_of(' ', head.size()), column) << line;
+        after = line_at + 1;
+    }
+    std::istringstream lines(help);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(line.size(), 80u) << line;
+        if (line.starts_with("  ") && !line.starts_with("  -")) {
+            EXPECT_EQ(line.find_first_not_of(' '), 20u) << line;
+        }
+    }
 }
 
 app::ParsedOptions parse_page(std::vector<char const*> arguments) {

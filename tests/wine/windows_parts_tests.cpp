@@ -24,60 +24,48 @@
 
 namespace {
 
-using runtime::Key;
 using namespace runtime::win32;
 using runtime::is_typed_text;
 
-struct KeyCase {
-    unsigned virtual_key;
-    bool alt;
-    bool repeat;
-    std::optional<Key> key;
-    bool toggle;
-    bool handled;
-    bool toggle_fit = false;
-    bool save = false;
-};
-
-TEST(Win32Keys, one_mapping_for_the_named_keys_the_trap_and_full_screen) {
-    KeyCase const cases[] = {
-        {VirtualKeyReturn, false, false, runtime::KeyEnter, false, true},
-        {VirtualKeyReturn, false, true, runtime::KeyEnter, false, true},
-        {VirtualKeyReturn, true, false, std::nullopt, true, true},
-        {VirtualKeyReturn, true, true, std::nullopt, false, true},
-        {VirtualKeyBack, false, true, runtime::KeyBackspace, false, true},
-        {VirtualKeyEscape, false, false, runtime::KeyEscape, false, true},
-        {VirtualKeyTab, false, false, runtime::KeyTab, false, true},
-        {VirtualKeyTab, true, false, std::nullopt, false, false},
-        {VirtualKeyF1, false, false, runtime::KeyF1, false, true},
-        {VirtualKeyF1, false, true, std::nullopt, false, false},
-        {VirtualKeyF9, false, false, std::nullopt, false, true, true},
-        {VirtualKeyF9, false, true, std::nullopt, false, true, false},
-        {VirtualKeyF12, false, false, std::nullopt, false, true, false, true},
-        {VirtualKeyF12, false, true, std::nullopt, false, true, false, false},
+TEST(Win32Keys, virtual_keys_map_to_the_window_keys_and_print_screen_saves_on_release) {
+    struct Case {
+        unsigned virtual_key;
+        runtime::WindowKey key;
+    };
+    Case const cases[] = {
+        {VirtualKeyReturn, runtime::WindowKey::Enter},
+        {VirtualKeyBack, runtime::WindowKey::Backspace},
+        {VirtualKeyEscape, runtime::WindowKey::Escape},
+        {VirtualKeyTab, runtime::WindowKey::Tab},
+        {VirtualKeyF1, runtime::WindowKey::F1},
+        {VirtualKeyF9, runtime::WindowKey::F9},
+        {VirtualKeyF11, runtime::WindowKey::F11},
+        {VirtualKeyF12, runtime::WindowKey::F12},
         // Print Screen's press is the system's; its release saves.
-        {VirtualKeySnapshot, false, false, std::nullopt, false, false},
-        {VirtualKeyF11, false, false, std::nullopt, true, true},
-        {VirtualKeyF11, false, true, std::nullopt, false, true},
+        {VirtualKeySnapshot, runtime::WindowKey::Other},
         // Letters and digits come as WM_CHAR, not from their key presses.
-        {'A', false, false, std::nullopt, false, false},
-        {'1', false, false, std::nullopt, false, false},
+        {'A', runtime::WindowKey::Other},
+        {'1', runtime::WindowKey::Other},
         // F4 belongs to the desktop (Alt+F4 closes the window).
-        {0x73, true, false, std::nullopt, false, false},
+        {0x73, runtime::WindowKey::Other},
     };
     for (auto const& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "key " << c.virtual_key << " alt " << c.alt << " repeat " << c.repeat);
-        auto const action = key_action(c.virtual_key, c.alt, c.repeat);
-        EXPECT_EQ(action.key, c.key);
-        EXPECT_EQ(action.toggle_fullscreen, c.toggle);
-        EXPECT_EQ(action.handled, c.handled);
-        EXPECT_EQ(action.toggle_fit, c.toggle_fit);
-        EXPECT_EQ(action.save_picture, c.save);
+        EXPECT_EQ(window_key(c.virtual_key), c.key) << "key " << c.virtual_key;
     }
-    EXPECT_TRUE(key_released(VirtualKeySnapshot).save_picture);
-    EXPECT_FALSE(key_released(VirtualKeyF12).save_picture);
-    EXPECT_FALSE(key_released(VirtualKeyReturn).save_picture);
+    // The window keeps Alt+Enter from DefWindowProc, which would ring the bell.
+    auto const alt_enter = key_action(VirtualKeyReturn, true, false);
+    EXPECT_TRUE(alt_enter.toggle_fullscreen);
+    EXPECT_TRUE(alt_enter.own);
+    EXPECT_FALSE(key_action(VirtualKeySnapshot, false, false).save_picture);
+
+    auto const released = key_released(VirtualKeySnapshot);
+    EXPECT_TRUE(released.save_picture);
+    EXPECT_TRUE(released.own);
+    for (auto const other : {VirtualKeyF12, VirtualKeyReturn, VirtualKeyF11}) {
+        auto const action = key_released(other);
+        EXPECT_FALSE(action.save_picture || action.toggle_fullscreen || action.own)
+            << "key " << other;
+    }
 }
 
 TEST(Win32Keys, utf16_units_are_joined_into_characters) {

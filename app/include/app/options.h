@@ -4,6 +4,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "runtime/picture_scale.h"
 
@@ -45,6 +47,15 @@ ParsedOptions parse_page_options(std::span<char const* const> arguments);
 // The help; without records_gif (a build that cannot record GIF files) it
 // leaves out --record and what goes with it.
 std::string usage_text(bool records_gif = true);
+
+// An option as the help and the man page name it: "--seed" and its value "N"
+// (none for a flag).
+struct OptionUsage {
+    std::string_view name;
+    std::string_view value_name;
+};
+// Every option that the command line takes, in the order of the help.
+std::vector<OptionUsage> option_usages();
 std::string version_text();
 
 }  // namespace app

@@ -29,6 +29,18 @@ struct WindowOpening {
         }
         return window;
     }
+
+    // Opens a window backend whose state is a Window of its own, opened as
+    // above: the backend is made from it (Backend(std::unique_ptr<Window>)).
+    // Null when no window could be created.
+    template <class Backend, class Window, class Settings>
+    static std::unique_ptr<Backend> open_kept(Settings settings, std::string& error) {
+        auto window = open<Window>(std::move(settings), error);
+        if (!window) {
+            return nullptr;
+        }
+        return std::unique_ptr<Backend>(new Backend(std::move(window)));
+    }
 };
 
 // The first step of a window's fatal report: the message, whole and flushed,

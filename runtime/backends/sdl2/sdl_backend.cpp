@@ -1,23 +1,35 @@
 #include "sdl_backend.h"
 
+#include <SDL.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "beep_tone.h"
+#include "caption_notice.h"
 #include "error_box.h"
 #include "picture_fit.h"
+#include "picture_save.h"
 #include "program_icon.h"
 #include "runtime/geometry.h"
+#include "runtime/margin_notice.h"
 #include "runtime/picture_scale.h"
 #include "runtime/utf8.h"
 #include "scale_choice.h"
+#include "window_opening.h"
+#include "window_picture.h"
 #include "window_show.h"
 #include "x11/stop_signals.h"
 #include "x11/x11_errors.h"
@@ -123,63 +135,156 @@ bool video_driver_requested(std::string_view driver) {
     return false;
 }
 
-// The smallest rectangle holding both.
-PictureRect bounding(PictureRect const& a, PictureRect const& b) {
-    if (a.empty()) {
-        return b;
-    }
-    if (b.empty()) {
-        return a;
-    }
-    auto const left = std::min(a.x_px, b.x_px);
-    auto const top = std::min(a.y_px, b.y_px);
-    auto const right = std::max(a.x_px + a.width_px, b.x_px + b.width_px);
-    auto const bottom = std::max(a.y_px + a.height_px, b.y_px + b.height_px);
-    return {left, top, right - left, bottom - top};
-}
-
 }  // namespace
 
-KeyAction key_action(SDL_Keycode keycode, std::uint16_t modifiers, bool repeat) {
-    KeyAction action;
-    auto const alt = (modifiers & KMOD_ALT) != 0;
+// What the backend keeps, and its steps; SdlBackend hands each call on.
+class SdlBackend::Window final : public Backend {
+public:
+    ~Window() override;
+    Window(Window const&) = delete;
+    Window& operator=(Window const&) = delete;
+
+    void present(RgbFrame const& frame) override;
+    void pump_events(Host& host) override;
+    void beep() override;
+    std::int64_t wall_now_us() override;
+    // Waits for SDL events until the deadline, so that a closed window or a
+    // key is seen at once; returns early when one arrives.
+    void sleep_until_us(std::int64_t wall_deadline_us) override;
+    bool wakes_for_events() const override { return m_wakes_for_events; }
+    // Blocks in SDL's wait for events, without a timeout.
+    void wait_for_event() override;
+    void report_fatal(std::string_view message) override;
+
+    bool fullscreen() const { return m_fullscreen; }
+    FitMode fit() const { return m_fit; }
+    bool has_audio() const { return m_audio_found; }
+    bool audio_open() const { return m_audio != 0; }
+    std::int64_t frames_presented() const { return m_frames_presented; }
+    std::uint32_t queued_sound_bytes() const;
+    std::uint32_t beep_bytes() const {
+        return static_cast<std::uint32_t>(m_beep_samples.size() * sizeof(std::int16_t));
+    }
+    SDL_Window* sdl_window() const { return m_window; }
+
+private:
+    friend desktop::WindowOpening;
+
+    explicit Window(WindowSettings settings);
+    // The window, painted black and shown, with its renderer: false with the
+    // reason when there is no display or SDL cannot make them.
+    bool create_window(std::string& error);
+    // SDL's settings for a lesson window, given before video starts.
+    static void set_hints();
+    // Starts SDL's video on a driver that shows a window (or one the tests
+    // asked for); false with the reason where there is none.
+    bool start_video(std::string& error);
+    // The new window's whole factor, for the screen SDL reports.
+    int choose_scale() const;
+    // The hidden window at `scale`, with its limits and icon.
+    bool make_window(int scale, std::string& error);
+    // The renderer, the black first frame drawn, and the window shown.
+    bool show_black_window(std::string& error);
+    // Which events SDL queues, and text input on.
+    static void choose_events();
+    void open_audio();
+    // Opens the device (again); false where it cannot be opened.
+    bool open_audio_device();
+    // Closes the device once it has had nothing to play for a while.
+    void rest_audio();
+    // Shuts down the sound system opened without a device, if it is still up.
+    void shut_down_unused_audio();
+    // The wall time by which rest_audio() should look again; none when the
+    // device is closed.
+    std::optional<std::int64_t> audio_rest_due_us();
+    // Makes the texture the scaled size and brings it up to date with the
+    // scaler's frame; false when there is no texture to show.
+    bool upload_frame(PictureRect const& size);
+    // Whether the drawable is too large to be drawn into: see redraw.
+    bool drawable_too_large(int width_px, int height_px) const;
+    void limit_window_size();
+    // Draws the last frame into the window and shows it.
+    void redraw();
+    void toggle_fullscreen();
+    void toggle_fit();
+    // Whether a stop signal has come; if so, asks the host to stop.
+    bool stopping(Host& host);
+    void handle_event(SDL_Event const& event, Host& host, WindowKeysPressed& window_keys);
+    // Lesson keys go to the host at once; the window's own are noted.
+    void handle_key_down(SDL_KeyboardEvent const& event, Host& host,
+                         WindowKeysPressed& window_keys);
+    void handle_window_event(SDL_WindowEvent const& event, Host& host);
+    // Each window key the pump took, once, unless a stop signal came.
+    void answer_window_keys(WindowKeysPressed const& window_keys, Host& host);
+    // Saves the picture and says so in the caption for a while, and in the
+    // black margin around the picture where there is one.
+    void save_picture(Host& host);
+    void restore_caption();
+    // Draws the notice of a save into the margin of a drawable of the size
+    // given, whose picture lies at `fit`, while one shows and a margin holds it.
+    void draw_margin_notice(int width_px, int height_px, PictureRect const& fit);
+    // Lets the notice's texture go (it is made again when next drawn).
+    void forget_margin_notice();
+
+    WindowSettings m_settings;
+    bool m_video_started = false;
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    int m_texture_width_px = 0;
+    int m_texture_height_px = 0;
+    desktop::WindowPicture m_picture;
+    FitMode m_fit = FitMode::Sharp;
+    // False for SDL's drivers that draw into memory, which have no screen.
+    bool m_on_screen = true;
+    int m_largest_screen_width = 0;
+    int m_largest_screen_height = 0;
+    SDL_AudioDeviceID m_audio = 0;
+    bool m_audio_found = false;
+    // The sound system is up although it found no device; it is shut down at
+    // the first wait for an event (shut_down_unused_audio).
+    bool m_audio_unused = false;
+    // When the open device was first seen with nothing left to play.
+    std::optional<std::int64_t> m_audio_idle_from_us;
+    std::vector<std::int16_t> m_beep_samples;
+    std::uint32_t m_beep_bytes_per_second = 0;
+    bool m_fullscreen = false;
+    bool m_wakes_for_events = false;
+    std::int64_t m_frames_presented = 0;
+    // The caption's notice of a saved picture.
+    desktop::CaptionNotice m_caption_notice;
+    // The notice in the margin as last drawn: its texture, its words and
+    // where it went.
+    SDL_Texture* m_notice_texture = nullptr;
+    std::string m_notice_words;
+    PictureRect m_notice_where;
+};
+
+WindowKey window_key(std::int32_t keycode) {
     switch (keycode) {
     case SDLK_RETURN:
     case SDLK_RETURN2:
-    case SDLK_KP_ENTER:
-        if (alt) {
-            action.toggle_fullscreen = !repeat;
-        } else {
-            action.key = KeyEnter;
-        }
-        break;
-    case SDLK_BACKSPACE: action.key = KeyBackspace; break;
-    case SDLK_ESCAPE: action.key = KeyEscape; break;
-    case SDLK_TAB:
-        // Alt+Tab belongs to the desktop, should it ever get through.
-        if (!alt) {
-            action.key = KeyTab;
-        }
-        break;
-    case SDLK_F1:
-        // A held F1 pauses once.
-        if (!repeat) {
-            action.key = KeyF1;
-        }
-        break;
-    case SDLK_F11: action.toggle_fullscreen = !repeat; break;
-    case SDLK_F9: action.toggle_fit = !repeat; break;
-    case SDLK_PRINTSCREEN:
-    case SDLK_F12: action.save_picture = !repeat; break;
-    default: break;
+    case SDLK_KP_ENTER: return WindowKey::Enter;
+    case SDLK_BACKSPACE: return WindowKey::Backspace;
+    case SDLK_ESCAPE: return WindowKey::Escape;
+    case SDLK_TAB: return WindowKey::Tab;
+    case SDLK_F1: return WindowKey::F1;
+    case SDLK_F9: return WindowKey::F9;
+    case SDLK_F11: return WindowKey::F11;
+    case SDLK_F12: return WindowKey::F12;
+    case SDLK_PRINTSCREEN: return WindowKey::PrintScreen;
+    default: return WindowKey::Other;
     }
-    return action;
 }
 
-SdlBackend::SdlBackend(WindowSettings settings)
+WindowKeyAction key_action(std::int32_t keycode, std::uint16_t modifiers, bool repeat) {
+    return window_key_action(window_key(keycode), (modifiers & KMOD_ALT) != 0, repeat);
+}
+
+SdlBackend::Window::Window(WindowSettings settings)
     : m_settings(std::move(settings)), m_fit(m_settings.fit) {}
 
-SdlBackend::~SdlBackend() {
+SdlBackend::Window::~Window() {
     StopSignals::set_sdl_events(false);
     if (m_audio != 0) {
         SDL_CloseAudioDevice(m_audio);
@@ -199,7 +304,7 @@ SdlBackend::~SdlBackend() {
     }
 }
 
-bool SdlBackend::create_window(std::string& error) {
+bool SdlBackend::Window::create_window(std::string& error) {
     set_hints();
     if (!start_video(error) || !make_window(choose_scale(), error) || !show_black_window(error)) {
         return false;
@@ -208,7 +313,7 @@ bool SdlBackend::create_window(std::string& error) {
     return true;
 }
 
-void SdlBackend::set_hints() {
+void SdlBackend::Window::set_hints() {
     SDL_SetHint(SDL_HINT_APP_NAME, "locus");
     // A lesson window is an ordinary window: the desktop's compositor stays on.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -235,7 +340,7 @@ void SdlBackend::set_hints() {
     let_messages_to_closed_windows_pass();
 }
 
-bool SdlBackend::start_video(std::string& error) {
+bool SdlBackend::Window::start_video(std::string& error) {
     auto const started = [] {
         QuietStandardError const quiet;
         return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
@@ -260,7 +365,7 @@ bool SdlBackend::start_video(std::string& error) {
     return true;
 }
 
-int SdlBackend::choose_scale() const {
+int SdlBackend::Window::choose_scale() const {
     SDL_Rect usable{};
     std::optional<desktop::ScreenArea> area;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -269,7 +374,7 @@ int SdlBackend::choose_scale() const {
     return desktop::choose_scale(m_settings.scale, area, m_on_screen, m_settings.notices);
 }
 
-bool SdlBackend::make_window(int scale, std::string& error) {
+bool SdlBackend::Window::make_window(int scale, std::string& error) {
     // The window stays hidden until it has been painted black.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (m_settings.fullscreen) {
@@ -296,14 +401,14 @@ bool SdlBackend::make_window(int scale, std::string& error) {
     return true;
 }
 
-bool SdlBackend::show_black_window(std::string& error) {
+bool SdlBackend::Window::show_black_window(std::string& error) {
     m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     if (m_renderer == nullptr) {
         error = SDL_GetError();
         return false;
     }
     // The frame starts black; the texture holds it from the start.
-    m_changed = m_scaler.update(RgbFrame{});
+    m_picture.take(RgbFrame{});
     redraw();
     if (m_fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
@@ -313,7 +418,7 @@ bool SdlBackend::show_black_window(std::string& error) {
     return true;
 }
 
-void SdlBackend::choose_events() {
+void SdlBackend::Window::choose_events() {
     for (auto const type : IgnoredEvents) {
         SDL_EventState(type, SDL_IGNORE);
     }
@@ -323,7 +428,7 @@ void SdlBackend::choose_events() {
     SDL_StartTextInput();
 }
 
-bool SdlBackend::open_audio_device() {
+bool SdlBackend::Window::open_audio_device() {
     // The libraries behind the audio drivers complain on standard error where
     // they find no device.
     QuietStandardError const quiet;
@@ -349,7 +454,7 @@ bool SdlBackend::open_audio_device() {
     return true;
 }
 
-void SdlBackend::open_audio() {
+void SdlBackend::Window::open_audio() {
     {
         QuietStandardError const quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -365,7 +470,7 @@ void SdlBackend::open_audio() {
     m_audio_found = true;
 }
 
-void SdlBackend::limit_window_size() {
+void SdlBackend::Window::limit_window_size() {
     if (!m_on_screen) {
         return;
     }
@@ -386,7 +491,7 @@ void SdlBackend::limit_window_size() {
     }
 }
 
-bool SdlBackend::drawable_too_large(int width_px, int height_px) const {
+bool SdlBackend::Window::drawable_too_large(int width_px, int height_px) const {
     if (width_px > MaxDrawableSidePx || height_px > MaxDrawableSidePx) {
         return true;
     }
@@ -406,7 +511,7 @@ bool SdlBackend::drawable_too_large(int width_px, int height_px) const {
            static_cast<long long>(m_largest_screen_width) * m_largest_screen_height;
 }
 
-bool SdlBackend::upload_frame(PictureRect const& size) {
+bool SdlBackend::Window::upload_frame(PictureRect const& size) {
     if (m_texture == nullptr || m_texture_width_px != size.width_px ||
         m_texture_height_px != size.height_px) {
         if (m_texture != nullptr) {
@@ -421,10 +526,9 @@ bool SdlBackend::upload_frame(PictureRect const& size) {
         }
         m_texture_width_px = size.width_px;
         m_texture_height_px = size.height_px;
-        m_scaler.set_size(size.width_px, size.height_px);
+        m_picture.set_size(size.width_px, size.height_px);
     }
-    auto const changed = bounding(m_changed, m_scaler.refresh());
-    m_changed = {};
+    auto const changed = m_picture.take_waiting();
     if (changed.empty()) {
         return true;
     }
@@ -435,26 +539,26 @@ bool SdlBackend::upload_frame(PictureRect const& size) {
     int pitch = 0;
     if (SDL_LockTexture(m_texture, &rect, &pixels, &pitch) != 0) {
         // Everything again next time.
-        m_scaler.set_size(size.width_px, size.height_px);
+        m_picture.redo_all();
         return false;
     }
-    m_scaler.write(changed, static_cast<std::uint32_t*>(pixels),
-                   static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
+    m_picture.write(changed, static_cast<std::uint32_t*>(pixels),
+                    static_cast<std::size_t>(pitch) / sizeof(std::uint32_t));
     SDL_UnlockTexture(m_texture);
     return true;
 }
 
-void SdlBackend::present(RgbFrame const& frame) {
+void SdlBackend::Window::present(RgbFrame const& frame) {
     // The scaler keeps the frame: the window scales it again when it is
     // resized, and uploads it again when the renderer loses its textures.
     // What changed waits to be uploaded, even while the window is too large
     // to be drawn.
-    m_changed = bounding(m_changed, m_scaler.update(frame));
+    m_picture.take(frame);
     ++m_frames_presented;
     redraw();
 }
 
-void SdlBackend::redraw() {
+void SdlBackend::Window::redraw() {
     int width_px = 0;
     int height_px = 0;
     // The drawable's size in real pixels, which on a HiDPI display is larger
@@ -480,7 +584,7 @@ void SdlBackend::redraw() {
     SDL_RenderPresent(m_renderer);
 }
 
-void SdlBackend::toggle_fullscreen() {
+void SdlBackend::Window::toggle_fullscreen() {
     auto const wanted = !m_fullscreen;
     if (SDL_SetWindowFullscreen(m_window, wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
         m_fullscreen = wanted;
@@ -491,13 +595,13 @@ void SdlBackend::toggle_fullscreen() {
     redraw();
 }
 
-void SdlBackend::toggle_fit() {
+void SdlBackend::Window::toggle_fit() {
     m_fit = m_fit == FitMode::Sharp ? FitMode::Whole : FitMode::Sharp;
     redraw();
 }
 
-void SdlBackend::handle_key_down(SDL_KeyboardEvent const& event, Host& host,
-                                 WindowKeysPressed& window_keys) {
+void SdlBackend::Window::handle_key_down(SDL_KeyboardEvent const& event, Host& host,
+                                         WindowKeysPressed& window_keys) {
     auto const action = key_action(event.keysym.sym, event.keysym.mod, event.repeat != 0);
     window_keys.add(action);
     if (action.key) {
@@ -505,7 +609,7 @@ void SdlBackend::handle_key_down(SDL_KeyboardEvent const& event, Host& host,
     }
 }
 
-void SdlBackend::handle_window_event(SDL_WindowEvent const& event, Host& host) {
+void SdlBackend::Window::handle_window_event(SDL_WindowEvent const& event, Host& host) {
     switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE: host.request_close(); break;
     case SDL_WINDOWEVENT_SHOWN:
@@ -516,7 +620,7 @@ void SdlBackend::handle_window_event(SDL_WindowEvent const& event, Host& host) {
     }
 }
 
-bool SdlBackend::stopping(Host& host) {
+bool SdlBackend::Window::stopping(Host& host) {
     if (stop_signal() == 0) {
         return false;
     }
@@ -524,7 +628,7 @@ bool SdlBackend::stopping(Host& host) {
     return true;
 }
 
-void SdlBackend::pump_events(Host& host) {
+void SdlBackend::Window::pump_events(Host& host) {
     restore_caption();
     rest_audio();
     // A stop signal is looked for before every event, so that no number of
@@ -542,7 +646,8 @@ void SdlBackend::pump_events(Host& host) {
     }
 }
 
-void SdlBackend::handle_event(SDL_Event const& event, Host& host, WindowKeysPressed& window_keys) {
+void SdlBackend::Window::handle_event(SDL_Event const& event, Host& host,
+                                      WindowKeysPressed& window_keys) {
     switch (event.type) {
     case SDL_QUIT:
         if (stop_signal() == 0) {
@@ -575,7 +680,7 @@ void SdlBackend::handle_event(SDL_Event const& event, Host& host, WindowKeysPres
         break;
     case SDL_RENDER_TARGETS_RESET:
         // The texture may have lost its pixels: all of them again.
-        m_scaler.set_size(m_texture_width_px, m_texture_height_px);
+        m_picture.redo_all();
         redraw();
         break;
     case SDL_DISPLAYEVENT: limit_window_size(); break;
@@ -583,7 +688,7 @@ void SdlBackend::handle_event(SDL_Event const& event, Host& host, WindowKeysPres
     }
 }
 
-void SdlBackend::answer_window_keys(WindowKeysPressed const& window_keys, Host& host) {
+void SdlBackend::Window::answer_window_keys(WindowKeysPressed const& window_keys, Host& host) {
     if (window_keys.toggle_fullscreen && !stopping(host)) {
         toggle_fullscreen();
     }
@@ -595,7 +700,7 @@ void SdlBackend::answer_window_keys(WindowKeysPressed const& window_keys, Host& 
     }
 }
 
-void SdlBackend::beep() {
+void SdlBackend::Window::beep() {
     if (m_audio == 0 && (!m_audio_found || !open_audio_device())) {
         return;
     }
@@ -609,17 +714,17 @@ void SdlBackend::beep() {
     SDL_QueueAudio(m_audio, m_beep_samples.data(), beep_bytes());
 }
 
-std::uint32_t SdlBackend::queued_sound_bytes() const {
+std::uint32_t SdlBackend::Window::queued_sound_bytes() const {
     return m_audio == 0 ? 0 : SDL_GetQueuedAudioSize(m_audio);
 }
 
-std::int64_t SdlBackend::wall_now_us() {
+std::int64_t SdlBackend::Window::wall_now_us() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
-void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
+void SdlBackend::Window::sleep_until_us(std::int64_t wall_deadline_us) {
     // A clock that steps back ends the sleep; the frame clock follows it.
     for (auto last_us = wall_now_us();;) {
         auto const now_us = wall_now_us();
@@ -638,7 +743,7 @@ void SdlBackend::sleep_until_us(std::int64_t wall_deadline_us) {
     }
 }
 
-void SdlBackend::wait_for_event() {
+void SdlBackend::Window::wait_for_event() {
     // The program waits for input with its picture shown: the moment to pay
     // for shutting down a sound system that found no device.
     shut_down_unused_audio();
@@ -666,7 +771,7 @@ void SdlBackend::wait_for_event() {
     }
 }
 
-void SdlBackend::report_fatal(std::string_view message) {
+void SdlBackend::Window::report_fatal(std::string_view message) {
     auto const text = desktop::log_fatal_report(m_settings.fatal_log, message);
     // A box over a full-screen window could end up hidden behind it.
     if (m_fullscreen) {
@@ -687,5 +792,131 @@ void SdlBackend::report_fatal(std::string_view message) {
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, m_settings.caption.c_str(), text.c_str(),
                              m_window);
 }
+
+// The sound device of the window, open only while it has something to play.
+// SDL's audio thread feeds an open device silence at the device's period, so
+// a device left open would wake the process some 47 times a second at a
+// prompt where nothing else happens; a device with nothing to play for
+// audio_rest_after_us is closed, and the next beep opens it again
+// (open_audio_device).
+//
+// A sound system that found no device at the start is shut down only when the
+// program first waits for input. SDL's ALSA driver watches for new devices
+// on a thread of its own that looks for its end once every 100 ms, and the
+// shutdown waits for that thread: done at once, it held the first picture
+// for up to a tenth of a second in about half the starts.
+
+void SdlBackend::Window::rest_audio() {
+    if (m_audio == 0) {
+        return;
+    }
+    if (SDL_GetQueuedAudioSize(m_audio) != 0) {
+        m_audio_idle_from_us.reset();
+        return;
+    }
+    auto const now_us = wall_now_us();
+    if (!m_audio_idle_from_us) {
+        // The device still plays what it took last; it rests from a while on.
+        m_audio_idle_from_us = now_us;
+    }
+    if (now_us - *m_audio_idle_from_us >= m_settings.audio_rest_after_us) {
+        SDL_CloseAudioDevice(m_audio);
+        m_audio = 0;
+        m_audio_idle_from_us.reset();
+    }
+}
+
+std::optional<std::int64_t> SdlBackend::Window::audio_rest_due_us() {
+    if (m_audio == 0) {
+        return std::nullopt;
+    }
+    auto const from_us = m_audio_idle_from_us.value_or(wall_now_us());
+    return from_us + std::max<std::int64_t>(m_settings.audio_rest_after_us, 0);
+}
+
+void SdlBackend::Window::shut_down_unused_audio() {
+    if (m_audio_unused) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        m_audio_unused = false;
+    }
+}
+
+// Print Screen and F12 in the window: the picture of the moment as a PNG in
+// the pictures folder (desktop/picture_save.h), told in the window's caption
+// for two seconds of the wall clock, and as long in the black margin around
+// the picture where there is one (full screen hides the caption). The
+// picture itself never changes.
+
+void SdlBackend::Window::save_picture(Host& host) {
+    auto const caption =
+        m_caption_notice.begin(m_settings.caption, desktop::save_picture_now(host.picture()),
+                               m_settings.notices, wall_now_us());
+    if (m_window != nullptr) {
+        SDL_SetWindowTitle(m_window, caption.c_str());
+        redraw();
+    }
+}
+
+void SdlBackend::Window::restore_caption() {
+    if (m_caption_notice.ended(wall_now_us()) && m_window != nullptr) {
+        SDL_SetWindowTitle(m_window, m_settings.caption.c_str());
+        redraw();
+    }
+}
+
+void SdlBackend::Window::draw_margin_notice(int width_px, int height_px, PictureRect const& fit) {
+    auto const notice = place_margin_notice(m_caption_notice.words(), width_px, height_px, fit);
+    if (!notice) {
+        return;
+    }
+    // The texture is made again only when the notice moved or changed.
+    auto const& where = notice->where;
+    auto const same = m_notice_texture != nullptr && m_notice_words == m_caption_notice.words() &&
+                      m_notice_where.x_px == where.x_px && m_notice_where.y_px == where.y_px &&
+                      m_notice_where.width_px == where.width_px &&
+                      m_notice_where.height_px == where.height_px;
+    if (!same) {
+        forget_margin_notice();
+        m_notice_texture =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STATIC,
+                              where.width_px, where.height_px);
+        if (m_notice_texture == nullptr ||
+            SDL_UpdateTexture(m_notice_texture, nullptr, notice->picture.pixels.data(),
+                              notice->picture.width * static_cast<int>(sizeof(std::uint32_t))) !=
+                0) {
+            forget_margin_notice();
+            return;
+        }
+        m_notice_words = m_caption_notice.words();
+        m_notice_where = where;
+    }
+    SDL_Rect const target{where.x_px, where.y_px, where.width_px, where.height_px};
+    SDL_RenderCopy(m_renderer, m_notice_texture, nullptr, &target);
+}
+
+void SdlBackend::Window::forget_margin_notice() {
+    if (m_notice_texture != nullptr) {
+        SDL_DestroyTexture(m_notice_texture);
+        m_notice_texture = nullptr;
+    }
+    m_notice_words.clear();
+}
+
+std::unique_ptr<SdlBackend> SdlBackend::open(WindowSettings settings, std::string& error) {
+    return desktop::WindowOpening::open_kept<SdlBackend, Window>(std::move(settings), error);
+}
+
+SdlBackend::SdlBackend(std::unique_ptr<Window> window)
+    : ForwardingBackend(*window), m_window(std::move(window)) {}
+SdlBackend::~SdlBackend() = default;
+
+bool SdlBackend::fullscreen() const { return m_window->fullscreen(); }
+FitMode SdlBackend::fit() const { return m_window->fit(); }
+bool SdlBackend::has_audio() const { return m_window->has_audio(); }
+bool SdlBackend::audio_open() const { return m_window->audio_open(); }
+std::int64_t SdlBackend::frames_presented() const { return m_window->frames_presented(); }
+std::uint32_t SdlBackend::queued_sound_bytes() const { return m_window->queued_sound_bytes(); }
+std::uint32_t SdlBackend::beep_bytes() const { return m_window->beep_bytes(); }
+SDL_Window* SdlBackend::sdl_window() const { return m_window->sdl_window(); }
 
 }  // namespace runtime::sdl2

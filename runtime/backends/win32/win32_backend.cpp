@@ -3,10 +3,16 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
+#include "caption_notice.h"
 #include "picture_fit.h"
 #include "picture_save.h"
 #include "runtime/geometry.h"
@@ -15,6 +21,9 @@
 #include "system_message.h"
 #include "wave_beep.h"
 #include "wide_text.h"
+#include "win32_keys.h"
+#include "window_opening.h"
+#include "window_picture.h"
 
 // Windows 10 1803 and later; older ones refuse the flag.
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
@@ -32,22 +41,6 @@ constexpr int MinimumClientHeight = 108;
 // The longest single wait, so that a clock that jumps cannot hold the
 // program for long.
 constexpr std::int64_t MaxWaitUs = 100000;
-
-HWND as_window(void* window) { return static_cast<HWND>(window); }
-HINSTANCE as_instance(void* instance) { return static_cast<HINSTANCE>(instance); }
-
-LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_NCCREATE) {
-        auto const* create = reinterpret_cast<CREATESTRUCTW const*>(lparam);
-        SetWindowLongPtrW(window, GWLP_USERDATA,
-                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    auto* const backend = reinterpret_cast<Win32Backend*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (backend == nullptr) {
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    return backend->handle_message(window, message, wparam, lparam);
-}
 
 // The outer size of a window whose client area has the given size.
 SIZE window_size_for(int client_width, int client_height, DWORD style) {
@@ -80,24 +73,136 @@ BITMAPINFO top_down_bitmap(int width_px, int height_px) {
 
 }  // namespace
 
-Win32Backend::Win32Backend(WindowSettings settings) : m_settings(std::move(settings)) {}
+// What the backend keeps, and its steps; Win32Backend hands each call on.
+class Win32Backend::Window final : public Backend {
+public:
+    ~Window() override;
+    Window(Window const&) = delete;
+    Window& operator=(Window const&) = delete;
 
-Win32Backend::~Win32Backend() {
+    void present(RgbFrame const& frame) override;
+    void pump_events(Host& host) override;
+    void beep() override;
+    std::int64_t wall_now_us() override;
+    // Sleeps on a waitable timer until the deadline, or until input arrives
+    // for the window (MsgWaitForMultipleObjectsEx): never a busy wait.
+    void sleep_until_us(std::int64_t wall_deadline_us) override;
+    // Every wait ends at the first input, so at a prompt the window sleeps
+    // until a message comes, with no wakeups in between.
+    bool wakes_for_events() const override { return true; }
+    void wait_for_event() override;
+    // MB_SYSTEMMODAL | MB_ICONERROR, captioned with the window's caption.
+    void report_fatal(std::string_view message) override;
+
+    bool fullscreen() const { return m_fullscreen; }
+    FitMode fit() const { return m_settings.fit; }
+    bool has_audio() const;
+
+    // The procedure registered with the class, which hands each message of
+    // a window to its backend's handle_message.
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+    LRESULT handle_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+private:
+    friend desktop::WindowOpening;
+
+    explicit Window(WindowSettings settings);
+    // Registers the class and opens the window, shown: false with the reason
+    // when Windows refuses either.
+    bool create_window(std::string& error);
+    // The performance counter's rate and the waitable timer of the sleeps.
+    void start_clock();
+    bool register_class(std::string& error);
+    // The new window's whole factor, for the primary display's work area.
+    int choose_scale() const;
+    // The window at `scale`, its client area that many times the picture,
+    // centred in the primary display's work area.
+    bool make_window(int scale, std::string& error);
+    void show_window();
+    void open_audio();
+    // The window procedure's work by kind of message: what was typed, and
+    // what happens to the window. Nothing for a message left to
+    // DefWindowProc.
+    std::optional<LRESULT> handle_input(UINT message, WPARAM wparam, LPARAM lparam);
+    std::optional<LRESULT> handle_window_message(HWND window, UINT message, LPARAM lparam);
+    // WM_KEYDOWN and WM_SYSKEYDOWN: whether the key was taken.
+    bool key_down(unsigned virtual_key, LPARAM lparam);
+    void paint(HDC device_context);
+    void redraw();
+    void toggle_fullscreen();
+    void leave_fullscreen();
+    void enter_fullscreen();
+    void typed(std::uint16_t unit);
+    // Print Screen and F12: the picture of the moment into the Pictures
+    // folder, told in the caption for a while.
+    void save_picture(Host& host);
+    void restore_caption();
+
+    // Each window key pressed since the last pump, once (window_keys.h).
+    void answer_window_keys(WindowKeysPressed const& window_keys, Host& host);
+
+    struct Event {
+        enum class Kind { Key, Close } kind;
+        Key key = 0;
+    };
+
+    WindowSettings m_settings;
+    HINSTANCE m_instance = nullptr;
+    HWND m_window = nullptr;
+    HANDLE m_timer = nullptr;
+    std::int64_t m_counts_per_second = 1;
+    std::unique_ptr<WaveBeep> m_beep;
+    bool m_fullscreen = false;
+    // Where the window was before full screen: its style and placement.
+    LONG_PTR m_windowed_style = 0;
+    std::optional<WINDOWPLACEMENT> m_windowed_placement;
+    bool m_has_frame = false;
+    // The picture at the size it is shown, kept with the last frame; what a
+    // new frame changed is scaled into m_scaled as it is painted.
+    desktop::WindowPicture m_picture;
+    std::vector<std::uint32_t> m_scaled;
+    std::vector<Event> m_events;
+    // The window keys pressed since the last pump, answered by it.
+    WindowKeysPressed m_window_keys;
+    // A close is among the events: the pump takes no further messages.
+    bool m_close_noted = false;
+    // The caption's notice of a saved picture.
+    desktop::CaptionNotice m_caption_notice;
+    Utf16Joiner m_joiner;
+};
+
+LRESULT CALLBACK Win32Backend::Window::procedure(HWND window, UINT message, WPARAM wparam,
+                                                 LPARAM lparam) {
+    if (message == WM_NCCREATE) {
+        auto const* create = reinterpret_cast<CREATESTRUCTW const*>(lparam);
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* const backend = reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (backend == nullptr) {
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    return backend->handle_message(window, message, wparam, lparam);
+}
+
+Win32Backend::Window::Window(WindowSettings settings) : m_settings(std::move(settings)) {}
+
+Win32Backend::Window::~Window() {
     m_beep.reset();
     if (m_window != nullptr) {
-        SetWindowLongPtrW(as_window(m_window), GWLP_USERDATA, 0);
-        DestroyWindow(as_window(m_window));
+        SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        DestroyWindow(m_window);
     }
     if (m_timer != nullptr) {
         CloseHandle(m_timer);
     }
 }
 
-bool Win32Backend::has_audio() const { return m_beep && m_beep->has_device(); }
+bool Win32Backend::Window::has_audio() const { return m_beep && m_beep->has_device(); }
 
-void Win32Backend::open_audio() { m_beep = std::make_unique<WaveBeep>(); }
+void Win32Backend::Window::open_audio() { m_beep = std::make_unique<WaveBeep>(); }
 
-bool Win32Backend::create_window(std::string& error) {
+bool Win32Backend::Window::create_window(std::string& error) {
     start_clock();
     if (!register_class(error) || !make_window(choose_scale(), error)) {
         return false;
@@ -106,7 +211,7 @@ bool Win32Backend::create_window(std::string& error) {
     return true;
 }
 
-void Win32Backend::start_clock() {
+void Win32Backend::Window::start_clock() {
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);
     m_counts_per_second = std::max<std::int64_t>(frequency.QuadPart, 1);
@@ -119,13 +224,13 @@ void Win32Backend::start_clock() {
     }
 }
 
-bool Win32Backend::register_class(std::string& error) {
+bool Win32Backend::Window::register_class(std::string& error) {
     auto* const instance = GetModuleHandleW(nullptr);
     m_instance = instance;
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof(window_class);
     window_class.style = CS_HREDRAW | CS_VREDRAW;
-    window_class.lpfnWndProc = window_procedure;
+    window_class.lpfnWndProc = procedure;
     window_class.hInstance = instance;
     window_class.hIcon = static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(IconResource), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
@@ -142,14 +247,14 @@ bool Win32Backend::register_class(std::string& error) {
     return true;
 }
 
-int Win32Backend::choose_scale() const {
+int Win32Backend::Window::choose_scale() const {
     auto const work = primary_work_area();
     desktop::ScreenArea const area{static_cast<int>(work.right - work.left),
                                    static_cast<int>(work.bottom - work.top)};
     return desktop::choose_scale(m_settings.scale, area, true, m_settings.notices);
 }
 
-bool Win32Backend::make_window(int scale, std::string& error) {
+bool Win32Backend::Window::make_window(int scale, std::string& error) {
     auto const work = primary_work_area();
     DWORD const style = WS_OVERLAPPEDWINDOW;
     auto const client_width = ScreenWidthPx * scale;
@@ -159,7 +264,7 @@ bool Win32Backend::make_window(int scale, std::string& error) {
     auto const y = work.top + std::max(0L, (work.bottom - work.top - size.cy) / 2);
     auto const caption = io::to_wide(m_settings.caption);
     auto* const window = CreateWindowExW(0, ClassName, caption.c_str(), style, x, y, size.cx,
-                                         size.cy, nullptr, nullptr, as_instance(m_instance), this);
+                                         size.cy, nullptr, nullptr, m_instance, this);
     if (window == nullptr) {
         error = "cannot create the window: " + system_message(GetLastError());
         return false;
@@ -177,8 +282,8 @@ bool Win32Backend::make_window(int scale, std::string& error) {
     return true;
 }
 
-void Win32Backend::show_window() {
-    auto* const window = as_window(m_window);
+void Win32Backend::Window::show_window() {
+    auto* const window = m_window;
     if (m_settings.fullscreen) {
         enter_fullscreen();
     }
@@ -187,9 +292,8 @@ void Win32Backend::show_window() {
     SetForegroundWindow(window);
 }
 
-std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message,
-                                           std::uintptr_t wparam, std::intptr_t lparam) {
-    auto* const window = as_window(window_handle);
+LRESULT Win32Backend::Window::handle_message(HWND window, UINT message, WPARAM wparam,
+                                             LPARAM lparam) {
     // Messages come while CreateWindowExW runs, before it has returned the
     // handle.
     if (m_window == nullptr) {
@@ -204,8 +308,8 @@ std::intptr_t Win32Backend::handle_message(void* window_handle, unsigned message
     return DefWindowProcW(window, message, wparam, lparam);
 }
 
-std::optional<std::intptr_t> Win32Backend::handle_input(unsigned message, std::uintptr_t wparam,
-                                                        std::intptr_t lparam) {
+std::optional<LRESULT> Win32Backend::Window::handle_input(UINT message, WPARAM wparam,
+                                                          LPARAM lparam) {
     switch (message) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
@@ -246,7 +350,7 @@ std::optional<std::intptr_t> Win32Backend::handle_input(unsigned message, std::u
     return std::nullopt;
 }
 
-bool Win32Backend::key_down(unsigned virtual_key, std::intptr_t lparam) {
+bool Win32Backend::Window::key_down(unsigned virtual_key, LPARAM lparam) {
     auto const alt = (static_cast<unsigned long>(lparam) & (1UL << 29)) != 0;
     auto const repeat = (static_cast<unsigned long>(lparam) & (1UL << 30)) != 0;
     auto const action = key_action(virtual_key, alt, repeat);
@@ -254,13 +358,11 @@ bool Win32Backend::key_down(unsigned virtual_key, std::intptr_t lparam) {
     if (action.key) {
         m_events.push_back({Event::Kind::Key, *action.key});
     }
-    return action.handled;
+    return action.own;
 }
 
-std::optional<std::intptr_t> Win32Backend::handle_window_message(void* window_handle,
-                                                                 unsigned message,
-                                                                 std::intptr_t lparam) {
-    auto* const window = as_window(window_handle);
+std::optional<LRESULT> Win32Backend::Window::handle_window_message(HWND window, UINT message,
+                                                                   LPARAM lparam) {
     switch (message) {
     case WM_CLOSE:
         // The run ends at the next statement; the window goes with the backend.
@@ -312,14 +414,14 @@ std::optional<std::intptr_t> Win32Backend::handle_window_message(void* window_ha
     return std::nullopt;
 }
 
-void Win32Backend::typed(std::uint16_t unit) {
+void Win32Backend::Window::typed(std::uint16_t unit) {
     auto const code_point = m_joiner.take(unit);
     if (code_point && is_typed_text(*code_point)) {
         m_events.push_back({Event::Kind::Key, *code_point});
     }
 }
 
-void Win32Backend::pump_events(Host& host) {
+void Win32Backend::Window::pump_events(Host& host) {
     restore_caption();
     // The window procedure only notes what it sees, so every message is
     // quickly taken; a close ends the taking, as the run ends with it.
@@ -345,44 +447,44 @@ void Win32Backend::pump_events(Host& host) {
     }
 }
 
-void Win32Backend::answer_window_keys(WindowKeysPressed const& window_keys, Host& host) {
+void Win32Backend::Window::answer_window_keys(WindowKeysPressed const& window_keys, Host& host) {
     if (window_keys.toggle_fullscreen) {
         toggle_fullscreen();
     }
     if (window_keys.toggle_fit) {
         m_settings.fit = m_settings.fit == FitMode::Sharp ? FitMode::Whole : FitMode::Sharp;
-        InvalidateRect(as_window(m_window), nullptr, FALSE);
+        InvalidateRect(m_window, nullptr, FALSE);
     }
     if (window_keys.save_picture) {
         save_picture(host);
     }
 }
 
-void Win32Backend::save_picture(Host& host) {
+void Win32Backend::Window::save_picture(Host& host) {
     auto const caption =
         m_caption_notice.begin(m_settings.caption, desktop::save_picture_now(host.picture()),
                                m_settings.notices, wall_now_us());
-    SetWindowTextW(as_window(m_window), io::to_wide(caption).c_str());
+    SetWindowTextW(m_window, io::to_wide(caption).c_str());
     // Full screen hides the caption: the notice shows in the margin too.
     redraw();
 }
 
-void Win32Backend::restore_caption() {
+void Win32Backend::Window::restore_caption() {
     if (m_caption_notice.ended(wall_now_us())) {
-        SetWindowTextW(as_window(m_window), io::to_wide(m_settings.caption).c_str());
+        SetWindowTextW(m_window, io::to_wide(m_settings.caption).c_str());
         redraw();
     }
 }
 
-void Win32Backend::present(RgbFrame const& frame) {
-    m_frame = frame;
+void Win32Backend::Window::present(RgbFrame const& frame) {
+    // The picture keeps the frame, for a window resized or painted again.
+    m_picture.take(frame);
     m_has_frame = true;
-    m_scaled_valid = false;
     redraw();
 }
 
-void Win32Backend::redraw() {
-    auto* const window = as_window(m_window);
+void Win32Backend::Window::redraw() {
+    auto* const window = m_window;
     if (auto* const device_context = GetDC(window)) {
         paint(device_context);
         ReleaseDC(window, device_context);
@@ -390,10 +492,9 @@ void Win32Backend::redraw() {
     ValidateRect(window, nullptr);
 }
 
-void Win32Backend::paint(void* device_context_handle) {
-    auto* const device_context = static_cast<HDC>(device_context_handle);
+void Win32Backend::Window::paint(HDC device_context) {
     RECT client{};
-    GetClientRect(as_window(m_window), &client);
+    GetClientRect(m_window, &client);
     auto* const black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     auto const fit = fit_picture(client.right, client.bottom, m_settings.fit);
     if (!m_has_frame || fit.empty()) {
@@ -425,31 +526,26 @@ void Win32Backend::paint(void* device_context_handle) {
     // The core's scaler makes the picture at the size it is shown (up to
     // its limit), redoing only what a new frame changed.
     auto const scaled = scaled_size(fit);
-    if (scaled.width_px != m_scaler.width_px() || scaled.height_px != m_scaler.height_px()) {
-        m_scaler.set_size(scaled.width_px, scaled.height_px);
-        m_scaled.assign(static_cast<std::size_t>(m_scaler.width_px()) *
-                            static_cast<std::size_t>(m_scaler.height_px()),
+    if (scaled.width_px != m_picture.width_px() || scaled.height_px != m_picture.height_px()) {
+        m_picture.set_size(scaled.width_px, scaled.height_px);
+        m_scaled.assign(static_cast<std::size_t>(m_picture.width_px()) *
+                            static_cast<std::size_t>(m_picture.height_px()),
                         0);
-        m_scaled_valid = false;
     }
-    auto const width = static_cast<std::size_t>(m_scaler.width_px());
-    if (!m_scaled_valid) {
-        auto const changed = m_scaler.update(m_frame);
-        if (!changed.empty()) {
-            m_scaler.write(changed,
-                           m_scaled.data() + static_cast<std::size_t>(changed.y_px) * width +
-                               static_cast<std::size_t>(changed.x_px),
-                           width);
-        }
-        m_scaled_valid = true;
+    auto const width = static_cast<std::size_t>(m_picture.width_px());
+    if (auto const changed = m_picture.take_waiting(); !changed.empty()) {
+        m_picture.write(changed,
+                        m_scaled.data() + static_cast<std::size_t>(changed.y_px) * width +
+                            static_cast<std::size_t>(changed.x_px),
+                        width);
     }
-    auto const info = top_down_bitmap(m_scaler.width_px(), m_scaler.height_px());
-    if (m_scaler.width_px() == fit.width_px && m_scaler.height_px() == fit.height_px) {
+    auto const info = top_down_bitmap(m_picture.width_px(), m_picture.height_px());
+    if (m_picture.width_px() == fit.width_px && m_picture.height_px() == fit.height_px) {
         // 1:1: the window shows exactly the scaler's pixels.
         SetDIBitsToDevice(
-            device_context, fit.x_px, fit.y_px, static_cast<DWORD>(m_scaler.width_px()),
-            static_cast<DWORD>(m_scaler.height_px()), 0, 0, 0,
-            static_cast<UINT>(m_scaler.height_px()), m_scaled.data(), &info, DIB_RGB_COLORS);
+            device_context, fit.x_px, fit.y_px, static_cast<DWORD>(m_picture.width_px()),
+            static_cast<DWORD>(m_picture.height_px()), 0, 0, 0,
+            static_cast<UINT>(m_picture.height_px()), m_scaled.data(), &info, DIB_RGB_COLORS);
         return;
     }
     // Beyond the scaler's limit (a screen larger than 3840 pixels across),
@@ -457,12 +553,12 @@ void Win32Backend::paint(void* device_context_handle) {
     SetStretchBltMode(device_context, HALFTONE);
     SetBrushOrgEx(device_context, 0, 0, nullptr);
     StretchDIBits(device_context, fit.x_px, fit.y_px, fit.width_px, fit.height_px, 0, 0,
-                  m_scaler.width_px(), m_scaler.height_px(), m_scaled.data(), &info, DIB_RGB_COLORS,
-                  SRCCOPY);
+                  m_picture.width_px(), m_picture.height_px(), m_scaled.data(), &info,
+                  DIB_RGB_COLORS, SRCCOPY);
 }
 
-void Win32Backend::enter_fullscreen() {
-    auto* const window = as_window(m_window);
+void Win32Backend::Window::enter_fullscreen() {
+    auto* const window = m_window;
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     WINDOWPLACEMENT placement{};
@@ -476,8 +572,7 @@ void Win32Backend::enter_fullscreen() {
         placement.showCmd == SW_MINIMIZE) {
         placement.showCmd = SW_SHOWNORMAL;
     }
-    auto const* bytes = reinterpret_cast<std::uint8_t const*>(&placement);
-    m_windowed_placement.assign(bytes, bytes + sizeof(placement));
+    m_windowed_placement = placement;
     m_windowed_style = GetWindowLongPtrW(window, GWL_STYLE);
     SetWindowLongPtrW(window, GWL_STYLE, m_windowed_style & ~LONG_PTR{WS_OVERLAPPEDWINDOW});
     auto const& area = monitor.rcMonitor;
@@ -486,35 +581,33 @@ void Win32Backend::enter_fullscreen() {
     m_fullscreen = true;
 }
 
-void Win32Backend::leave_fullscreen() {
-    auto* const window = as_window(m_window);
+void Win32Backend::Window::leave_fullscreen() {
+    auto* const window = m_window;
     SetWindowLongPtrW(window, GWL_STYLE, m_windowed_style);
-    if (m_windowed_placement.size() == sizeof(WINDOWPLACEMENT)) {
-        WINDOWPLACEMENT placement{};
-        std::memcpy(&placement, m_windowed_placement.data(), sizeof(placement));
-        SetWindowPlacement(window, &placement);
+    if (m_windowed_placement) {
+        SetWindowPlacement(window, &*m_windowed_placement);
     }
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
     m_fullscreen = false;
 }
 
-void Win32Backend::toggle_fullscreen() {
+void Win32Backend::Window::toggle_fullscreen() {
     if (m_fullscreen) {
         leave_fullscreen();
     } else {
         enter_fullscreen();
     }
-    InvalidateRect(as_window(m_window), nullptr, FALSE);
+    InvalidateRect(m_window, nullptr, FALSE);
 }
 
-void Win32Backend::beep() {
+void Win32Backend::Window::beep() {
     if (m_beep) {
         m_beep->play();
     }
 }
 
-std::int64_t Win32Backend::wall_now_us() {
+std::int64_t Win32Backend::Window::wall_now_us() {
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
     auto const seconds = counter.QuadPart / m_counts_per_second;
@@ -522,7 +615,7 @@ std::int64_t Win32Backend::wall_now_us() {
     return seconds * 1000000 + rest * 1000000 / m_counts_per_second;
 }
 
-void Win32Backend::sleep_until_us(std::int64_t wall_deadline_us) {
+void Win32Backend::Window::sleep_until_us(std::int64_t wall_deadline_us) {
     for (;;) {
         auto const now_us = wall_now_us();
         if (now_us >= wall_deadline_us) {
@@ -553,7 +646,7 @@ void Win32Backend::sleep_until_us(std::int64_t wall_deadline_us) {
     }
 }
 
-void Win32Backend::wait_for_event() {
+void Win32Backend::Window::wait_for_event() {
     // A notice in the caption goes away on time with nothing else happening:
     // the wait ends then, as if a message had come.
     DWORD timeout = INFINITE;
@@ -569,14 +662,26 @@ void Win32Backend::wait_for_event() {
     restore_caption();
 }
 
-void Win32Backend::report_fatal(std::string_view message) {
+void Win32Backend::Window::report_fatal(std::string_view message) {
     auto const text = desktop::log_fatal_report(m_settings.fatal_log, message);
     // A box over a full-screen window could end up hidden behind it.
     if (m_fullscreen) {
         leave_fullscreen();
     }
-    MessageBoxW(as_window(m_window), io::to_wide(text).c_str(),
-                io::to_wide(m_settings.caption).c_str(), MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+    MessageBoxW(m_window, io::to_wide(text).c_str(), io::to_wide(m_settings.caption).c_str(),
+                MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
 }
+
+std::unique_ptr<Win32Backend> Win32Backend::open(WindowSettings settings, std::string& error) {
+    return desktop::WindowOpening::open_kept<Win32Backend, Window>(std::move(settings), error);
+}
+
+Win32Backend::Win32Backend(std::unique_ptr<Window> window)
+    : ForwardingBackend(*window), m_window(std::move(window)) {}
+Win32Backend::~Win32Backend() = default;
+
+bool Win32Backend::fullscreen() const { return m_window->fullscreen(); }
+FitMode Win32Backend::fit() const { return m_window->fit(); }
+bool Win32Backend::has_audio() const { return m_window->has_audio(); }
 
 }  // namespace runtime::win32

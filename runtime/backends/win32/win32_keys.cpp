@@ -2,56 +2,28 @@
 
 namespace runtime::win32 {
 
-KeyAction key_action(unsigned virtual_key, bool alt, bool repeat) {
-    KeyAction action;
+WindowKey window_key(unsigned virtual_key) {
     switch (virtual_key) {
-    case VirtualKeyReturn:
-        if (alt) {
-            action.toggle_fullscreen = !repeat;
-            action.handled = true;
-        } else {
-            action.key = KeyEnter;
-        }
-        break;
-    case VirtualKeyBack: action.key = KeyBackspace; break;
-    case VirtualKeyEscape: action.key = KeyEscape; break;
-    case VirtualKeyTab:
-        // Alt+Tab belongs to the desktop.
-        if (!alt) {
-            action.key = KeyTab;
-        }
-        break;
-    case VirtualKeyF1:
-        // A held F1 pauses once.
-        if (!repeat) {
-            action.key = KeyF1;
-        }
-        break;
-    case VirtualKeyF9:
-        action.toggle_fit = !repeat;
-        action.handled = true;
-        break;
-    case VirtualKeyF11:
-        action.toggle_fullscreen = !repeat;
-        action.handled = true;
-        break;
-    case VirtualKeyF12:
-        action.save_picture = !repeat;
-        action.handled = true;
-        break;
-    default: break;
+    case VirtualKeyReturn: return WindowKey::Enter;
+    case VirtualKeyBack: return WindowKey::Backspace;
+    case VirtualKeyEscape: return WindowKey::Escape;
+    case VirtualKeyTab: return WindowKey::Tab;
+    case VirtualKeyF1: return WindowKey::F1;
+    case VirtualKeyF9: return WindowKey::F9;
+    case VirtualKeyF11: return WindowKey::F11;
+    case VirtualKeyF12: return WindowKey::F12;
+    default: return WindowKey::Other;
     }
-    if (action.key) {
-        action.handled = true;
-    }
-    return action;
 }
 
-KeyAction key_released(unsigned virtual_key) {
-    KeyAction action;
+WindowKeyAction key_action(unsigned virtual_key, bool alt, bool repeat) {
+    return window_key_action(window_key(virtual_key), alt, repeat);
+}
+
+WindowKeyAction key_released(unsigned virtual_key) {
+    WindowKeyAction action;
     if (virtual_key == VirtualKeySnapshot) {
-        action.save_picture = true;
-        action.handled = true;
+        action = window_key_action(WindowKey::PrintScreen, false, false);
     }
     return action;
 }

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/keys.h"
-#include "window_settings.h"
+#include "window_keys.h"
 
 namespace runtime::win32 {
 
@@ -23,26 +22,19 @@ enum VirtualKey : unsigned {
     VirtualKeyF12 = 0x7b,
 };
 
-// What a key press does in the window, apart from the text it types (which
-// comes from WM_CHAR and WM_IME_CHAR).
-struct KeyAction : WindowKeyAction {
-    // The key is the window's own: DefWindowProc must not see it, or Alt+Enter
-    // would ring the desktop's bell.
-    bool handled = false;
-};
+// The window's key for a virtual-key code that WM_KEYDOWN or WM_SYSKEYDOWN
+// gives: the one place where Windows' key codes are mapped. Print Screen's
+// press is Windows' own; it is taken as it is released (key_released).
+WindowKey window_key(unsigned virtual_key);
 
-// The one place where keys are mapped: Enter, Backspace, Esc and Tab give
-// their control characters, F1 goes to the trap, F11 and Alt+Enter toggle
-// full screen, F9 switches between the sharp fill and whole factors, F12
-// saves the picture (Print Screen too, which Windows reports only as it is
-// released: see key_released). A held key repeats, except F1, the toggles and
-// the saving. Everything
-// else gives nothing here.
-KeyAction key_action(unsigned virtual_key, bool alt, bool repeat);
+// What a key press does in the window (window_keys.h), apart from the text it
+// types, which comes from WM_CHAR and WM_IME_CHAR. An action that is the
+// window's own is kept from DefWindowProc.
+WindowKeyAction key_action(unsigned virtual_key, bool alt, bool repeat);
 
 // What a key's release does: only Print Screen, whose press Windows keeps
 // for itself, saves the picture.
-KeyAction key_released(unsigned virtual_key);
+WindowKeyAction key_released(unsigned virtual_key);
 
 // Joins the UTF-16 units of WM_CHAR and WM_IME_CHAR into characters: a high
 // surrogate waits for the low one that follows it. A surrogate without its

@@ -28,60 +28,44 @@ using test::quit_event;
 using test::text_event;
 using test::window_event;
 
-TEST(SdlBackend, keys_map_to_control_characters_the_trap_and_the_full_screen_toggle) {
+TEST(SdlBackend, sdl_key_codes_map_to_the_window_keys_and_alt_is_either_alt_key) {
+    using runtime::WindowKey;
     struct Case {
         SDL_Keycode keycode;
-        std::uint16_t modifiers;
-        bool repeat;
-        std::optional<Key> key;
-        bool toggle;
-        bool toggle_fit = false;
+        WindowKey key;
     };
     Case const cases[] = {
-        {SDLK_RETURN, KMOD_NONE, false, runtime::KeyEnter, false},
-        {SDLK_KP_ENTER, KMOD_NONE, false, runtime::KeyEnter, false},
-        {SDLK_RETURN, KMOD_NONE, true, runtime::KeyEnter, false},
-        {SDLK_BACKSPACE, KMOD_NONE, false, runtime::KeyBackspace, false},
-        // A held Backspace keeps deleting, as in any text field.
-        {SDLK_BACKSPACE, KMOD_NONE, true, runtime::KeyBackspace, false},
-        {SDLK_ESCAPE, KMOD_NONE, false, runtime::KeyEscape, false},
-        {SDLK_TAB, KMOD_NONE, false, runtime::KeyTab, false},
-        {SDLK_TAB, KMOD_LALT, false, std::nullopt, false},
-        {SDLK_F1, KMOD_NONE, false, runtime::KeyF1, false},
-        // A held F1 pauses once.
-        {SDLK_F1, KMOD_NONE, true, std::nullopt, false},
-        {SDLK_F11, KMOD_NONE, false, std::nullopt, true},
-        {SDLK_F11, KMOD_NONE, true, std::nullopt, false},
-        {SDLK_RETURN, KMOD_LALT, false, std::nullopt, true},
-        {SDLK_KP_ENTER, KMOD_RALT, false, std::nullopt, true},
-        {SDLK_RETURN, KMOD_LALT, true, std::nullopt, false},
+        {SDLK_RETURN, WindowKey::Enter},
+        {SDLK_RETURN2, WindowKey::Enter},
+        {SDLK_KP_ENTER, WindowKey::Enter},
+        {SDLK_BACKSPACE, WindowKey::Backspace},
+        {SDLK_ESCAPE, WindowKey::Escape},
+        {SDLK_TAB, WindowKey::Tab},
+        {SDLK_F1, WindowKey::F1},
+        {SDLK_F9, WindowKey::F9},
+        {SDLK_F11, WindowKey::F11},
+        {SDLK_F12, WindowKey::F12},
+        {SDLK_PRINTSCREEN, WindowKey::PrintScreen},
         // Printable keys type through text input, not here.
-        {SDLK_1, KMOD_NONE, false, std::nullopt, false},
-        {SDLK_a, KMOD_LSHIFT, false, std::nullopt, false},
-        {SDLK_F2, KMOD_NONE, false, std::nullopt, false},
-        // F9 switches the fit, once for a held key, and types nothing.
-        {SDLK_F9, KMOD_NONE, false, std::nullopt, false, true},
-        {SDLK_F9, KMOD_NONE, true, std::nullopt, false, false},
+        {SDLK_1, WindowKey::Other},
+        {SDLK_a, WindowKey::Other},
+        {SDLK_KP_1, WindowKey::Other},
+        {SDLK_F2, WindowKey::Other},
+        {SDLK_F10, WindowKey::Other},
     };
     for (auto const& c : cases) {
-        auto const action = runtime::sdl2::key_action(c.keycode, c.modifiers, c.repeat);
-        SCOPED_TRACE(std::string(SDL_GetKeyName(c.keycode)) + " modifiers " +
-                     std::to_string(c.modifiers) + (c.repeat ? " repeated" : ""));
-        EXPECT_EQ(action.key, c.key);
-        EXPECT_EQ(action.toggle_fullscreen, c.toggle);
-        EXPECT_EQ(action.toggle_fit, c.toggle_fit);
+        EXPECT_EQ(runtime::sdl2::window_key(c.keycode), c.key) << SDL_GetKeyName(c.keycode);
     }
-}
-
-TEST(SdlBackend, print_screen_and_f12_save_the_picture_once_and_type_nothing) {
-    for (auto const keycode : {SDLK_PRINTSCREEN, SDLK_F12}) {
-        auto const pressed = runtime::sdl2::key_action(keycode, KMOD_NONE, false);
-        EXPECT_TRUE(pressed.save_picture) << SDL_GetKeyName(keycode);
-        EXPECT_EQ(pressed.key, std::nullopt) << SDL_GetKeyName(keycode);
-        EXPECT_FALSE(runtime::sdl2::key_action(keycode, KMOD_NONE, true).save_picture)
-            << SDL_GetKeyName(keycode) << " held";
+    for (auto const alt : {KMOD_LALT, KMOD_RALT, KMOD_ALT}) {
+        auto const action = runtime::sdl2::key_action(SDLK_KP_ENTER, alt, false);
+        EXPECT_TRUE(action.toggle_fullscreen) << "modifiers " << alt;
+        EXPECT_EQ(action.key, std::nullopt) << "modifiers " << alt;
     }
-    EXPECT_FALSE(runtime::sdl2::key_action(SDLK_F11, KMOD_NONE, false).save_picture);
+    for (auto const other : {KMOD_NONE, KMOD_LSHIFT, KMOD_RCTRL, KMOD_NUM, KMOD_LGUI}) {
+        auto const action = runtime::sdl2::key_action(SDLK_RETURN, other, false);
+        EXPECT_FALSE(action.toggle_fullscreen) << "modifiers " << other;
+        EXPECT_EQ(action.key, runtime::KeyEnter) << "modifiers " << other;
+    }
 }
 
 // Opens windows with SDL's drivers that need no display or sound card.
