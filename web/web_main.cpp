@@ -9,6 +9,7 @@
 #include "app/options.h"
 #include "lesson/lesson.h"
 #include "lesson/program_identity.h"
+#include "page_key_waits.h"
 #include "runtime/screen.h"
 #include "web_backend.h"
 
@@ -28,8 +29,10 @@ int main(int argc, char** argv) {
     settings.caption = lesson::ProgramCaption;
     settings.mute = options.mute;
     runtime::web::WebBackend backend(settings);
-    auto const hook = app::fault_hook(backend);
-    runtime::Backend& outer = hook ? *hook : backend;
+    auto const waits = web::page_key_waits(backend);
+    runtime::Backend& typed = waits ? *waits : backend;
+    auto const hook = app::fault_hook(typed);
+    runtime::Backend& outer = hook ? *hook : typed;
 
     // A page has no files: the trace goes to the page itself, always, since
     // the page describes the figure from its events; the lines are kept for
@@ -42,6 +45,9 @@ int main(int argc, char** argv) {
     screen_options.trace = &trace;
     runtime::Screen screen(outer, screen_options);
     lesson::Lesson program(screen);
+    // The page's tones play the points found where the picture shows them.
+    program.on_point_found(
+        [](lesson::LocusPoint point) { runtime::web::show_found_point(point.x_px, point.y_px); });
     auto const status = screen.run([&program] { program.run(); });
     backend.finish(status);
     return status;

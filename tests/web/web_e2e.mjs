@@ -158,16 +158,19 @@ async function tapKeys(page, keys) {
   await waitReady(page);
 }
 
+// The program's own picture, which it draws into the page's hidden canvas
+// when asked, as for 画像を保存.
 async function canvasPicture(page) {
-  const base64 = await page.evaluate(([width, height]) => {
-    const canvas = document.getElementById('locus-screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-    let text = '';
-    for (let i = 0; i < rgba.length; i += 4) {
-      text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
-    }
-    return btoa(text);
-  }, [Width, Height]);
+  const base64 = await page.evaluate(([width, height]) => new Promise((resolve) => {
+    window.LocusWeb.takePicture((canvas) => {
+      const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+      let text = '';
+      for (let i = 0; i < rgba.length; i += 4) {
+        text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+      }
+      resolve(btoa(text));
+    });
+  }), [Width, Height]);
   return { width: Width, height: Height, rgb: Buffer.from(base64, 'base64') };
 }
 
@@ -445,8 +448,9 @@ test('the canvas describes the figure of each stage and counts the points found'
 // --- The found points, heard. ---
 
 // The points the trace says were found since the last figure, in picture
-// pixels: a two-point event's half-chord is the pair above and below AB
-// (y = 200) on x = AX + HANMIN + 1 of the figure's stage event.
+// pixels as the lesson keeps them (single precision): a two-point event's
+// half-chord is the pair above and below AB (y = 200) on x = AX + HANMIN + 1
+// of the figure's stage event.
 function foundPoints(trace) {
   let points = [];
   let bisectorX = 0;
@@ -457,7 +461,7 @@ function foundPoints(trace) {
     } else if (event.event === 'point' && event.value !== undefined) {
       points.push({ x: bisectorX, y: 200 - event.value }, { x: bisectorX, y: 200 + event.value });
     } else if (event.event === 'point') {
-      points.push({ x: event.x, y: event.y });
+      points.push({ x: Math.fround(event.x), y: Math.fround(event.y) });
     }
   }
   return points;

@@ -106,16 +106,19 @@ async function typeKeys(page, keys) {
   await waitReady(page);
 }
 
+// The program's own picture, which it draws into the page's hidden canvas
+// when asked, as for 画像を保存.
 async function canvasPicture(page) {
-  const base64 = await page.evaluate(([width, height]) => {
-    const canvas = document.getElementById('locus-screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-    let text = '';
-    for (let i = 0; i < rgba.length; i += 4) {
-      text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
-    }
-    return btoa(text);
-  }, [Width, Height]);
+  const base64 = await page.evaluate(([width, height]) => new Promise((resolve) => {
+    window.LocusWeb.takePicture((canvas) => {
+      const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+      let text = '';
+      for (let i = 0; i < rgba.length; i += 4) {
+        text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+      }
+      resolve(btoa(text));
+    });
+  }), [Width, Height]);
   return { width: Width, height: Height, rgb: Buffer.from(base64, 'base64') };
 }
 
