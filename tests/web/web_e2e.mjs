@@ -15,15 +15,15 @@
 // which CTest counts as skipped, when the site or playwright-core is missing.
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test, before, after } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import {
-  crop, decodePng, differingPixels, fetchedTwice, freePort, listensOnAllAddresses, nativeReference,
-  serveFolder, story,
+  crop, decodePng, differingPixels, fetchedTwice, listensOnAllAddresses, nativeReference,
+  serveFolder, startServerOnAnyPort, story,
   withUtf8Locale, writePng,
 } from './harness.mjs';
 
@@ -1169,23 +1169,22 @@ test('opened from a file, the page says how to serve it', async () => {
 });
 
 test('serve --lan --seed listens on every address and prints the address of the seeded figure with a QR code', async () => {
-  const port = await freePort();
-  const serving = spawn(path.join(sourceDir, 'web', 'serve.sh'), [siteDir, String(port), '--lan', '--seed', '007'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  serving.stdout.on('data', (chunk) => { output += chunk; });
-  serving.stderr.on('data', (chunk) => { output += chunk; });
+  // Port 0: the server takes a free port and prints it in the address.
+  const { child: serving, port, output: said } = await startServerOnAnyPort(path.join(sourceDir, 'web', 'serve.sh'),
+    [siteDir, '0', '--lan', '--seed', '007'], { timeoutMs: TimeoutMs });
   try {
+    assert.ok(listensOnAllAddresses(port), `the server listens on every address at the port it printed:\n${said()}`);
+    // The QR code and the lines after it follow the address.
     const deadline = Date.now() + TimeoutMs;
-    while (!listensOnAllAddresses(port)) {
-      assert.ok(Date.now() < deadline && serving.exitCode === null, `the server does not listen:\n${output}`);
+    while (!/needs the network|no network address/.test(said())) {
+      assert.ok(Date.now() < deadline && serving.exitCode === null, `the server said no more:\n${said()}`);
       await new Promise((resolve) => setImmediate(resolve));
     }
+    const output = said();
     const printed = output.match(/http:\/\/(\d+\.\d+\.\d+\.\d+):(\d+)\/(\S*)/);
     assert.ok(printed, `no address printed:\n${output}`);
     assert.equal(printed[3], '?seed=7', 'the address opens the class\'s figure');
     if (!printed[1].startsWith('127.')) {
-      assert.equal(Number(printed[2]), port);
       assert.notEqual(printed[1].split('.')[0], '127', 'the network address, not the loopback');
       assert.match(output, /[█▀▄]{7}/, 'a QR code follows the address');
     } else {
