@@ -308,12 +308,14 @@ test('the two-line lesson: a distance typed through an input method, the whole d
   await expectNativeStory(page, 'two-line-distance', native);
 
   await typeKeys(page, ['Enter', '0', 'Enter']);
-  native = nativeRun('two-line-end-prompt', '2５{Enter}{Enter}0{Enter}');
-  await expectNativePicture(page, 'two-line-end-prompt', native);
+  const endPrompt = nativeRun('two-line-end-prompt', '2５{Enter}{Enter}0{Enter}');
 
-  // 1 ends the program; the page says so.
+  // 1 ends the program; the page says so. Its last picture, the end
+  // prompt's, is asked for only now, with no program left to draw it: the
+  // run's end left it on the hidden canvas (画像を保存 takes it from there).
   await page.keyboard.press('1');
   await page.waitForFunction(() => window.locusState().ended, null, { timeout: TimeoutMs });
+  await expectNativePicture(page, 'two-line-end-prompt', endPrompt);
   native = nativeRun('two-line-ended', '2５{Enter}{Enter}0{Enter}1');
   await expectNativeStory(page, 'two-line-ended', native);
   assert.equal((await state(page)).status, 0);
