@@ -27,12 +27,11 @@ struct WebSettings {
 // deadline, so that the browser's animation frames pace the virtual clock,
 // and pump_events gives it one whenever the program has computed for longer
 // than a display frame without sleeping, so that the page stays alive however
-// fast the lesson runs. Every sleep ends as soon as something is typed or the
-// stage changes, so the core sleeps past frames that show nothing, and at a
-// prompt with nothing due but input it waits with no deadline at all: the
-// page then has no timer and no animation frame. Everything here happens on
-// the page's one thread, between the browser's turns, so nothing can arrive
-// between a pump and the sleep after it.
+// fast the lesson runs. Every sleep ends as soon as something is typed, the
+// stage changes or the page asks for the picture, so the core sleeps past frames that show nothing,
+// and at a prompt with nothing due but input it waits with no deadline at all: the page then has no
+// timer and no animation frame. Everything here happens on the page's one thread, between the
+// browser's turns, so nothing can arrive between a pump and the sleep after it.
 //
 // The picture is shown in real pixels: the backend fits it into the page's
 // stage (sharp fill, or whole factors after F9) and scales it itself, and the
@@ -55,11 +54,13 @@ public:
     std::int64_t wall_now_us() override;
     // Returns at the browser's animation frame nearest the deadline (at most
     // half a frame early), at the deadline when no frame comes first, or as
-    // soon as a key arrives or the stage changes.
+    // soon as a key arrives, the stage changes or the page asks for the
+    // picture.
     void sleep_until_us(std::int64_t wall_deadline_us) override;
     bool wakes_for_events() const override { return true; }
     // Gives the browser its turn with no timer and no animation frame, until
-    // a key arrives or the stage changes. The page counts as ready for a key
+    // a key arrives, the stage changes or the page asks for the picture. The
+    // page counts as ready for a key
     // while it waits here (window.locusState().ready).
     void wait_for_event() override;
     // Opens the page's error dialog with the message, titled with the caption.
