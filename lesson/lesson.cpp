@@ -20,4 +20,10 @@ Stage Lesson::run_stage(Stage stage) {
     return Stage::Menu;
 }
 
+void Lesson::point_found(float x_px, float y_px) const {
+    if (m_point_found) {
+        m_point_found(LocusPoint{x_px, y_px});
+    }
+}
+
 }  // namespace lesson

@@ -92,6 +92,7 @@ void Lesson::two_line_construction() {
                            {"x", S.TEN.get(S.II).value()},
                            {"y", S.TEM.get(S.II).value()}});
         rt.disc(S.TEN.get(S.II).value(), S.TEM.get(S.II).value(), PointRadius, LocusColour);
+        point_found(S.TEN.get(S.II).value(), S.TEM.get(S.II).value());
         // The sweeps' erasing strokes have cut into the lines and labels.
         DRAWLINES();
         rt.disc(S.TEN.get(S.II).value(), S.TEM.get(S.II).value(), PointRadius, LocusColour);

@@ -66,6 +66,8 @@ void Lesson::two_point_construction() {
         auto const bisector_x = static_cast<float>(S.AX + S.HANMIN + 1);
         rt.disc(bisector_x, S.CYUSHIN1.value(), PointRadius, LocusColour);
         rt.disc(bisector_x, S.CYUSHIN2.value(), PointRadius, LocusColour);
+        point_found(bisector_x, S.CYUSHIN1.value());
+        point_found(bisector_x, S.CYUSHIN2.value());
         pause_handler();
         // Clearing takes the circles, the sweep dots, the cuts of the erased
         // radius lines and the row 22 texts away in one go.

@@ -1,8 +1,10 @@
 #!/bin/sh
 # Checks that what is handed out carries no test hook: the release build's
-# program, the Windows build's locus.exe and the web build's site (page.js,
-# locus.js, locus.wasm) hold no trace of the fault at a chosen key, neither
-# its variable, its wrapper's name nor the page's query.
+# program, the Windows build's locus.exe and every file of the web build's
+# site hold none of the names that only the test builds' hooks contain
+# (tests/test_names.txt, one a line): the fault at a chosen key (its
+# variable, its wrapper's name, the page's query), and the test page's
+# waits between keys and its counts.
 #   tests/shipped_check.sh [--expect-hooks] PROGRAM LOCUS_EXE SITE_DIR
 # With --expect-hooks it checks the opposite, that each build given has the
 # hook, as the test variants must: a check that could not find the hook
@@ -23,9 +25,11 @@ program="$1"
 exe="$2"
 site="$3"
 
-# What only the hook's code and the test page contain.
+names="$(dirname "$0")/test_names.txt"
+
+# What only the hooks' code and the test page contain.
 has_hook() {
-    grep -a -q -e LOCUS_TEST_FAULT_AT_KEY -e FaultAtKey -e fault_hook -e fault-at "$@"
+    grep -a -q -F -f "$names" "$@"
 }
 
 status=0
@@ -45,7 +49,7 @@ check() {
         echo "shipped_check: $name is as it should be ($*)"
     elif [ "$found" = true ]; then
         echo "shipped_check: $name carries a test hook:" >&2
-        grep -a -l -e LOCUS_TEST_FAULT_AT_KEY -e FaultAtKey -e fault_hook -e fault-at "$@" >&2
+        grep -a -o -F -f "$names" "$@" | sort -u >&2
         status=1
     else
         echo "shipped_check: $name has no test hook, but it should ($*)" >&2
@@ -55,7 +59,19 @@ check() {
 
 check "the program" "$program"
 check "locus.exe" "$exe"
-check "the web site" "$site/page.js" "$site/locus.js" "$site/locus.wasm"
+# Every file of the site but the compressed copies of the others and the
+# icons, with the program's two first, so that a site without them counts
+# as not built.
+site_files() {
+    printf '%s\n' "$site/locus.js" "$site/locus.wasm"
+    if [ -d "$site" ]; then
+        find "$site" -type f ! -name '*.gz' ! -name '*.br' ! -name '*.png' \
+            ! -name locus.js ! -name locus.wasm | LC_ALL=C sort
+    fi
+}
+# The site's file names have no blanks in them.
+# shellcheck disable=SC2046
+check "the web site" $(site_files)
 if [ "$status" -ne 0 ]; then
     exit "$status"
 fi

@@ -4,78 +4,96 @@
 //   ?speed=X     run X times as fast (as --speed)
 //   ?mute        no beep
 //   ?trace       the trace lines in window.locusState().trace
-// It also shows or hides the keypad (remembered in the browser), keeps the
-// site for offline use (sw.js), and, opened from a file, says how to serve
-// the folder instead of starting the program.
+// It also wires the toolbar, shows or hides the keypad (remembered in the
+// browser), names the device's keys, keeps the site for offline use (sw.js),
+// and, opened from a file, says how to serve the folder instead of starting
+// the program.
 var Module = (function () {
   'use strict';
   var KeypadSettingKey = 'locus.keypad';
-  var query = new URLSearchParams(window.location.search);
-  var programArguments = [];
-  if (query.has('seed')) {
-    programArguments.push('--seed', query.get('seed'));
-  }
-  if (query.has('speed')) {
-    programArguments.push('--speed', query.get('speed'));
-  }
-  if (query.has('mute')) {
-    programArguments.push('--mute');
-  }
-  if (query.has('trace')) {
-    programArguments.push('--trace', 'page');
-  }
 
   function element(id) {
     return document.getElementById(id);
   }
 
-  document.getElementById('locus-fullscreen').addEventListener('click', function () {
-    // LocusWeb comes with locus.js, which is loaded by the time of a click.
-    if (typeof LocusWeb !== 'undefined') {
-      LocusWeb.toggleFullscreen();
+  function programArguments(query) {
+    var list = [];
+    if (query.has('seed')) {
+      list.push('--seed', query.get('seed'));
     }
-  });
+    if (query.has('speed')) {
+      list.push('--speed', query.get('speed'));
+    }
+    if (query.has('mute')) {
+      list.push('--mute');
+    }
+    if (query.has('trace')) {
+      list.push('--trace', 'page');
+    }
+    return list;
+  }
 
-  // 音で確かめる: the points found so far, heard left to right.
-  document.getElementById('locus-tones').addEventListener('click', function () {
-    if (typeof LocusWeb !== 'undefined') {
-      LocusWeb.playTones();
-    }
-  });
-
-  // 画像を保存: the picture of the moment as a PNG download, from the
-  // program's own 640x430 canvas (never the picture as scaled on the page),
-  // named by the local time as the window names it.
-  document.getElementById('locus-save-picture').addEventListener('click', function () {
-    var canvas = document.getElementById('locus-screen');
-    var input = document.getElementById('locus-input');
-    if (input) {
-      input.focus();
-    }
-    if (!canvas || !canvas.toBlob) {
-      return;
-    }
-    var now = new Date();
+  // The local time as the window names its pictures: 軌跡-YYYYMMDD-HHMMSS.png.
+  function pictureName(now) {
     var two = function (n) {
       return (n < 10 ? '0' : '') + n;
     };
-    var name = '軌跡-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
+    return '軌跡-' + now.getFullYear() + two(now.getMonth() + 1) + two(now.getDate()) + '-' +
       two(now.getHours()) + two(now.getMinutes()) + two(now.getSeconds()) + '.png';
-    canvas.toBlob(function (blob) {
-      if (!blob) {
+  }
+
+  function download(blob, name) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () {
+      URL.revokeObjectURL(link.href);
+    }, 60000);
+  }
+
+  // 画像を保存: the picture of the moment as a PNG download, from the
+  // program's own 640x430 picture (never the picture as scaled on the
+  // page), which the program draws into #locus-screen when asked, named by
+  // the local time of the click.
+  function savePicture() {
+    var input = element('locus-input');
+    if (input) {
+      input.focus();
+    }
+    // LocusWeb comes with locus.js, which is loaded by the time of a click.
+    if (typeof LocusWeb === 'undefined') {
+      return;
+    }
+    var name = pictureName(new Date());
+    LocusWeb.takePicture(function (canvas) {
+      if (!canvas || !canvas.toBlob) {
         return;
       }
-      var link = document.createElement('a');
-      link.href = URL.createObjectURL(blob);
-      link.download = name;
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(function () {
-        URL.revokeObjectURL(link.href);
-      }, 60000);
-    }, 'image/png');
-  });
+      canvas.toBlob(function (blob) {
+        if (blob) {
+          download(blob, name);
+        }
+      }, 'image/png');
+    });
+  }
+
+  function wireToolbar() {
+    element('locus-fullscreen').addEventListener('click', function () {
+      if (typeof LocusWeb !== 'undefined') {
+        LocusWeb.toggleFullscreen();
+      }
+    });
+    // 音で確かめる: the points found so far, heard left to right.
+    element('locus-tones').addEventListener('click', function () {
+      if (typeof LocusWeb !== 'undefined') {
+        LocusWeb.playTones();
+      }
+    });
+    element('locus-save-picture').addEventListener('click', savePicture);
+  }
 
   // The keypad is shown on every device with a touch screen unless the
   // pupil hid it; a choice made on the page is kept in the browser.
@@ -106,16 +124,19 @@ var Module = (function () {
     element('locus-input').setAttribute('inputmode', shown ? 'none' : 'text');
   }
 
-  // The footer names the keys of the device in hand: a Chromebook's Back
-  // key (where F1 would be) pauses, and a touch device has the keypad's
-  // buttons; the texts inside the picture stay as they are.
-  var KeyLines = {
-    chromebook: 'キー：1・2 でレッスンを選ぶ　数字・Enter で距離　0 でデモ　戻るキー（←）で一時停止' +
-      '　Backspace で消す　音で確かめるボタンで点を聞く　全画面ボタンで全画面',
-    touch: 'キー：1・2 でレッスンを選ぶ　数字・決定 で距離　0 でデモ　一時停止ボタンで一時停止' +
-      '　⌫ で消す　音で確かめるボタンで点を聞く　全画面ボタンで全画面',
-    desktop: element('locus-keys').textContent
-  };
+  function setUpKeypad() {
+    var stored = storedKeypadSetting();
+    showKeypad(stored === null ? hasTouchScreen() : stored === 'shown');
+    element('locus-keypad-toggle').addEventListener('click', function () {
+      var shown = element('locus-keypad').hidden;
+      showKeypad(shown);
+      try {
+        window.localStorage.setItem(KeypadSettingKey, shown ? 'shown' : 'hidden');
+      } catch (error) {
+        // A browser that keeps nothing forgets the choice with the page.
+      }
+    });
+  }
 
   function deviceKind() {
     if (/\bCrOS\b/.test(navigator.userAgent)) {
@@ -124,26 +145,27 @@ var Module = (function () {
     return hasTouchScreen() ? 'touch' : 'desktop';
   }
 
-  element('locus-keys').textContent = KeyLines[deviceKind()];
-  if (deviceKind() !== 'desktop') {
-    element('locus-fullscreen').title = '全画面';
-  }
-
-  var stored = storedKeypadSetting();
-  showKeypad(stored === null ? hasTouchScreen() : stored === 'shown');
-  element('locus-keypad-toggle').addEventListener('click', function () {
-    var shown = element('locus-keypad').hidden;
-    showKeypad(shown);
-    try {
-      window.localStorage.setItem(KeypadSettingKey, shown ? 'shown' : 'hidden');
-    } catch (error) {
-      // A browser that keeps nothing forgets the choice with the page.
+  // The footer names the keys of the device in hand: a Chromebook's Back
+  // key (where F1 would be) pauses, and a touch device has the keypad's
+  // buttons; the texts inside the picture stay as they are.
+  function nameDeviceKeys() {
+    var keyLines = {
+      chromebook: 'キー：1・2 でレッスンを選ぶ　数字・Enter で距離　0 でデモ　戻るキー（←）で一時停止' +
+        '　Backspace で消す　音で確かめるボタンで点を聞く　全画面ボタンで全画面',
+      touch: 'キー：1・2 でレッスンを選ぶ　数字・決定 で距離　0 でデモ　一時停止ボタンで一時停止' +
+        '　⌫ で消す　音で確かめるボタンで点を聞く　全画面ボタンで全画面',
+      desktop: element('locus-keys').textContent
+    };
+    var kind = deviceKind();
+    element('locus-keys').textContent = keyLines[kind];
+    if (kind !== 'desktop') {
+      element('locus-fullscreen').title = '全画面';
     }
-  });
+  }
 
   // From a file the browser loads no WebAssembly and runs no service
   // worker: the page says how to serve the folder instead of a black box.
-  if (window.location.protocol === 'file:') {
+  function showFileMessage() {
     var folder = decodeURIComponent(window.location.pathname.replace(/\/[^/]*$/, '')) || '/';
     var quoted = "'" + folder.replace(/'/g, "'\\''") + "'";
     var message = element('locus-file-message');
@@ -154,7 +176,6 @@ var Module = (function () {
     element('locus-view').hidden = true;
     element('locus-keypad').hidden = true;
     document.querySelector('header .tools').hidden = true;
-    return {};
   }
 
   // Every file of the site is kept by the service worker on the first visit,
@@ -178,15 +199,26 @@ var Module = (function () {
     progress.textContent = step + '/3';
   }
 
-  var program = document.createElement('script');
-  program.src = 'locus.js';
-  program.addEventListener('load', function () {
-    loadingStep(2);
-  });
-  document.body.appendChild(program);
+  function loadProgram() {
+    var program = document.createElement('script');
+    program.src = 'locus.js';
+    program.addEventListener('load', function () {
+      loadingStep(2);
+    });
+    document.body.appendChild(program);
+  }
 
+  var query = new URLSearchParams(window.location.search);
+  wireToolbar();
+  nameDeviceKeys();
+  setUpKeypad();
+  if (window.location.protocol === 'file:') {
+    showFileMessage();
+    return {};
+  }
+  loadProgram();
   return {
-    arguments: programArguments,
+    arguments: programArguments(query),
     onRuntimeInitialized: function () {
       loadingStep(3);
       keepOffline();

@@ -2,14 +2,15 @@
 # Serves the built site as a static folder, each file compressed where the
 # build wrote a .br or .gz copy and the browser takes it (serve_site.py):
 #   web/serve.sh SITE_DIR [PORT] [--lan] [--seed N]
-# on http://127.0.0.1:PORT/ (8000 unless told), or with --lan on every
-# address of this machine, printing its network address and a QR code of it
-# for the pupils' devices to open. With --seed N the printed address (and
+# on http://127.0.0.1:PORT/ (8000 unless told; 0 takes any free port), or
+# with --lan on every address of this machine, printing its network address
+# and a QR code of it for the pupils' devices to open. The address is printed
+# once the server listens, with the port it got. With --seed N the printed address (and
 # its QR code) opens the lesson with ?seed=N, so that the whole class works
 # on one figure; the page shows its number. Ctrl+C stops it.
 #   web/serve.sh --check [PORT] [--lan]
 # only checks the port, as the first form does before it prints or serves
-# anything: a port that is not a number from 1 to 65535 is refused with
+# anything: a port that is not a number from 0 to 65535 is refused with
 # status 2, and one that cannot be served on (another program listens there,
 # or it is below 1024 and this is not root) with status 1, each with one line.
 set -eu
@@ -49,8 +50,8 @@ while [ $# -gt 0 ]; do
             exit 2
             ;;
         *)
-            if [ "$argument" -lt 1 ] || [ "$argument" -gt 65535 ]; then
-                echo "web/serve.sh: not a port: $argument (ports are 1 to 65535)" >&2
+            if [ "$argument" -gt 65535 ]; then
+                echo "web/serve.sh: not a port: $argument (ports are 1 to 65535, or 0 for any)" >&2
                 exit 2
             fi
             port="$argument"
@@ -89,24 +90,11 @@ fi
 check_port
 
 if [ -z "$lan" ]; then
-    echo "The lesson is on http://127.0.0.1:$port/$query (Ctrl+C stops)"
-    exec python3 "$here/serve_site.py" --bind 127.0.0.1 --directory "$site" "$port"
+    exec python3 "$here/serve_site.py" --bind 127.0.0.1 --directory "$site" --query "$query" "$port"
 fi
 
-# The first IPv4 address that is not this machine's own loopback.
+# The first IPv4 address that is not this machine's own loopback; the
+# server prints it with a QR code once it listens.
 address="$(hostname -I 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+(\.[0-9]+){3}$' | grep -v '^127\.' | head -n 1 || true)"
-if [ -n "$address" ]; then
-    url="http://$address:$port/$query"
-    echo "The lesson is on $url for every device on this network (Ctrl+C stops)."
-    echo "Open that address, or scan this code with the tablet's camera:"
-    if command -v qrencode >/dev/null 2>&1; then
-        qrencode -t ANSIUTF8 -m 2 "$url"
-    else
-        echo "(no QR code: qrencode is not installed; apt-get install qrencode)"
-    fi
-    echo "Browsers keep the lesson for offline use only from https:// or 127.0.0.1;"
-    echo "from this address it needs the network each time it is opened."
-else
-    echo "This machine has no network address; the lesson is on http://127.0.0.1:$port/$query here only."
-fi
-exec python3 "$here/serve_site.py" --bind 0.0.0.0 --directory "$site" "$port"
+exec python3 "$here/serve_site.py" --bind 0.0.0.0 --directory "$site" --query "$query" \
+    --class-address "$address" "$port"

@@ -5,13 +5,21 @@ file itself; otherwise the file as it is. Every answer says that it varies
 by Accept-Encoding, so that no cache hands a compressed copy to a browser
 that did not ask for one.
 
-    serve_site.py --bind ADDRESS --directory SITE_DIR PORT
+    serve_site.py --bind ADDRESS --directory SITE_DIR [--query ?seed=N]
+                  [--class-address ADDRESS] PORT
+
+Once it listens it says where, with the port it got (PORT 0 takes any free
+one): on 127.0.0.1, or with --class-address (serving a class on every
+address) on that network address, with a QR code of it, or on 127.0.0.1
+alone where the address is empty (no network).
 """
 
 import argparse
 import functools
 import http.server
 import os
+import shutil
+import subprocess
 import sys
 
 # The encodings in the order they are preferred, with the copy's suffix.
@@ -69,15 +77,38 @@ class CompressedCopiesHandler(http.server.SimpleHTTPRequestHandler):
         super().end_headers()
 
 
+def say_where(port, query, class_address):
+    """The lines that tell a person, or a test, where the lesson is."""
+    if class_address is None:
+        print(f"The lesson is on http://127.0.0.1:{port}/{query} (Ctrl+C stops)", flush=True)
+        return
+    if not class_address:
+        print(f"This machine has no network address; the lesson is on "
+              f"http://127.0.0.1:{port}/{query} here only.", flush=True)
+        return
+    url = f"http://{class_address}:{port}/{query}"
+    print(f"The lesson is on {url} for every device on this network (Ctrl+C stops).")
+    print("Open that address, or scan this code with the tablet's camera:", flush=True)
+    if shutil.which("qrencode"):
+        subprocess.run(["qrencode", "-t", "ANSIUTF8", "-m", "2", url], check=False)
+    else:
+        print("(no QR code: qrencode is not installed; apt-get install qrencode)")
+    print("Browsers keep the lesson for offline use only from https:// or 127.0.0.1;")
+    print("from this address it needs the network each time it is opened.", flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description="Serves the built site, compressed where it can.")
     parser.add_argument("--bind", default="127.0.0.1")
     parser.add_argument("--directory", required=True)
+    parser.add_argument("--query", default="")
+    parser.add_argument("--class-address")
     parser.add_argument("port", type=int)
     arguments = parser.parse_args()
     handler = functools.partial(CompressedCopiesHandler, directory=arguments.directory)
     http.server.ThreadingHTTPServer.allow_reuse_address = True
     with http.server.ThreadingHTTPServer((arguments.bind, arguments.port), handler) as server:
+        say_where(server.server_address[1], arguments.query, arguments.class_address)
         try:
             server.serve_forever()
         except KeyboardInterrupt:

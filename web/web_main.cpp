@@ -9,6 +9,7 @@
 #include "app/lesson_run.h"
 #include "app/options.h"
 #include "lesson/program_identity.h"
+#include "page_key_waits.h"
 #include "web_backend.h"
 
 int main(int argc, char** argv) {
@@ -27,14 +28,19 @@ int main(int argc, char** argv) {
     settings.caption = lesson::ProgramCaption;
     settings.mute = options.mute;
     runtime::web::WebBackend backend(settings);
-    auto const hook = app::fault_hook(backend);
-    runtime::Backend& outer = hook ? *hook : backend;
+    auto const waits = web::page_key_waits(backend);
+    runtime::Backend& typed = waits ? *waits : backend;
+    auto const hook = app::fault_hook(typed);
+    runtime::Backend& outer = hook ? *hook : typed;
 
     // A page has no files: the trace goes to the page itself, always, since
     // the page describes the figure from its events; the lines are kept for
     // the page's scripts only when asked for.
     runtime::web::PageTraceStream trace(!options.trace_path.empty());
     app::LessonRun lesson_run(outer, options, app::RunClock::Wall, &trace);
+    // The page's tones play the points found where the picture shows them.
+    lesson_run.program().on_point_found(
+        [](lesson::LocusPoint point) { runtime::web::show_found_point(point.x_px, point.y_px); });
     auto const status = lesson_run.run();
     backend.finish(status);
     return status;

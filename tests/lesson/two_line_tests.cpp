@@ -312,6 +312,32 @@ TEST(TwoLineConstruction, one_distance_stores_the_crossing_point_beeps_and_pause
     EXPECT_EQ(missing_figure_pixels(run, 307, 43), 0);
 }
 
+TEST(TwoLineConstruction, tells_each_found_point_where_it_is_drawn) {
+    std::vector<lesson::LocusPoint> found;
+    test::RunSettings settings;
+    settings.keys = "21{Enter}{Enter}4{Enter}";
+    settings.seed = seed_for_first_draw(Draw50);
+    settings.program = [&found](runtime::Screen&, Lesson& lesson) {
+        lesson.on_point_found([&found](lesson::LocusPoint point) { found.push_back(point); });
+        lesson.run();
+    };
+    auto const run = test::run_program(settings);
+    auto const points = run.events("point");
+    ASSERT_EQ(points.size(), 2u);
+    ASSERT_EQ(found.size(), 2u);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        SCOPED_TRACE(i);
+        // The trace's values in single precision, as the lesson keeps them.
+        EXPECT_EQ(found[i].x_px, static_cast<float>(test::number_field(points[i], "x")));
+        EXPECT_EQ(found[i].y_px, static_cast<float>(test::number_field(points[i], "y")));
+        EXPECT_EQ(run.color_at(static_cast<int>(std::floor(found[i].x_px + 0.5f)),
+                               static_cast<int>(std::floor(found[i].y_px + 0.5f))),
+                  5);
+    }
+    EXPECT_NEAR(found[0].x_px, 108.76, 0.01);
+    EXPECT_EQ(found[0].y_px, 324);
+}
+
 TEST(TwoLineConstruction, each_point_gives_two_beeps_and_is_drawn_again_on_a_cleared_screen) {
     auto const run = run_whole(Draw50, "21{Enter}x4{Enter}{Space}9.5{Enter}q");
     auto const points = run.events("point");

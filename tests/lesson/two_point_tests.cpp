@@ -217,6 +217,43 @@ TEST(TwoPointConstruction, point_off_the_drawing_area_is_stored_and_counted) {
     }
 }
 
+TEST(TwoPointConstruction, tells_each_found_pair_where_it_is_drawn_the_upper_one_first) {
+    // Distances 6 and 8 on the even figure: half-chords 55 and 151 about
+    // y = 200 on x = 251; and a pair of the wide figure off the area.
+    struct Case {
+        Figure figure;
+        std::string keys;
+        std::vector<std::pair<float, float>> found;
+    };
+    std::vector<Case> const cases = {
+        {EvenFigure, "6{Enter}{Enter}8{Enter}", {{251, 145}, {251, 255}, {251, 49}, {251, 351}}},
+        {WideFigure, "14{Enter}", {{300, -115}, {300, 515}}},
+    };
+    for (auto const& test_case : cases) {
+        SCOPED_TRACE(test_case.keys);
+        std::vector<std::pair<float, float>> found;
+        RunSettings settings;
+        settings.keys = test_case.keys;
+        settings.program = [&](runtime::Screen&, lesson::Lesson& lesson) {
+            set_figure(lesson, test_case.figure);
+            lesson.on_point_found(
+                [&found](lesson::LocusPoint point) { found.emplace_back(point.x_px, point.y_px); });
+            lesson.DRAWAB();
+            lesson.two_point_construction();
+        };
+        auto const result = test::run_program(settings);
+        EXPECT_EQ(found, test_case.found);
+        // The run stops in the pause after the last pair, which is drawn
+        // there (the sweeps after an earlier pair may cut into it).
+        ASSERT_GE(found.size(), 2u);
+        for (auto const& [x, y] : std::vector(found.end() - 2, found.end())) {
+            if (y >= 0 && y < 430) {
+                EXPECT_EQ(result.color_at(pixel(x), pixel(y)), 5) << x << "," << y;
+            }
+        }
+    }
+}
+
 // The dot that a sweep leaves at an angle, worked out in single precision as
 // the program does.
 struct SweepDot {

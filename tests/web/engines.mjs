@@ -13,7 +13,7 @@
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 
-import { freePort, withUtf8Locale } from './harness.mjs';
+import { listeningPort, withUtf8Locale } from './harness.mjs';
 
 export const MiniBrowser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 
@@ -201,11 +201,12 @@ function browserHome(workDir) {
 // WebKitGTK's MiniBrowser, one session for the whole run.
 export async function launchWebKit(workDir) {
   const xvfb = await startXvfb();
-  const port = await freePort();
   // Without compositing: WebKitGTK 2.50's web process, compositing on Xvfb
   // (no GPU), now and then stops on one of its own assertions; the pictures
   // are the same either way.
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], {
+  // Port 0: the driver takes a free port, which the system tells (the
+  // driver prints none).
+  const driver = spawn('WebKitWebDriver', ['--port=0'], {
     stdio: ['ignore', 'ignore', 'pipe'],
     env: {
       ...withUtf8Locale(), DISPLAY: xvfb.display, HOME: browserHome(workDir), WEBKIT_DISABLE_COMPOSITING_MODE: '1',
@@ -213,12 +214,13 @@ export async function launchWebKit(workDir) {
   });
   let log = '';
   driver.stderr.on('data', (chunk) => { log += chunk; });
-  const base = `http://127.0.0.1:${port}`;
   const stop = () => {
     driver.kill();
     xvfb.stop();
   };
   try {
+    await until(() => listeningPort(driver.pid) !== null, 'WebKitWebDriver listens', 30000);
+    const base = `http://127.0.0.1:${listeningPort(driver.pid)}`;
     await until(() => fetch(`${base}/status`).then((r) => r.ok, () => false), 'WebKitWebDriver starts', 30000);
     const response = await fetch(`${base}/session`, {
       method: 'POST',

@@ -8,7 +8,6 @@
 //
 //   node first_visit.mjs SITE_DIR SOURCE_DIR [RUNS] [CHROMIUM]
 
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
@@ -16,8 +15,7 @@ import path from 'node:path';
 
 import { chromium } from 'playwright-core';
 
-import { freePort } from './engines.mjs';
-import { withUtf8Locale } from './harness.mjs';
+import { startServerOnAnyPort, withUtf8Locale } from './harness.mjs';
 
 const [siteDir, sourceDir, runsText = '3', chromiumPath = '/usr/bin/chromium'] = process.argv.slice(2);
 if (!siteDir || !sourceDir) {
@@ -44,29 +42,17 @@ async function countingRelay(targetPort) {
   return counted;
 }
 
-async function listening(port) {
-  for (;;) {
-    const open = await new Promise((resolve) => {
-      const socket = net.connect(port, '127.0.0.1', () => { socket.destroy(); resolve(true); });
-      socket.on('error', () => resolve(false));
-    });
-    if (open) return;
-  }
-}
-
+// Each on port 0: it takes a free port and prints it in its address.
 const Servers = {
-  'web/serve.sh (compressed)': (port) => [path.join(sourceDir, 'web', 'serve.sh'), [siteDir, String(port)]],
-  'python3 -m http.server (plain)': (port) => ['python3', ['-m', 'http.server', '--bind', '127.0.0.1',
-    '--directory', siteDir, String(port)]],
+  'web/serve.sh (compressed)': [path.join(sourceDir, 'web', 'serve.sh'), [siteDir, '0']],
+  'python3 -m http.server (plain)': ['python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1',
+    '--directory', siteDir, '0']],
 };
 
-async function visit(command) {
-  const port = await freePort();
-  const [program, args] = command(port);
-  const server = spawn(program, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+async function visit([program, args]) {
+  const { child: server, port } = await startServerOnAnyPort(program, args);
   let requests = 0;
   server.stderr.on('data', (chunk) => { requests += (String(chunk).match(/"GET /g) || []).length; });
-  await listening(port);
   const relay = await countingRelay(port);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'locus-first-visit-'));
   const context = await chromium.launchPersistentContext(profile, {

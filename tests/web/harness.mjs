@@ -3,10 +3,9 @@
 // pixel by pixel.
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
-import net from 'node:net';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
@@ -217,13 +216,63 @@ export function fetchedTwice(served, except = []) {
     .map(([url, count]) => `${url} (${count} times)`);
 }
 
-// A port on 127.0.0.1 that nothing listens on now.
-export async function freePort() {
-  const probe = net.createServer();
-  await new Promise((resolve) => probe.listen(0, '127.0.0.1', resolve));
-  const { port } = probe.address();
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
+// A server started on port 0, so that it takes a free port itself (no
+// port is probed first and bound later, which another test running at the
+// same time could take in between), and that prints where it listens:
+// resolves, once the printed text matches `said` (its first group the
+// port), with { child, port, output() }, output() being all it printed so
+// far. Rejects with what it printed when it ends first or stays silent.
+export function startServerOnAnyPort(program, args,
+  { said = /http:\/\/[\d.]+:(\d+)\//, timeoutMs = 60000, env = process.env } = {}) {
+  const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
+  let text = '';
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => {
+      child.kill();
+      reject(new Error(`${program} said no port in ${timeoutMs} ms:\n${text}`));
+    }, timeoutMs);
+    const take = (chunk) => {
+      text += chunk;
+      const match = text.match(said);
+      if (match) {
+        clearTimeout(timer);
+        resolve({ child, port: Number(match[1]), output: () => text });
+      }
+    };
+    child.stdout.on('data', take);
+    child.stderr.on('data', take);
+    child.on('exit', (status) => {
+      clearTimeout(timer);
+      reject(new Error(`${program} ended (status ${status}) before it said its port:\n${text}`));
+    });
+  });
+}
+
+// The port on 127.0.0.1 that a process listens on, as the system tells it
+// (/proc), for a server started on port 0 that does not print the port it
+// took; null while it listens on none.
+export function listeningPort(pid) {
+  let sockets;
+  try {
+    sockets = new Set(fs.readdirSync(`/proc/${pid}/fd`).map((fd) => {
+      try {
+        return /^socket:\[(\d+)\]$/.exec(fs.readlinkSync(`/proc/${pid}/fd/${fd}`))?.[1];
+      } catch {
+        return undefined;
+      }
+    }).filter(Boolean));
+  } catch {
+    return null;
+  }
+  // Each line: slot, local address:port, remote, state (0A: listening), ...,
+  // the socket's inode tenth.
+  for (const line of fs.readFileSync('/proc/net/tcp', 'utf8').split('\n').slice(1)) {
+    const fields = line.trim().split(/\s+/);
+    if (fields.length < 10) continue;
+    const [address, port] = fields[1].split(':');
+    if (fields[3] === '0A' && address === '0100007F' && sockets.has(fields[9])) return parseInt(port, 16);
+  }
+  return null;
 }
 
 // The reference the page is held to, from the native program and scaler.

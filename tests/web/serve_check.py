@@ -36,7 +36,6 @@ def main():
             ([site, busy, "--lan"], 1, f"cannot serve on 0.0.0.0:{busy}: Address already in use"),
             (["--check", busy], 1, f"cannot serve on 127.0.0.1:{busy}: Address already in use"),
             ([site, "80x"], 2, "not a port: 80x"),
-            ([site, "0"], 2, "not a port: 0"),
             (["--check", "65536"], 2, "not a port: 65536"),
             (["--check", "1234567"], 2, "not a port: 1234567"),
             (["--check", "--seed", "abc"], 2, "--seed takes a whole number"),
@@ -53,16 +52,13 @@ def main():
                 failures += 1
             else:
                 print(f"ok: serve.sh {' '.join(arguments[1:])}: {lines[0]}")
-    # A free port passes the check silently.
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        free = str(probe.getsockname()[1])
-    found_status, output = run(serve_sh, ["--check", free])
+    # Port 0, any free port, passes the check silently.
+    found_status, output = run(serve_sh, ["--check", "0"])
     if found_status != 0 or output:
-        print(f"FAIL: serve.sh --check {free} (a free port): status {found_status}: {output}")
+        print(f"FAIL: serve.sh --check 0 (any free port): status {found_status}: {output}")
         failures += 1
     else:
-        print(f"ok: serve.sh --check {free}: a free port passes")
+        print("ok: serve.sh --check 0: any free port passes")
     return 1 if failures else 0
 
 

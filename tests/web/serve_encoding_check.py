@@ -4,11 +4,15 @@ file itself where there is no copy or the browser takes none, and always
 Vary: Accept-Encoding. The bodies must decode to the file.
 
     serve_encoding_check.py SERVE_SH
+
+The server is started on port 0 and asked at the port it says it took.
 """
 
 import gzip
 import http.client
-import socket
+import os
+import re
+import select
 import subprocess
 import sys
 import tempfile
@@ -44,21 +48,21 @@ def write_site(folder):
     site.joinpath("index.html.br").write_bytes(b"brotli copy of index.html")
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def wait_listening(port, server):
+def said_port(server):
+    """The port that serve.sh, started on port 0, says it took once it
+    listens; None when it ends or says nothing for 20 s."""
     deadline = time.monotonic() + 20
-    while time.monotonic() < deadline and server.poll() is None:
-        try:
-            with socket.create_connection(("127.0.0.1", port), timeout=1):
-                return True
-        except OSError:
-            continue
-    return False
+    said = b""
+    while (remaining := deadline - time.monotonic()) > 0:
+        ready, _, _ = select.select([server.stdout], [], [], remaining)
+        chunk = os.read(server.stdout.fileno(), 4096) if ready else b""
+        if not chunk:
+            return None
+        said += chunk
+        match = re.search(rb"http://127\.0\.0\.1:(\d+)/", said)
+        if match:
+            return int(match.group(1))
+    return None
 
 
 def expected_body(path, encoding):
@@ -97,12 +101,13 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory() as site:
         write_site(site)
-        port = free_port()
-        server = subprocess.Popen(["sh", serve_sh, site, str(port)], stdout=subprocess.DEVNULL,
+        # Port 0: the server takes a free port and says which.
+        server = subprocess.Popen(["sh", serve_sh, site, "0"], stdout=subprocess.PIPE,
                                   stderr=subprocess.DEVNULL)
         try:
-            if not wait_listening(port, server):
-                print("FAIL: serve.sh does not listen")
+            port = said_port(server)
+            if port is None:
+                print("FAIL: serve.sh on port 0 says no address it listens on")
                 return 1
             for case in Cases:
                 problems = check(port, case)

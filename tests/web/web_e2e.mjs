@@ -15,15 +15,15 @@
 // which CTest counts as skipped, when the site or playwright-core is missing.
 
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test, before, after } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import {
-  crop, decodePng, differingPixels, fetchedTwice, freePort, listensOnAllAddresses, nativeReference,
-  serveFolder, story,
+  crop, decodePng, differingPixels, fetchedTwice, listensOnAllAddresses, nativeReference,
+  serveFolder, startServerOnAnyPort, story,
   withUtf8Locale, writePng,
 } from './harness.mjs';
 
@@ -158,16 +158,19 @@ async function tapKeys(page, keys) {
   await waitReady(page);
 }
 
+// The program's own picture, which it draws into the page's hidden canvas
+// when asked, as for 画像を保存.
 async function canvasPicture(page) {
-  const base64 = await page.evaluate(([width, height]) => {
-    const canvas = document.getElementById('locus-screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-    let text = '';
-    for (let i = 0; i < rgba.length; i += 4) {
-      text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
-    }
-    return btoa(text);
-  }, [Width, Height]);
+  const base64 = await page.evaluate(([width, height]) => new Promise((resolve) => {
+    window.LocusWeb.takePicture((canvas) => {
+      const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+      let text = '';
+      for (let i = 0; i < rgba.length; i += 4) {
+        text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+      }
+      resolve(btoa(text));
+    });
+  }), [Width, Height]);
   return { width: Width, height: Height, rgb: Buffer.from(base64, 'base64') };
 }
 
@@ -305,12 +308,14 @@ test('the two-line lesson: a distance typed through an input method, the whole d
   await expectNativeStory(page, 'two-line-distance', native);
 
   await typeKeys(page, ['Enter', '0', 'Enter']);
-  native = nativeRun('two-line-end-prompt', '2５{Enter}{Enter}0{Enter}');
-  await expectNativePicture(page, 'two-line-end-prompt', native);
+  const endPrompt = nativeRun('two-line-end-prompt', '2５{Enter}{Enter}0{Enter}');
 
-  // 1 ends the program; the page says so.
+  // 1 ends the program; the page says so. Its last picture, the end
+  // prompt's, is asked for only now, with no program left to draw it: the
+  // run's end left it on the hidden canvas (画像を保存 takes it from there).
   await page.keyboard.press('1');
   await page.waitForFunction(() => window.locusState().ended, null, { timeout: TimeoutMs });
+  await expectNativePicture(page, 'two-line-end-prompt', endPrompt);
   native = nativeRun('two-line-ended', '2５{Enter}{Enter}0{Enter}1');
   await expectNativeStory(page, 'two-line-ended', native);
   assert.equal((await state(page)).status, 0);
@@ -445,8 +450,9 @@ test('the canvas describes the figure of each stage and counts the points found'
 // --- The found points, heard. ---
 
 // The points the trace says were found since the last figure, in picture
-// pixels: a two-point event's half-chord is the pair above and below AB
-// (y = 200) on x = AX + HANMIN + 1 of the figure's stage event.
+// pixels as the lesson keeps them (single precision): a two-point event's
+// half-chord is the pair above and below AB (y = 200) on x = AX + HANMIN + 1
+// of the figure's stage event.
 function foundPoints(trace) {
   let points = [];
   let bisectorX = 0;
@@ -457,7 +463,7 @@ function foundPoints(trace) {
     } else if (event.event === 'point' && event.value !== undefined) {
       points.push({ x: bisectorX, y: 200 - event.value }, { x: bisectorX, y: 200 + event.value });
     } else if (event.event === 'point') {
-      points.push({ x: event.x, y: event.y });
+      points.push({ x: Math.fround(event.x), y: Math.fround(event.y) });
     }
   }
   return points;
@@ -1165,23 +1171,22 @@ test('opened from a file, the page says how to serve it', async () => {
 });
 
 test('serve --lan --seed listens on every address and prints the address of the seeded figure with a QR code', async () => {
-  const port = await freePort();
-  const serving = spawn(path.join(sourceDir, 'web', 'serve.sh'), [siteDir, String(port), '--lan', '--seed', '007'],
-    { stdio: ['ignore', 'pipe', 'pipe'] });
-  let output = '';
-  serving.stdout.on('data', (chunk) => { output += chunk; });
-  serving.stderr.on('data', (chunk) => { output += chunk; });
+  // Port 0: the server takes a free port and prints it in the address.
+  const { child: serving, port, output: said } = await startServerOnAnyPort(path.join(sourceDir, 'web', 'serve.sh'),
+    [siteDir, '0', '--lan', '--seed', '007'], { timeoutMs: TimeoutMs });
   try {
+    assert.ok(listensOnAllAddresses(port), `the server listens on every address at the port it printed:\n${said()}`);
+    // The QR code and the lines after it follow the address.
     const deadline = Date.now() + TimeoutMs;
-    while (!listensOnAllAddresses(port)) {
-      assert.ok(Date.now() < deadline && serving.exitCode === null, `the server does not listen:\n${output}`);
+    while (!/needs the network|no network address/.test(said())) {
+      assert.ok(Date.now() < deadline && serving.exitCode === null, `the server said no more:\n${said()}`);
       await new Promise((resolve) => setImmediate(resolve));
     }
+    const output = said();
     const printed = output.match(/http:\/\/(\d+\.\d+\.\d+\.\d+):(\d+)\/(\S*)/);
     assert.ok(printed, `no address printed:\n${output}`);
     assert.equal(printed[3], '?seed=7', 'the address opens the class\'s figure');
     if (!printed[1].startsWith('127.')) {
-      assert.equal(Number(printed[2]), port);
       assert.notEqual(printed[1].split('.')[0], '127', 'the network address, not the loopback');
       assert.match(output, /[█▀▄]{7}/, 'a QR code follows the address');
     } else {

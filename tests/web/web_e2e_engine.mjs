@@ -14,8 +14,6 @@
 // the site, the engine or its driver is missing.
 
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import net from 'node:net';
 import fs from 'node:fs';
 import path from 'node:path';
 import { test, before, after } from 'node:test';
@@ -24,7 +22,7 @@ import { fileURLToPath } from 'node:url';
 
 import { launchFirefox, launchWebKit, MiniBrowser } from './engines.mjs';
 import {
-  crop, decodePng, differingPixels, fetchedTwice, freePort, nativeReference, serveFolder, story, writePng,
+  crop, decodePng, differingPixels, fetchedTwice, nativeReference, serveFolder, startServerOnAnyPort, story, writePng,
 } from './harness.mjs';
 
 const [engine, siteDir, locus, scaler, workDir, browserPath = '/usr/bin/firefox-esr'] = process.argv.slice(2);
@@ -106,16 +104,19 @@ async function typeKeys(page, keys) {
   await waitReady(page);
 }
 
+// The program's own picture, which it draws into the page's hidden canvas
+// when asked, as for 画像を保存.
 async function canvasPicture(page) {
-  const base64 = await page.evaluate(([width, height]) => {
-    const canvas = document.getElementById('locus-screen');
-    const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
-    let text = '';
-    for (let i = 0; i < rgba.length; i += 4) {
-      text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
-    }
-    return btoa(text);
-  }, [Width, Height]);
+  const base64 = await page.evaluate(([width, height]) => new Promise((resolve) => {
+    window.LocusWeb.takePicture((canvas) => {
+      const rgba = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+      let text = '';
+      for (let i = 0; i < rgba.length; i += 4) {
+        text += String.fromCharCode(rgba[i], rgba[i + 1], rgba[i + 2]);
+      }
+      resolve(btoa(text));
+    });
+  }), [Width, Height]);
   return { width: Width, height: Height, rgb: Buffer.from(base64, 'base64') };
 }
 
@@ -363,28 +364,11 @@ test('with only the webkit-prefixed full-screen calls the page still goes full s
   await page.close();
 });
 
-// Until something listens on the port of 127.0.0.1.
-async function listening(port, serving) {
-  const deadline = Date.now() + TimeoutMs;
-  for (;;) {
-    const open = await new Promise((resolve) => {
-      const socket = net.connect(port, '127.0.0.1', () => {
-        socket.destroy();
-        resolve(true);
-      });
-      socket.on('error', () => resolve(false));
-    });
-    if (open) return;
-    assert.ok(Date.now() < deadline && serving.exitCode === null, 'web/serve.sh does not listen');
-  }
-}
-
 test('served by web/serve.sh the site comes compressed, and the page runs as from any server', async () => {
   const serveScript = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../web/serve.sh');
-  const port = await freePort();
-  const serving = spawn(serveScript, [siteDir, String(port)], { stdio: 'ignore' });
+  // Port 0: the server takes a free port, and says which once it listens.
+  const { child: serving, port } = await startServerOnAnyPort(serveScript, [siteDir, '0'], { timeoutMs: TimeoutMs });
   try {
-    await listening(port, serving);
     const page = await openPage(`seed=${Seed}&trace`, 1024, 768, `http://127.0.0.1:${port}`);
     await expectNative(page, 'served-menu', '');
     const sizes = await page.evaluate(() => performance.getEntriesByType('resource')

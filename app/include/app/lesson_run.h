@@ -31,6 +31,8 @@ public:
     // The screen, for what a run does with it around the lesson (the
     // pictures it writes at the end).
     runtime::Screen& screen() { return m_screen; }
+    // The lesson, for what a run asks it to tell (the page's found points).
+    lesson::Lesson& program() { return m_program; }
     // Runs the lesson until it ends and returns the screen's status.
     int run();
 

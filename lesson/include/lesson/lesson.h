@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <utility>
+
 #include "lesson/line_numbers.h"
 #include "lesson/program_state.h"
 #include "runtime/screen.h"
@@ -9,6 +12,12 @@ namespace lesson {
 // The stages of the program. Each stage runs to its end and returns the one
 // that follows, so the transitions never pile up calls.
 enum class Stage { StartUp, Menu, TwoPoint, TwoLine, EndPrompt };
+
+// A point of the locus where the picture shows it, in picture pixels.
+struct LocusPoint {
+    float x_px = 0;
+    float y_px = 0;
+};
 
 // The lesson program: its variables, its stages and the routines they share.
 // It talks to the screen runtime only.
@@ -23,6 +32,14 @@ public:
     Stage run_stage(Stage stage);
 
     ProgramState& state() { return S; }
+
+    // Told of each point of the locus that a construction finds, where the
+    // picture shows it, as it is found: both of a two-point pass's pair, the
+    // one above AB first. The trace's point event says the same in the
+    // lesson's own values.
+    void on_point_found(std::function<void(LocusPoint)> listener) {
+        m_point_found = std::move(listener);
+    }
 
     // Stages.
     Stage start_up();
@@ -69,8 +86,11 @@ public:
     void two_line_sweep_along_ob();
 
 private:
+    void point_found(float x_px, float y_px) const;
+
     runtime::Screen& rt;
     ProgramState S;
+    std::function<void(LocusPoint)> m_point_found;
 };
 
 }  // namespace lesson

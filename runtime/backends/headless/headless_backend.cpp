@@ -63,18 +63,9 @@ void HeadlessBackend::pump_events(Host& host) {
     while (m_next < m_script.items.size()) {
         auto const& item = m_script.items[m_next];
         if (auto const* wait = std::get_if<ScriptWait>(&item)) {
-            if (!m_wait_started) {
-                // A wait counts from the moment the key before it was read.
-                if (!host.key_queue_empty()) {
-                    return;
-                }
-                m_wait_started = true;
-                m_wait_deadline_us = host.virtual_now_us() + wait->duration_us;
-            }
-            if (host.virtual_now_us() < m_wait_deadline_us) {
+            if (!m_wait.over(host, wait->duration_us)) {
                 return;
             }
-            m_wait_started = false;
             m_after_wait = true;
             ++m_next;
             continue;

@@ -7,6 +7,7 @@
 #include "gif_recording.h"
 #include "key_script.h"
 #include "runtime/backend.h"
+#include "runtime/wait_clock.h"
 
 namespace runtime::headless {
 
@@ -62,8 +63,7 @@ private:
     KeyScript m_script;
     std::ostream* m_errors;
     std::size_t m_next = 0;
-    bool m_wait_started = false;
-    std::int64_t m_wait_deadline_us = 0;
+    WaitClock m_wait;
     bool m_after_wait = false;
     int m_beeps = 0;
     std::int64_t m_frames = 0;

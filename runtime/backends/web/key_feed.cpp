@@ -13,24 +13,13 @@ void KeyFeed::push_wait(std::int64_t duration_us) {
 void KeyFeed::deliver(Host& host) {
     while (!m_items.empty()) {
         auto const item = m_items.front();
-        if (!item.is_wait) {
-            m_items.pop_front();
-            host.press(item.key);
-            continue;
-        }
-        if (!m_wait_started) {
-            // The wait counts from the moment the key before it was read.
-            if (!host.key_queue_empty()) {
-                return;
-            }
-            m_wait_started = true;
-            m_wait_deadline_us = host.virtual_now_us() + item.duration_us;
-        }
-        if (host.virtual_now_us() < m_wait_deadline_us) {
+        if (item.is_wait && !m_wait.over(host, item.duration_us)) {
             return;
         }
-        m_wait_started = false;
         m_items.pop_front();
+        if (!item.is_wait) {
+            host.press(item.key);
+        }
     }
 }
 
@@ -38,7 +27,7 @@ std::optional<std::int64_t> KeyFeed::due_us() const {
     if (m_items.empty()) {
         return std::nullopt;
     }
-    return m_wait_started ? m_wait_deadline_us : 0;
+    return m_wait.deadline_us().value_or(0);
 }
 
 }  // namespace runtime::web

@@ -5,15 +5,18 @@
 #include <optional>
 
 #include "runtime/backend.h"
+#include "runtime/wait_clock.h"
 
 namespace runtime::web {
 
-// What the page typed, on its way to the core. A person's keys are handed
-// over as soon as the program next pumps events, so typing ahead works as it
-// does in a window. A test page may also put a wait between two keys, with the
-// meaning a key script's {wait S} has: the wait starts once the core has read
-// every key before it, and holds back everything after it until that much
-// virtual time has passed; the key after it then arrives even mid-animation.
+// Keys on their way to the core, with waits between them that mean what a
+// key script's {wait S} means: a wait starts once the core has read every
+// key before it, and holds back everything after it until that much virtual
+// time has passed; the key after it then arrives even mid-animation. Keys
+// with no wait before them are handed over as soon as the program next pumps
+// events, so typing ahead works as it does in a window. The test page types
+// through it (its waits are the test's); the page that is handed out presses
+// its keys straight into the core.
 class KeyFeed {
 public:
     void push_key(Key key);
@@ -27,10 +30,10 @@ public:
     bool empty() const { return m_items.empty(); }
 
     // The virtual time from which the feed must be asked again to hand over
-    // what it holds, as the backend tells the core: the end of a wait that
-    // has started; 0, at once, for one that starts when the keys before it
-    // are read, which is any moment; none when the feed is empty. Only
-    // deliver changes it.
+    // what it holds, as a backend tells the core (Backend::input_due_us): the
+    // end of a wait that has started; 0, at once, for one that starts when
+    // the keys before it are read, which is any moment; none when the feed is
+    // empty. Only deliver changes it.
     std::optional<std::int64_t> due_us() const;
 
 private:
@@ -41,8 +44,7 @@ private:
     };
 
     std::deque<Item> m_items;
-    bool m_wait_started = false;
-    std::int64_t m_wait_deadline_us = 0;
+    WaitClock m_wait;
 };
 
 }  // namespace runtime::web

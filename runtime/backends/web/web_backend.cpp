@@ -14,25 +14,27 @@ namespace {
 // this long, so that the picture is painted and keys come in.
 constexpr std::int64_t BusyYieldIntervalUs = 1'000'000 / 60;
 
-// What the page's input queue hands over: nothing, a key, or a wait.
-enum class PageInput { None = 0, Key = 1, Wait = 2 };
+// What the page's input queue hands over: nothing, a key, or an ask for
+// the picture (画像を保存).
+enum class PageInput { None = 0, Key = 1, Picture = 2 };
 
 // The shims into web_backend.js. LocusWeb is its global object; HEAPU8 and
 // HEAPF64 are looked up at each call, since a growing memory replaces them.
 // The bodies are JavaScript, which clang-format would take for C++ and break
 // (=== into == =), so it leaves them alone.
 // clang-format off
-EM_JS(void, locus_web_present, (std::uint8_t const* rgba, int width, int height), {
-    LocusWeb.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
+EM_JS(void, locus_web_present_picture, (std::uint8_t const* rgba, int width, int height), {
+    LocusWeb.presentPicture(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
 
 EM_JS(void, locus_web_present_view,
       (std::uint8_t const* rgba, int fit_x, int fit_y, int fit_width, int fit_height, int width,
-       int height, int dirty_x, int dirty_y, int dirty_width, int dirty_height), {
+       int height, int dirty_x, int dirty_y, int dirty_width, int dirty_height, int new_frame), {
     LocusWeb.presentView(HEAPU8.subarray(rgba, rgba + width * height * 4),
                          { x: fit_x, y: fit_y, width: fit_width, height: fit_height },
                          width, height,
-                         { x: dirty_x, y: dirty_y, width: dirty_width, height: dirty_height });
+                         { x: dirty_x, y: dirty_y, width: dirty_width, height: dirty_height },
+                         new_frame !== 0);
 });
 
 // 1 with the stage's size in real pixels and whether whole factors are
@@ -78,6 +80,10 @@ EM_JS(void, locus_web_figure_number, (double number), {
     }
 });
 
+EM_JS(void, locus_web_found_point, (double x_px, double y_px), {
+    LocusWeb.foundPoint(x_px, y_px);
+});
+
 EM_JS(void, locus_web_trace, (char const* line, int kept), {
     LocusWeb.trace(UTF8ToString(line), kept !== 0);
 });
@@ -97,13 +103,10 @@ WebBackend::WebBackend(WebSettings settings)
     : m_settings(std::move(settings)), m_last_yield_us(wall_now_us()) {}
 
 void WebBackend::present(RgbFrame const& frame) {
-    to_rgba(frame, m_rgba);
-    locus_web_present(m_rgba.data(), frame.width, frame.height);
-    m_frame = frame;
-    m_has_frame = true;
     m_text_may_have_changed = true;
     take_area();
-    present_view(false);
+    // After a new size the scaler redoes everything.
+    present_view(m_scaler.update(frame), true);
 }
 
 bool WebBackend::take_area() {
@@ -124,18 +127,9 @@ bool WebBackend::take_area() {
     return true;
 }
 
-void WebBackend::present_view(bool whole) {
-    if (!m_has_frame) {
-        return;
-    }
-    // After set_size the scaler redoes everything; the same frame again
-    // changes nothing, unless the whole view is asked for.
-    auto dirty = m_scaler.update(m_frame);
+void WebBackend::present_view(PictureRect dirty, bool new_frame) {
     auto const width = m_scaler.width_px();
     auto const height = m_scaler.height_px();
-    if (whole) {
-        dirty = PictureRect{0, 0, width, height};
-    }
     if (!dirty.empty()) {
         m_scaled_rows.resize(static_cast<std::size_t>(dirty.width_px) *
                              static_cast<std::size_t>(dirty.height_px));
@@ -150,21 +144,25 @@ void WebBackend::present_view(bool whole) {
     }
     locus_web_present_view(m_view_rgba.data(), m_fit.x_px, m_fit.y_px, m_fit.width_px,
                            m_fit.height_px, width, height, dirty.x_px, dirty.y_px, dirty.width_px,
-                           dirty.height_px);
+                           dirty.height_px, new_frame ? 1 : 0);
 }
 
-void WebBackend::take_page_input() {
+void WebBackend::present_picture() {
+    // Before the first frame there is no picture, and the page is told so.
+    auto const& frame = m_scaler.frame();
+    to_rgba(frame, m_picture_rgba);
+    locus_web_present_picture(m_picture_rgba.data(), frame.width, frame.height);
+}
+
+void WebBackend::take_page_input(Host& host) {
     for (;;) {
         double value = 0;
         auto const kind = static_cast<PageInput>(locus_web_take_input(&value));
-        if (kind == PageInput::None) {
-            return;
+        switch (kind) {
+        case PageInput::None: return;
+        case PageInput::Key: host.press(static_cast<Key>(value)); break;
+        case PageInput::Picture: present_picture(); break;
         }
-        if (kind == PageInput::Wait) {
-            m_feed.push_wait(std::llround(value));
-            continue;
-        }
-        m_feed.push_key(static_cast<Key>(value));
     }
 }
 
@@ -183,11 +181,11 @@ void WebBackend::pump_events(Host& host) {
         locus_web_yield();
         m_last_yield_us = wall_now_us();
     }
-    if (take_area()) {
-        present_view(true);
+    // A new size of the stage scales the frame kept again, once one came.
+    if (take_area() && !m_scaler.frame().pixels.empty()) {
+        present_view(m_scaler.refresh(), false);
     }
-    take_page_input();
-    m_feed.deliver(host);
+    take_page_input(host);
     locus_web_publish(static_cast<double>(host.virtual_now_us()));
 }
 
@@ -214,7 +212,10 @@ void WebBackend::report_fatal(std::string_view message) {
     locus_web_fatal(m_settings.caption.c_str(), text.c_str());
 }
 
-void WebBackend::finish(int status) { locus_web_finish(status); }
+void WebBackend::finish(int status) {
+    present_picture();
+    locus_web_finish(status);
+}
 
 PageTraceStream::PageTraceStream(bool kept) : std::ostream(nullptr), m_buffer(kept) {
     rdbuf(&m_buffer);
@@ -238,6 +239,8 @@ void report_start_error(std::string_view message) {
     std::string const text(message);
     locus_web_start_error(text.c_str());
 }
+
+void show_found_point(float x_px, float y_px) { locus_web_found_point(x_px, y_px); }
 
 void show_figure_number(std::uint32_t seed) { locus_web_figure_number(seed); }
 

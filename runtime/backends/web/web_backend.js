@@ -1,32 +1,29 @@
 // The browser half of the web backend, linked into locus.js ahead of the
-// compiled program (emcc --pre-js). It owns what a window would: the canvas,
-// the keyboard, the sound, the error dialog and full screen. The page holds
+// compiled program (emcc --pre-js): the page's platform seam. It owns what a
+// window would: the canvas, the keyboard, the sound, the error dialog and
+// full screen, and hands the program's events to the page's features
+// (keypad.js, back_guard.js, screen_reader.js, tones.js), which the page
+// loads before it. The page holds
 //   #locus-stage   what full screen shows; the picture is fitted into it
 //   #locus-view    the canvas that shows the picture in the stage, in real
 //                  (device) pixels, as the program scales it
-//   #locus-screen  a hidden 640x430 canvas with the picture itself
-//   #locus-keypad  buttons whose data-key names the key each one sends
+//   #locus-screen  a hidden 640x430 canvas with the picture itself, drawn
+//                  when the page asks for it (takePicture) and when the run
+//                  is over
 //   #locus-input   a textarea inside the stage that keeps the keyboard focus,
 //                  so that an input method can compose into it
 //   #locus-fatal   a <dialog> with .caption and .message elements
-//   #locus-figure-description  the view canvas's description, which the
-//                  page keeps from the program's events
-//   #locus-said    an off-screen live region (role log) that a screen reader
-//                  reads out: each text row the program shows, once, as a
-//                  paragraph of its own, the latest few kept
-//   #locus-tones   a button that plays the points found so far as tones
 //   #locus-ended   shown when the run is over
 //   #locus-loading shown until the first picture, while the keypad's
 //                  buttons are disabled and nothing typed reaches the lesson
-// and may set Module.locusEnvironment, environment variables for the program.
 //
 // The program runs between the browser's turns and takes what was typed at
 // each of its frames (takeInput); the page's scripts may read
 // window.locusState() at any time. While the program waits for a key with
 // nothing else due, its picture shown, it sleeps with no timer and no
-// animation frame (sleep with block set): only a key, a tap, Back or a
-// change of the stage's size wakes it. That sleep is what locusState().ready
-// reports.
+// animation frame (sleep with block set): only a key, a tap, Back, an ask
+// for the picture or a change of the stage's size wakes it. That sleep is
+// what locusState().ready reports.
 var LocusWeb = (function () {
   'use strict';
 
@@ -34,11 +31,9 @@ var LocusWeb = (function () {
   var KeyBackspace = 0x08;
   var KeyEscape = 0x1b;
   var KeyF1 = 0x110001;
-  // The live region keeps this many rows: enough for a whole screen of
-  // text, so that a screen reader's review finds the screen's words there.
-  var MaxSaidRows = 40;
-  // What the keypad's data-key names send.
-  var KeypadKeys = { Backspace: KeyBackspace, Enter: KeyEnter, F1: KeyF1 };
+  // The keys that the keypad's data-key names and the keyboard's key names
+  // have in common, beyond the characters.
+  var NamedKeys = { Backspace: KeyBackspace, Enter: KeyEnter, F1: KeyF1 };
   // The beep, as the window plays it: a soft 2 kHz tone of 100 ms with
   // raised-cosine fades, and a gap after it so that beeps stay apart.
   var BeepFrequencyHz = 2000;
@@ -46,19 +41,6 @@ var LocusWeb = (function () {
   var BeepFadeSeconds = 0.005;
   var BeepGapSeconds = 0.05;
   var BeepAmplitude = 0.2;
-  // The found points as tones, one after another: the lowest point on the
-  // picture sounds at LowestToneHz and the highest at HighestToneHz, on a
-  // scale even in octaves.
-  var PictureWidthPx = 640;
-  var PictureHeightPx = 430;
-  var LowestToneHz = 220;
-  var HighestToneHz = 880;
-  var ToneStepSeconds = 0.25;
-  var ToneSeconds = 0.18;
-  var ToneFadeSeconds = 0.01;
-  var ToneAmplitude = 0.2;
-  // The two-point lesson's points stand a half-chord above and below AB.
-  var TwoPointLineY = 200;
   // Beeps faster than they play are dropped beyond this much queued sound.
   var MaxQueuedSoundSeconds = 1;
   // A sleep may end this much early, at an animation frame: half a frame of
@@ -75,18 +57,11 @@ var LocusWeb = (function () {
     frames: 0,
     keys: 0,
     beeps: 0,
-    beepsPlayed: 0,
-    // Presses of 音で確かめる or F8, and the tones they scheduled.
-    tonePlays: 0,
-    tonesPlayed: 0,
     trace: [],
     ended: false,
     status: null,
     fatal: null,
     startError: null,
-    // The browser's turns the program took: timers and animation frames of
-    // its sleeps, and its yields while it computes.
-    wakeups: 0,
     // 'blocked' while it sleeps until something happens, 'timed' while it
     // sleeps towards a deadline, null while it runs.
     sleeping: null,
@@ -104,13 +79,12 @@ var LocusWeb = (function () {
   var wakeSleeper = null;
   var yieldChannel = null;
   var yieldResolvers = [];
-  var waitAfterNextKeyUs = 0;
   var viewContext = null;
+  // What waits for the picture on #locus-screen.
+  var pictureWanted = [];
   // The stage's size in real pixels and where its first whole real pixel is,
   // and whether the program has yet to fit the picture to it.
   var area = { widthPx: 0, heightPx: 0, leftPx: 0, topPx: 0, ratio: 1, changed: true };
-  // Whether the page holds the history entry that Back takes.
-  var backGuarded = false;
   var started = false;
   // Whether the first picture is shown; before it, nothing typed or tapped
   // goes to the lesson.
@@ -145,10 +119,6 @@ var LocusWeb = (function () {
     state.keys++;
     started = true;
     push({ kind: 'key', value: key });
-    if (waitAfterNextKeyUs > 0) {
-      push({ kind: 'wait', value: waitAfterNextKeyUs });
-      waitAfterNextKeyUs = 0;
-    }
   }
 
   // Typed text: printable characters only; the control keys come from their
@@ -218,7 +188,7 @@ var LocusWeb = (function () {
 
   function onKeyDown(event) {
     startAudio();
-    guardBack();
+    LocusBackGuard.guard();
     if (state.ended || pressesFocusedButton(event)) {
       return;
     }
@@ -253,135 +223,51 @@ var LocusWeb = (function () {
     }
   }
 
-  // A keypad button sends its key as the pointer touches it, with no delay
-  // and no focus taken from the input; a click without a pointer (the
-  // keyboard's focus, a screen reader) sends it too.
-  function keypadKey(button) {
-    var name = button.getAttribute('data-key');
-    if (Object.prototype.hasOwnProperty.call(KeypadKeys, name)) {
-      return KeypadKeys[name];
+  // A keypad button's key, by its data-key: a named key or one character.
+  function keyOfName(name) {
+    if (Object.prototype.hasOwnProperty.call(NamedKeys, name)) {
+      return NamedKeys[name];
     }
     var points = codePoints(name || '');
     return points.length === 1 ? points[0] : null;
   }
 
-  function pressKeypad(button) {
+  // A keypad button pressed: whether its key went to the lesson.
+  function pressKeypad(name) {
     startAudio();
-    guardBack();
-    var key = keypadKey(button);
+    LocusBackGuard.guard();
+    var key = keyOfName(name);
     if (state.ended || !loaded || key === null) {
-      return;
+      return false;
     }
     pushKey(key);
-    button.classList.add('pressed');
+    return true;
   }
 
-  function listenToKeypad() {
-    var keypad = element('locus-keypad');
-    if (!keypad) {
+  function listenToInput() {
+    var input = element('locus-input');
+    if (!input) {
       return;
     }
-    var buttons = keypad.querySelectorAll('button[data-key]');
-    Array.prototype.forEach.call(buttons, function (button) {
-      button.addEventListener('pointerdown', function (event) {
-        if (event.button !== 0) {
-          return;
-        }
-        event.preventDefault();
-        pressKeypad(button);
-      });
-      ['pointerup', 'pointercancel', 'pointerleave'].forEach(function (type) {
-        button.addEventListener(type, function () {
-          button.classList.remove('pressed');
-        });
-      });
-      button.addEventListener('click', function (event) {
-        if (event.detail === 0) {
-          pressKeypad(button);
-          button.classList.remove('pressed');
-        }
-      });
+    input.addEventListener('compositionend', function (event) {
+      if (!state.ended) {
+        pushText(event.data);
+      }
+      input.value = '';
     });
-    keypad.addEventListener('contextmenu', function (event) {
-      event.preventDefault();
-    });
-    // No double-tap zoom where touch-action is not enough.
-    keypad.addEventListener('dblclick', function (event) {
-      event.preventDefault();
-    });
-  }
-
-  // Back (the Chromebook's key where F1 would be, a tablet's swipe) pauses
-  // as F1 does: the page keeps a history entry of its own above the page,
-  // which Back takes instead of the page. The entry is made again at the
-  // next key or tap, since browsers let Back skip entries that no user
-  // action made. Leaving by the browser's own controls still works, and
-  // asks first while a lesson runs.
-  function guardBack() {
-    if (backGuarded || state.ended || !window.history || !window.history.pushState) {
-      return;
-    }
-    try {
-      window.history.pushState({ locusBack: true }, '');
-      backGuarded = true;
-    } catch (error) {
-      // A browser that refuses leaves Back to the page-leave question.
-    }
-  }
-
-  function onPopState() {
-    if (!backGuarded) {
-      return;
-    }
-    backGuarded = false;
-    if (!state.ended) {
-      pushKey(KeyF1);
-    }
-  }
-
-  function listen() {
-    window.addEventListener('keydown', onKeyDown, true);
-    // Browsers start sound only after a gesture; iPad browsers count a
-    // touch's end or a click, not its start.
-    ['pointerdown', 'touchend', 'click'].forEach(function (type) {
-      window.addEventListener(type, startAudio, true);
-    });
-    window.addEventListener('pointerdown', guardBack, true);
-    window.addEventListener('popstate', onPopState);
-    window.addEventListener('beforeunload', function (event) {
-      if (started && !state.ended) {
-        event.preventDefault();
-        event.returnValue = '';
+    // Text that came without a key press of its own, as from an on-screen
+    // keyboard; a handled key press prevents this event.
+    input.addEventListener('input', function (event) {
+      if (event.inputType === 'insertText' && !event.isComposing && !state.ended) {
+        pushText(event.data);
+      }
+      if (!event.isComposing) {
+        input.value = '';
       }
     });
-    listenToKeypad();
-    // The toolbar's buttons work with a click but keep the keyboard's focus
-    // where it was, so that Enter typed next goes to the lesson, not to the
-    // button clicked last.
-    Array.prototype.forEach.call(document.querySelectorAll('header button'), function (button) {
-      button.addEventListener('pointerdown', function (event) {
-        event.preventDefault();
-      });
-    });
-    var input = element('locus-input');
-    if (input) {
-      input.addEventListener('compositionend', function (event) {
-        if (!state.ended) {
-          pushText(event.data);
-        }
-        input.value = '';
-      });
-      // Text that came without a key press of its own, as from an on-screen
-      // keyboard; a handled key press prevents this event.
-      input.addEventListener('input', function (event) {
-        if (event.inputType === 'insertText' && !event.isComposing && !state.ended) {
-          pushText(event.data);
-        }
-        if (!event.isComposing) {
-          input.value = '';
-        }
-      });
-    }
+  }
+
+  function listenToStage() {
     var stage = element('locus-stage');
     if (stage) {
       stage.addEventListener('pointerdown', function (event) {
@@ -403,6 +289,37 @@ var LocusWeb = (function () {
         takeFocus();
       });
     });
+  }
+
+  function listen() {
+    window.addEventListener('keydown', onKeyDown, true);
+    // Browsers start sound only after a gesture; iPad browsers count a
+    // touch's end or a click, not its start.
+    ['pointerdown', 'touchend', 'click'].forEach(function (type) {
+      window.addEventListener(type, startAudio, true);
+    });
+    LocusBackGuard.listen({
+      over: function () {
+        return state.ended;
+      },
+      running: function () {
+        return started && !state.ended;
+      },
+      back: function () {
+        pushKey(KeyF1);
+      }
+    });
+    LocusKeypad.listen(pressKeypad);
+    // The toolbar's buttons work with a click but keep the keyboard's focus
+    // where it was, so that Enter typed next goes to the lesson, not to the
+    // button clicked last.
+    Array.prototype.forEach.call(document.querySelectorAll('header button'), function (button) {
+      button.addEventListener('pointerdown', function (event) {
+        event.preventDefault();
+      });
+    });
+    listenToInput();
+    listenToStage();
     fitPicture();
     takeFocus();
   }
@@ -533,22 +450,6 @@ var LocusWeb = (function () {
     tone.start(start);
     tone.stop(start + BeepToneSeconds);
     nextBeepSeconds = start + BeepToneSeconds + BeepGapSeconds;
-    state.beepsPlayed++;
-  }
-
-  // Adds a row to the live region, which a screen reader reads out as it
-  // appears, and lets the oldest go.
-  function sayRow(text) {
-    var region = element('locus-said');
-    if (!region) {
-      return;
-    }
-    var row = document.createElement('p');
-    row.textContent = text;
-    region.appendChild(row);
-    while (region.childElementCount > MaxSaidRows) {
-      region.firstElementChild.remove();
-    }
   }
 
   // The first picture is there: the loading message goes, and the keypad
@@ -559,126 +460,41 @@ var LocusWeb = (function () {
     if (loading) {
       loading.hidden = true;
     }
-    Array.prototype.forEach.call(document.querySelectorAll('#locus-keypad button'), function (button) {
-      button.disabled = false;
-    });
+    LocusKeypad.enable();
   }
 
-  // The canvas's description of the figure, in plain Japanese, from the
-  // program's events: which figure the stage drew and how many points have
-  // been found on it. (A pause is told by the text screen, which says it.)
-  var figure = { text: 'メニューの画面です。', points: 0 };
-  var FigureTexts = {
-    menu: 'メニューの画面です。',
-    'two-point': '２点Ａ，Ｂと、線分ＡＢがかかれています。',
-    'two-line': '点Ｏで交わる２直線ＯＡ，ＯＢがかかれています。'
+  // What the tones need of the page's sound: the context, started where
+  // the browser lets it, and the time after the beeps already due.
+  var sound = {
+    start: function () {
+      startAudio();
+      return audio;
+    },
+    freeAtSeconds: function () {
+      return Math.max(audio.currentTime, nextBeepSeconds) + BeepGapSeconds;
+    }
   };
 
-  // The points found since the figure was drawn, in picture pixels: a
-  // two-point event (a half-chord) stands for the pair above and below AB on
-  // the bisector x = AX + HANMIN + 1, as the lesson draws them; a two-line
-  // event carries its point.
-  var found = { bisectorX: 0, points: [] };
-
-  function keepPoint(event) {
-    if (event.value !== undefined) {
-      found.points.push({ x: found.bisectorX, y: TwoPointLineY - event.value });
-      found.points.push({ x: found.bisectorX, y: TwoPointLineY + event.value });
-    } else if (event.x !== undefined && event.y !== undefined) {
-      found.points.push({ x: event.x, y: event.y });
-    }
-  }
-
-  function describeFigure(line) {
-    var event;
-    try {
-      event = JSON.parse(line);
-    } catch (error) {
-      return;
-    }
-    if (event.event === 'stage' && FigureTexts[event.stage]) {
-      figure.text = FigureTexts[event.stage];
-      figure.points = 0;
-      found.points = [];
-      found.bisectorX = event.HANMIN !== undefined ? Math.fround(event.AX + event.HANMIN + 1) : 0;
-    } else if (event.event === 'point') {
-      figure.points++;
-      keepPoint(event);
-    } else {
-      return;
-    }
-    var description = element('locus-figure-description');
-    if (description) {
-      description.textContent = figure.text +
-        (figure.text === FigureTexts.menu ? '' : '見つけた点は ' + figure.points + ' 個です。');
-    }
-  }
-
-  // The tones for points: left to right, and up the picture where points
-  // share an x, so that a vertical line of points climbs. Each tone starts
-  // ToneStepSeconds after the one before; its pitch rises with the point's
-  // height on the picture and its pan follows x from -1 (left) to 1.
-  function planTones(points) {
-    var sorted = points.slice().sort(function (a, b) {
-      return a.x !== b.x ? a.x - b.x : b.y - a.y;
-    });
-    return sorted.map(function (point, i) {
-      var height = Math.min(Math.max((PictureHeightPx - point.y) / PictureHeightPx, 0), 1);
-      var pan = Math.min(Math.max(2 * point.x / PictureWidthPx - 1, -1), 1);
-      return {
-        x: point.x,
-        y: point.y,
-        startSeconds: i * ToneStepSeconds,
-        frequencyHz: LowestToneHz * Math.pow(HighestToneHz / LowestToneHz, height),
-        pan: pan
-      };
-    });
-  }
-
-  function playTone(tone, start) {
-    var oscillator = audio.createOscillator();
-    oscillator.type = 'sine';
-    oscillator.frequency.value = tone.frequencyHz;
-    var gain = audio.createGain();
-    gain.gain.setValueAtTime(0, start);
-    gain.gain.linearRampToValueAtTime(ToneAmplitude, start + ToneFadeSeconds);
-    gain.gain.setValueAtTime(ToneAmplitude, start + ToneSeconds - ToneFadeSeconds);
-    gain.gain.linearRampToValueAtTime(0, start + ToneSeconds);
-    oscillator.connect(gain);
-    if (audio.createStereoPanner) {
-      var panner = audio.createStereoPanner();
-      panner.pan.value = tone.pan;
-      gain.connect(panner);
-      panner.connect(audio.destination);
-    } else {
-      gain.connect(audio.destination);
-    }
-    oscillator.start(start);
-    oscillator.stop(start + ToneSeconds);
-  }
-
-  // 音で確かめる and F8: the points found so far, heard once, after the
-  // beeps already due. Only a press of the button or the key plays them;
-  // nothing reaches the lesson and nothing on the picture changes.
   function playTones() {
-    var plan = planTones(found.points);
-    state.tonePlays++;
-    startAudio();
-    if (!audio || plan.length === 0) {
-      return;
+    LocusTones.play(sound);
+  }
+
+  // Draws the picture into #locus-screen (none before the first frame) and
+  // hands it to what waited for it.
+  function showPicture(rgba, width, height) {
+    var canvas = element('locus-screen');
+    if (canvas && width > 0 && height > 0) {
+      if (!context2d) {
+        context2d = canvas.getContext('2d');
+      }
+      var pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
     }
-    var schedule = function () {
-      var begin = Math.max(audio.currentTime, nextBeepSeconds) + BeepGapSeconds;
-      plan.forEach(function (tone) {
-        playTone(tone, begin + tone.startSeconds);
-      });
-      state.tonesPlayed += plan.length;
-    };
-    if (audio.state === 'running') {
-      schedule();
-    } else {
-      audio.resume().then(schedule, function () {});
-    }
+    var waiting = pictureWanted;
+    pictureWanted = [];
+    waiting.forEach(function (callback) {
+      callback(canvas);
+    });
   }
 
   function showEnded(text) {
@@ -697,25 +513,11 @@ var LocusWeb = (function () {
     copy.trace = state.trace.slice();
     copy.view = state.view && Object.assign({}, state.view);
     copy.audio = audio ? audio.state : 'none';
-    copy.tones = planTones(found.points);
     copy.fullscreen = !!fullscreenElement();
     return copy;
   };
 
-  // For tests: a wait right after the next key typed, as a key script's
-  // {wait S}; the keys typed after it follow it.
-  window.locusTest = {
-    waitAfterNextKey: function (seconds) {
-      waitAfterNextKeyUs = seconds * 1e6;
-    }
-  };
-
   if (typeof Module !== 'undefined') {
-    Module.preRun = [].concat(Module.preRun || [], function () {
-      if (typeof ENV !== 'undefined' && Module.locusEnvironment) {
-        Object.assign(ENV, Module.locusEnvironment);
-      }
-    });
     Module.onAbort = function (what) {
       state.ended = true;
       state.startError = String(what);
@@ -730,27 +532,21 @@ var LocusWeb = (function () {
   }
 
   return {
-    present: function (rgba, width, height) {
-      var canvas = element('locus-screen');
-      if (!canvas) {
-        return;
-      }
-      if (!context2d) {
-        context2d = canvas.getContext('2d');
-      }
-      var pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
-      state.frames++;
-      if (!loaded) {
-        finishLoading();
-      }
-    },
+    // The picture itself, 640x430, asked for by takePicture.
+    presentPicture: showPicture,
 
     // The picture scaled to real pixels (width x height), for the fit's
     // place in the stage; only the dirty part of it changed. A picture
     // larger than the scaler makes is scaled smaller, and the browser
-    // stretches the rest of the way, smoothly.
-    presentView: function (rgba, fit, width, height, dirty) {
+    // stretches the rest of the way, smoothly. newFrame: it comes with a
+    // frame the program presented, not with a change of the stage.
+    presentView: function (rgba, fit, width, height, dirty, newFrame) {
+      if (newFrame) {
+        state.frames++;
+        if (!loaded) {
+          finishLoading();
+        }
+      }
       var canvas = element('locus-view');
       if (!canvas) {
         return;
@@ -786,11 +582,28 @@ var LocusWeb = (function () {
       return queue.length > 0 ? queue.shift() : null;
     },
 
+    // Calls back with #locus-screen once the program has drawn the picture
+    // of the moment into it, at its next turn; at once when the run is
+    // over, since the last picture is there then.
+    takePicture: function (callback) {
+      if (state.ended) {
+        callback(element('locus-screen'));
+        return;
+      }
+      pictureWanted.push(callback);
+      if (pictureWanted.length === 1) {
+        push({ kind: 'picture', value: 0 });
+      }
+    },
+
     publish: function (virtualUs) {
       state.virtualSeconds = virtualUs / 1e6;
     },
 
-    say: sayRow,
+    say: function (row) {
+      LocusScreenReader.say(row);
+    },
+
     beep: function (mute) {
       state.beeps++;
       if (!mute && audio && audio.state === 'running') {
@@ -826,11 +639,24 @@ var LocusWeb = (function () {
       showEnded(message);
     },
 
+    // A line of the program's trace: the page's features take its events.
     trace: function (line, kept) {
       if (kept) {
         state.trace.push(line);
       }
-      describeFigure(line);
+      var event;
+      try {
+        event = JSON.parse(line);
+      } catch (error) {
+        return;
+      }
+      LocusScreenReader.describe(event);
+      LocusTones.note(event);
+    },
+
+    // A point of the locus found, where the picture shows it.
+    foundPoint: function (x, y) {
+      LocusTones.addPoint(x, y);
     },
 
     // Resolves at the animation frame nearest the deadline, so that the
@@ -846,7 +672,6 @@ var LocusWeb = (function () {
         var frame = null;
         var deadline = performance.now() + milliseconds;
         function onFrame() {
-          state.wakeups++;
           if (performance.now() >= deadline - EarlyWakeMs) {
             done();
           } else {
@@ -854,7 +679,6 @@ var LocusWeb = (function () {
           }
         }
         function onTimer() {
-          state.wakeups++;
           done();
         }
         function watchFrames() {
@@ -862,7 +686,6 @@ var LocusWeb = (function () {
           frame = requestAnimationFrame(onFrame);
         }
         function onLead() {
-          state.wakeups++;
           // A hidden page's timers come late, maybe past the deadline.
           if (performance.now() >= deadline - EarlyWakeMs) {
             done();
@@ -905,7 +728,6 @@ var LocusWeb = (function () {
         yieldChannel = new MessageChannel();
         yieldChannel.port1.onmessage = function () {
           var resolve = yieldResolvers.shift();
-          state.wakeups++;
           if (resolve) {
             resolve();
           }

@@ -91,6 +91,9 @@ public:
     // for that frame (all of the scaled picture, or empty when it is up to
     // date or there is no frame).
     PictureRect refresh();
+    // The frame kept: the last one given to update, with no pixels before
+    // the first.
+    RgbFrame const& frame() const { return m_last; }
 
     // Writes the scaled pixels of rect (within the size) into out, which
     // points at rect's top-left pixel and whose rows are out_stride_px

@@ -1,7 +1,6 @@
-// The web backend's platform-free parts: how typed keys and a test page's
-// waits reach the core, the picture as a canvas takes it, the text rows a
-// screen reader is told; and a page that sleeps until something happens
-// against one that wakes at every frame.
+// The web backend's platform-free parts: the picture as a canvas takes it;
+// and a page that sleeps until something happens against one that wakes at
+// every frame, with the test page's waits between keys (the key feed).
 
 #include <gtest/gtest.h>
 
@@ -13,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "fake_host.h"
 #include "key_feed.h"
 #include "lesson/counted_loop.h"
 #include "picture_rgba.h"
@@ -21,96 +19,11 @@
 #include "runtime/keys.h"
 #include "runtime/screen.h"
 #include "runtime/single.h"
-#include "text_announcer.h"
 #include "wall_clock_backend.h"
 
 namespace {
 
 using runtime::Key;
-
-using test::FakeHost;
-
-TEST(WebKeyFeed, hands_over_every_key_typed_ahead_at_once_in_order) {
-    runtime::web::KeyFeed feed;
-    FakeHost host;
-    for (auto const key : {U'1', U'２', runtime::KeyBackspace, runtime::KeyEnter, runtime::KeyF1}) {
-        feed.push_key(key);
-    }
-    EXPECT_EQ(feed.due_us(), 0) << "keys not handed over yet are due at once";
-    feed.deliver(host);
-    EXPECT_EQ(host.pressed, U"1２\b\r" + std::u32string(1, runtime::KeyF1));
-    EXPECT_TRUE(feed.empty());
-    EXPECT_EQ(feed.due_us(), std::nullopt);
-}
-
-TEST(WebKeyFeed, a_wait_starts_once_the_keys_before_it_are_read_and_holds_back_the_rest) {
-    runtime::web::KeyFeed feed;
-    FakeHost host;
-    host.now_us = 1'000;
-    feed.push_key(U'0');
-    feed.push_key(runtime::KeyEnter);
-    feed.push_wait(500'000);
-    feed.push_key(runtime::KeyF1);
-    feed.push_key(U'x');
-
-    feed.deliver(host);
-    EXPECT_EQ(host.pressed, U"0\r");
-    // The program has not read them yet: the wait has not started, and may
-    // start at any moment.
-    host.now_us = 900'000;
-    feed.deliver(host);
-    EXPECT_EQ(host.pressed, U"0\r");
-    EXPECT_EQ(feed.due_us(), 0);
-
-    host.program_reads_keys();
-    host.now_us = 1'000'000;
-    feed.deliver(host);  // the wait starts here and lasts to 1.5 s
-    EXPECT_EQ(feed.due_us(), 1'500'000);
-    host.now_us = 1'499'999;
-    feed.deliver(host);
-    EXPECT_EQ(host.pressed, U"0\r");
-    EXPECT_FALSE(feed.empty());
-    EXPECT_EQ(feed.due_us(), 1'500'000);
-
-    // Past its end the keys after it come, whether or not the program waits
-    // for the keyboard.
-    host.now_us = 1'500'000;
-    feed.deliver(host);
-    EXPECT_EQ(host.pressed, U"0\r" + std::u32string(1, runtime::KeyF1) + U"x");
-    EXPECT_TRUE(feed.empty());
-    EXPECT_EQ(feed.due_us(), std::nullopt);
-}
-
-TEST(WebKeyFeed, a_wait_of_no_time_holds_nothing_back) {
-    for (std::int64_t const duration_us : {0, -5}) {
-        SCOPED_TRACE(duration_us);
-        runtime::web::KeyFeed feed;
-        FakeHost host;
-        feed.push_key(U'a');
-        feed.push_wait(duration_us);
-        feed.push_key(U'b');
-        feed.deliver(host);
-        EXPECT_EQ(host.pressed, U"ab");
-    }
-}
-
-TEST(WebKeyFeed, waits_in_a_row_add_up) {
-    runtime::web::KeyFeed feed;
-    FakeHost host;
-    feed.push_wait(100);
-    feed.push_wait(200);
-    feed.push_key(U'k');
-    feed.deliver(host);  // the first starts at 0
-    host.now_us = 100;
-    feed.deliver(host);  // the first is over, the second starts
-    host.now_us = 299;
-    feed.deliver(host);
-    EXPECT_EQ(host.pressed, U"");
-    EXPECT_EQ(feed.due_us(), 300);
-    host.now_us = 300;
-    feed.deliver(host);
-    EXPECT_EQ(host.pressed, U"k");
-}
 
 TEST(WebPicture, gives_each_pixel_its_red_green_blue_and_an_opaque_alpha) {
     runtime::RgbFrame frame;
@@ -133,44 +46,6 @@ TEST(WebPicture, converts_a_block_of_a_larger_buffer_into_its_place_in_another) 
     EXPECT_EQ(rgba, (std::vector<std::uint8_t>{
                         0x01, 0x02, 0x03, 0xff, 0x04, 0x05, 0x06, 0xff, 0, 0, 0, 0, 0, 0, 0, 0,
                         0xa0, 0xb0, 0xc0, 0xff, 0xd0, 0xe0, 0xf0, 0xff, 0, 0, 0, 0, 0, 0, 0, 0}));
-}
-
-// Screens of three rows, shown one after another, and the rows said for each.
-TEST(WebTextAnnouncer, says_each_row_once_when_it_appears_or_changes) {
-    struct Look {
-        char const* dump;
-        std::vector<std::string> said;
-    };
-    std::vector<Look> const looks = {
-        {"   \n   \n   \n", {}},
-        {"メニュー  \n\n１．選ぶ\n", {"メニュー", "１．選ぶ"}},
-        // The same screen again, at the next frame, says nothing.
-        {"メニュー  \n\n１．選ぶ\n", {}},
-        // Blanks filling out a row are no change.
-        {"メニュー\n \n１．選ぶ      \n", {}},
-        {"メニュー\n距離? 9\n１．選ぶ\n", {"距離? 9"}},
-        // A character erased says the row as it now reads.
-        {"メニュー\n距離?\n１．選ぶ\n", {"距離?"}},
-        // A row cleared is not said; written again, it is.
-        {"\n距離?\n\n", {}},
-        {"メニュー\n距離?\n\n", {"メニュー"}},
-        // Several rows changed at one look come top to bottom.
-        {"終了\nしますか\n。\n", {"終了", "しますか", "。"}},
-    };
-    runtime::web::TextAnnouncer announcer;
-    for (std::size_t index = 0; index < looks.size(); ++index) {
-        SCOPED_TRACE(testing::Message() << "look " << index);
-        EXPECT_EQ(announcer.changed_rows(looks[index].dump), looks[index].said);
-    }
-}
-
-TEST(WebTextAnnouncer, takes_a_dump_without_its_last_line_end_and_one_of_another_height) {
-    runtime::web::TextAnnouncer announcer;
-    EXPECT_EQ(announcer.changed_rows("a\nb"), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(announcer.changed_rows("a\nb\nc\n"), (std::vector<std::string>{"c"}));
-    EXPECT_EQ(announcer.changed_rows("a\n"), (std::vector<std::string>{}));
-    EXPECT_EQ(announcer.changed_rows("a\nb\n"), (std::vector<std::string>{"b"}));
-    EXPECT_EQ(announcer.changed_rows(""), (std::vector<std::string>{}));
 }
 
 // The page as far as the core sees it, on a simulated wall clock that moves
