@@ -215,20 +215,33 @@ sanitize_step() {
 }
 
 # The release made twice from fresh clones, compared byte for byte, and
-# its Debian package checked, installed with apt, run (headless, and in a
-# window in an X server of its own) and removed: some
-# two minutes of building, so CI alone runs it.
+# its Debian package installed with apt, run (headless, and in a window in
+# an X server of its own) and removed: some two minutes of building, so CI
+# alone runs it. The main suite's release_deb_check checks the package
+# (LOCUS_RELEASE_DEB).
 release_step() {
     if ! on_ci; then
         echo "Skipped: the release's reproducibility and install checks run in CI only (LOCUS_CI=1)"
         return 0
     fi
     install_missing build web windows release release-test &&
-        tests/release/reproducible_check.sh build/reproducible || return 1
-    deb="$(ls build/reproducible/a/dist/locus_*_amd64.deb)"
-    version="${deb##*/locus_}"
-    tests/release/deb_check.sh "$deb" "${version%_amd64.deb}" &&
-        tests/release/install_check.sh "$deb"
+        tests/release/reproducible_check.sh build/reproducible &&
+        tests/release/install_check.sh "$(release_deb)"
+}
+
+# The Debian package of the release step's first release.
+release_deb() {
+    ls build/reproducible/a/dist/locus_*_amd64.deb 2>/dev/null
+}
+
+# The main suite. On CI its check of the release's Debian package takes the
+# release step's.
+main_suite() {
+    if on_ci && deb="$(release_deb)"; then
+        LOCUS_RELEASE_DEB="$root/$deb"
+        export LOCUS_RELEASE_DEB
+    fi
+    ctest --preset ci --parallel "$jobs" "$@"
 }
 
 # ./dev.sh test runs every step and suite even when an earlier one fails,
@@ -248,7 +261,9 @@ step() {
     } 2>&1 | tee "build/steps/$name.log"
 }
 
-# One line for a step: passed or failed, with what CTest or the fuzzer counted.
+# One line for a step: passed or failed, with what CTest or the fuzzer
+# counted, and the tests CTest skipped, by name. On CI, where every test
+# runs, a skip fails its step.
 step_line() {
     name="$1"
     log="build/steps/$name.log"
@@ -258,8 +273,13 @@ step_line() {
     if [ -n "$counts" ]; then
         failed="${counts% *}"
         total="${counts#* }"
-        skipped="$(grep -c '(Skipped)$' "$log" || true)"
-        detail="$((total - failed))/$total tests passed, $skipped of them skipped"
+        skipped="$(sed -n 's/^[[:space:]]*[0-9][0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | tr '\n' ' ')"
+        skipped="${skipped% }"
+        detail="$((total - failed))/$total tests passed, $(echo "$skipped" | wc -w) of them skipped${skipped:+: $skipped}"
+        if [ -n "$skipped" ] && on_ci; then
+            result=failed
+            detail="$detail, on CI, where every test must run"
+        fi
     elif grep -q '^Skipped: nothing in build/' "$log"; then
         detail="skipped: nothing rebuilt since its last clean run"
     elif grep -q '^Skipped: .* in CI only' "$log"; then
@@ -297,6 +317,10 @@ case "$command" in
         ;;
     test)
         install_missing build suite test web web-serve web-test windows windows-test
+        # The tests that may skip (skip_report): on CI none; here the check
+        # of the release's package, which ./dev.sh release makes.
+        if on_ci; then LOCUS_EXPECTED_SKIPS=""; else LOCUS_EXPECTED_SKIPS=release_deb_check; fi
+        export LOCUS_EXPECTED_SKIPS
         step build build ci
         # The test variants, which the web and Wine tests drive, and the
         # builds that are handed out, which the shipped check looks into.
@@ -309,7 +333,7 @@ case "$command" in
         step fuzz fuzz_step
         step sanitize sanitize_step "$@"
         step release release_step
-        step main ctest --preset ci --parallel "$jobs" "$@"
+        step main main_suite "$@"
         summary
         ;;
     sanitize)
