@@ -55,6 +55,15 @@ run skipped 77 "skipped: no build in build/web-test/site" "starting" "skipped: n
 run skipped_silently 77 "it printed no reason"
 run passed 0 none "all good"
 run failed 3 none "it broke"
+# A GoogleTest program that passes with cases skipped, as it prints them.
+run cases_skipped 0 "2 of its cases skipped: Window.saves_twice_a_second (needs libfaketime); Window.hook" \
+    "[ RUN      ] Window.opens" "[       OK ] Window.opens (5 ms)" \
+    "[ RUN      ] Window.saves_twice_a_second" "window_e2e.cpp:456: Skipped" \
+    "needs libfaketime" "[  SKIPPED ] Window.saves_twice_a_second (0 ms)" \
+    "[ RUN      ] Window.hook" "window_e2e.cpp:697: Skipped" "" "[  SKIPPED ] Window.hook (1 ms)" \
+    "[  PASSED  ] 1 test." "[  SKIPPED ] 2 tests, listed below:" \
+    "[  SKIPPED ] Window.saves_twice_a_second" "[  SKIPPED ] Window.hook"
+run cases_passed 0 none "[ RUN      ] Window.opens" "[       OK ] Window.opens (5 ms)" "[  PASSED  ] 1 test."
 
 # report CASE STATUS EXPECTED_SKIPS NAME...: a run whose tests NAME skipped,
 # reported with LOCUS_EXPECTED_SKIPS=EXPECTED_SKIPS, must end with STATUS;
