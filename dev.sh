@@ -44,62 +44,54 @@ case "${LC_ALL:-${LC_CTYPE:-${LANG:-}}}" in
     *) export LC_ALL=C.UTF-8 ;;
 esac
 
-# What building the program needs, and no more: ./dev.sh start installs these.
-BUILD_PACKAGES="build-essential cmake ninja-build pkg-config libsdl2-dev libfreetype-dev libpng-dev libgif-dev xfonts-shinonome libfast-float-dev libfmt-dev"
-# The test suite: GoogleTest to build it (./dev.sh build); to run it all,
-# the X server, the Xlib and XTest of the X server driver, a window manager
-# and libfaketime (two pictures saved in one second) for the window's tests,
-# ImageMagick and desktop-file-utils for the install check, Python's imaging
-# library for the check that reads a recording with a second decoder, clang
-# with its libFuzzer runtime for the fuzz targets, and clang-format for the
-# check of the code's layout, and Python's Markdown for the check of the
-# guide's page in the Windows zip.
-SUITE_PACKAGES="googletest libgtest-dev"
-TEST_PACKAGES="$SUITE_PACKAGES clang-format xvfb libx11-dev libxtst-dev openbox faketime imagemagick python3-pil desktop-file-utils clang libclang-rt-14-dev python3-markdown"
-BENCH_PACKAGES="libbenchmark-dev xvfb libx11-dev libxtst-dev"
-# The web build writes a brotli copy of each text file and of the program.
-WEB_PACKAGES="emscripten brotli"
-# Serving the web version to a class: Python's web server, and its address
-# printed as a QR code.
-WEB_SERVE_PACKAGES="python3 qrencode"
-# The page is tested in three engines: Chromium, WebKitGTK (its WebDriver and
-# MiniBrowser, Safari's engine as on every iPad) and Firefox ESR; the WebKit
-# run takes an Xvfb display of its own.
-WEB_TEST_PACKAGES="chromium webkit2gtk-driver firefox-esr xvfb $WEB_SERVE_PACKAGES"
-# The Windows build: Debian's mingw-w64 cross compiler and stb_image_write;
-# its tests run it under Wine (wine64, and wine for its loader).
-WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libstb-dev"
-WINDOWS_TEST_PACKAGES="wine wine64"
-# The release (./dev.sh release, cmake/packaging/release.sh): git for its
-# fresh clone, dpkg-dev (dpkg-shlibdeps) and lintian for the Debian package,
-# Python's Markdown for the guide's page; diffoscope says where two builds
-# differ in the reproducibility check, and the install check starts the
-# installed program under xvfb-run, which needs xauth.
-RELEASE_PACKAGES="git dpkg-dev lintian python3 python3-markdown"
-RELEASE_TEST_PACKAGES="$RELEASE_PACKAGES diffoscope-minimal xvfb xauth"
+# The order of the presets' builds: preset_needs.
+# shellcheck source=cmake/preset_order.sh
+. cmake/preset_order.sh
 
 jobs="$(nproc)"
 
+# packages GROUP...: the Debian packages of each group of
+# cmake/debian_packages.txt; a group it lacks is an error.
+packages() {
+    for group in "$@"; do
+        line="$(sed -n "s/^$group:[[:space:]]*//p" cmake/debian_packages.txt)"
+        if [ -z "$line" ]; then
+            echo "dev.sh: cmake/debian_packages.txt has no package group $group" >&2
+            return 1
+        fi
+        echo "$line"
+    done
+}
+
+# as_root COMMAND...: as root, or through sudo.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# install_missing GROUP...: installs the packages of the groups that are
+# not installed yet.
 install_missing() {
-    missing=""
-    for package in "$@"; do
+    wanted="$(packages "$@")" || return 1
+    set --
+    for package in $wanted; do
         if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-            missing="$missing $package"
+            set -- "$@" "$package"
         fi
     done
-    [ -z "$missing" ] && return 0
-    echo "Installing:$missing"
-    if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    [ $# -eq 0 ] && return 0
+    echo "Installing: $*"
+    as_root apt-get update -qq &&
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" >/dev/null
 }
 
 # build PRESET [TARGET]...: configures and builds the preset (only TARGETs,
 # when given) into build/PRESET, with one line on the terminal and the
-# whole output in build/PRESET.log, which is shown when a step fails. Two
+# whole output in build/PRESET.log, which is shown when a step fails. What
+# the preset's build takes of another's (preset_needs) is built first. Two
 # builds of one preset at once would write the same files and log: the
 # second waits for the first (flock on build/PRESET.lock).
 build() {
+    preset_needs "$1" build || return 1
     preset="$1"
     shift
     mkdir -p build
@@ -121,31 +113,28 @@ build() {
     ) 9>"build/$preset.lock"
 }
 
-# The web version in build/web/site, as it is handed out. The glyph table's
-# generator has to run on this machine, so the release build makes the
-# table, which the web preset names (LOCUS_GLYPH_DATA_CPP); the web preset
-# also sets the NODE_PATH by which emscripten's optimiser finds Debian's
-# acorn.
+# The web version in build/web/site, as it is handed out, with the release
+# build's glyph table; the web preset also sets the NODE_PATH by which
+# emscripten's optimiser finds Debian's acorn.
 web_build() {
-    build release locus_glyph_data && build web
+    build web
 }
 
 # The same with the test hooks, in build/web-test/site, for the web
 # end-to-end test.
 web_test_build() {
-    build release locus_glyph_data && build web-test
+    build web-test
 }
 
-# build-windows/locus.exe, as it is handed out. The glyph table's generator
-# and the icon's run on this machine, so the release build makes them, and
-# the windows preset names them (LOCUS_GLYPH_DATA_CPP, LOCUS_WINDOWS_ICON).
+# build-windows/locus.exe, as it is handed out, with the release build's
+# glyph table and icon.
 windows_build() {
-    build release locus_glyph_data locus_windows_icon && build windows
+    build windows
 }
 
 # The same with the test hooks, in build-windows-test, for the Wine tests.
 windows_test_build() {
-    build release locus_glyph_data locus_windows_icon && build windows-test
+    build windows-test
 }
 
 # What is handed out, which the shipped check (label shipped) looks into
@@ -161,11 +150,11 @@ shipped_build() {
 web_test_setup() {
     # A plain Debian 12 has no Node.js; machines that ship their own keep it.
     if ! command -v npm >/dev/null 2>&1; then
-        install_missing nodejs npm || return 1
+        install_missing node || return 1
     fi
     # Again when the lock file changed since the last install.
     if [ ! -f tests/web/node_modules/.package-lock.json ] ||
-        [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+        [ -n "$(find tests/web/package-lock.json -newer tests/web/node_modules/.package-lock.json)" ]; then
         echo "Installing the web tests' packages (npm ci --prefix tests/web)"
         npm ci --prefix tests/web --no-audit --no-fund >/dev/null || return 1
     fi
@@ -207,11 +196,14 @@ unchanged() {
 
 fuzz_step() {
     if ! on_ci; then
-        build fuzz $(printf 'fuzz_%s ' $FUZZ_TARGETS) || return 1
+        for target in $FUZZ_TARGETS; do set -- "$@" "fuzz_$target"; done
+        build fuzz "$@" || return 1
         unchanged fuzz && return 0
     fi
     rm -f build/fuzz/clean-run
-    fuzz/run.sh 20 $FUZZ_TARGETS && touch build/fuzz/clean-run
+    set --
+    for target in $FUZZ_TARGETS; do set -- "$@" "$target"; done
+    fuzz/run.sh 20 "$@" && touch build/fuzz/clean-run
 }
 
 sanitize_step() {
@@ -225,20 +217,33 @@ sanitize_step() {
 }
 
 # The release made twice from fresh clones, compared byte for byte, and
-# its Debian package checked, installed with apt, run (headless, and in a
-# window in an X server of its own) and removed: some
-# two minutes of building, so CI alone runs it.
+# its Debian package installed with apt, run (headless, and in a window in
+# an X server of its own) and removed: some two minutes of building, so CI
+# alone runs it. The main suite's release_deb_check checks the package
+# (LOCUS_RELEASE_DEB).
 release_step() {
     if ! on_ci; then
         echo "Skipped: the release's reproducibility and install checks run in CI only (LOCUS_CI=1)"
         return 0
     fi
-    install_missing $BUILD_PACKAGES $WEB_PACKAGES $WINDOWS_PACKAGES $RELEASE_TEST_PACKAGES &&
-        tests/release/reproducible_check.sh build/reproducible || return 1
-    deb="$(ls build/reproducible/a/dist/locus_*_amd64.deb)"
-    version="${deb##*/locus_}"
-    tests/release/deb_check.sh "$deb" "${version%_amd64.deb}" &&
-        tests/release/install_check.sh "$deb"
+    install_missing build web windows release release-test &&
+        tests/release/reproducible_check.sh build/reproducible &&
+        tests/release/install_check.sh "$(release_deb)"
+}
+
+# The Debian package of the release step's first release.
+release_deb() {
+    ls build/reproducible/a/dist/locus_*_amd64.deb 2>/dev/null
+}
+
+# The main suite. On CI its check of the release's Debian package takes the
+# release step's.
+main_suite() {
+    if on_ci && deb="$(release_deb)"; then
+        LOCUS_RELEASE_DEB="$root/$deb"
+        export LOCUS_RELEASE_DEB
+    fi
+    ctest --preset ci --parallel "$jobs" "$@"
 }
 
 # ./dev.sh test runs every step and suite even when an earlier one fails,
@@ -258,7 +263,9 @@ step() {
     } 2>&1 | tee "build/steps/$name.log"
 }
 
-# One line for a step: passed or failed, with what CTest or the fuzzer counted.
+# One line for a step: passed or failed, with what CTest or the fuzzer
+# counted, and the tests CTest skipped, by name. On CI, where every test
+# runs, a skip fails its step.
 step_line() {
     name="$1"
     log="build/steps/$name.log"
@@ -268,8 +275,13 @@ step_line() {
     if [ -n "$counts" ]; then
         failed="${counts% *}"
         total="${counts#* }"
-        skipped="$(grep -c '(Skipped)$' "$log" || true)"
-        detail="$((total - failed))/$total tests passed, $skipped of them skipped"
+        skipped="$(sed -n 's/^[[:space:]]*[0-9][0-9]* - \(.*\) (Skipped)$/\1/p' "$log" | tr '\n' ' ')"
+        skipped="${skipped% }"
+        detail="$((total - failed))/$total tests passed, $(echo "$skipped" | wc -w) of them skipped${skipped:+: $skipped}"
+        if [ -n "$skipped" ] && on_ci; then
+            result=failed
+            detail="$detail, on CI, where every test must run"
+        fi
     elif grep -q '^Skipped: nothing in build/' "$log"; then
         detail="skipped: nothing rebuilt since its last clean run"
     elif grep -q '^Skipped: .* in CI only' "$log"; then
@@ -299,15 +311,18 @@ command="${1:-start}"
 [ $# -gt 0 ] && shift
 case "$command" in
     start)
-        install_missing $BUILD_PACKAGES
+        install_missing build
         # The icons too, so that `cmake --install build/release` works after it.
         build release locus locus_icons
         cd "$caller"
         exec "$root/build/release/app/locus" "$@"
         ;;
     test)
-        install_missing $BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES \
-            $WINDOWS_PACKAGES $WINDOWS_TEST_PACKAGES
+        install_missing build suite test web web-serve web-test windows windows-test
+        # The tests that may skip (skip_report): on CI none; here the check
+        # of the release's package, which ./dev.sh release makes.
+        if on_ci; then LOCUS_EXPECTED_SKIPS=""; else LOCUS_EXPECTED_SKIPS=release_deb_check; fi
+        export LOCUS_EXPECTED_SKIPS
         step build build ci
         # The test variants, which the web and Wine tests drive, and the
         # builds that are handed out, which the shipped check looks into.
@@ -320,23 +335,23 @@ case "$command" in
         step fuzz fuzz_step
         step sanitize sanitize_step "$@"
         step release release_step
-        step main ctest --preset ci --parallel "$jobs" "$@"
+        step main main_suite "$@"
         summary
         ;;
     sanitize)
-        install_missing $BUILD_PACKAGES $TEST_PACKAGES
+        install_missing build suite test
         sanitize "$@"
         ;;
     fuzz)
-        install_missing $BUILD_PACKAGES $TEST_PACKAGES
+        install_missing build suite test
         fuzz/run.sh "$@"
         ;;
     build)
-        install_missing $BUILD_PACKAGES $SUITE_PACKAGES
+        install_missing build suite
         build dev
         ;;
     bench)
-        install_missing $BUILD_PACKAGES $BENCH_PACKAGES
+        install_missing build bench
         build bench locus locus_benchmarks locus_window_probe locus_sdl_present_probe
         ./build/bench/bench/locus_benchmarks --benchmark_repetitions=5 \
             --benchmark_report_aggregates_only=true
@@ -345,34 +360,33 @@ case "$command" in
     web)
         if [ "${1:-}" = serve ]; then
             shift
-            install_missing $BUILD_PACKAGES $WEB_PACKAGES $WEB_SERVE_PACKAGES
+            install_missing build web web-serve
             # A port that cannot be served on is refused before the build.
             web/serve.sh --check "$@"
             web_build
             exec web/serve.sh build/web/site "$@"
         fi
-        install_missing $BUILD_PACKAGES $WEB_PACKAGES
+        install_missing build web
         web_build
         echo "Built build/web/site; ./dev.sh web serve shows it on http://127.0.0.1:8000/"
         ;;
     windows)
-        install_missing $BUILD_PACKAGES $WINDOWS_PACKAGES
+        install_missing build windows
         windows_build
         echo "Built build-windows/locus.exe ($(du -k build-windows/locus.exe | cut -f1) kB); copy it to a Windows PC"
         ;;
     release)
-        install_missing $BUILD_PACKAGES $WEB_PACKAGES $WINDOWS_PACKAGES $RELEASE_PACKAGES
+        install_missing build web windows release
         exec cmake/packaging/release.sh "$@" dist
         ;;
     docs)
-        # The page's pictures need a Japanese font for its own text.
-        install_missing $BUILD_PACKAGES $TEST_PACKAGES $WEB_PACKAGES $WEB_TEST_PACKAGES fonts-noto-cjk
+        install_missing build suite test web web-test
         build dev locus locus_window_e2e locus_error_box_e2e locus_window_fill_e2e &&
             web_build && web_test_setup
         exec docs/images/make.sh "$@" build/dev
         ;;
     fresh)
-        install_missing debootstrap git
+        install_missing fresh
         exec tests/fresh/fresh_check.sh "$@"
         ;;
     help | -h | --help)

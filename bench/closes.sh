@@ -16,7 +16,8 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 server=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -n1 "$work/display")
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 zero=0
 other=0
 for run in $(seq "$count"); do

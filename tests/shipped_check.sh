@@ -76,7 +76,7 @@ if [ "$status" -ne 0 ]; then
     exit "$status"
 fi
 if [ -n "$absent" ]; then
-    echo "shipped_check: not built:$absent; skipped"
+    echo "shipped_check: not built:$absent (./dev.sh test builds them); skipped"
     exit 77
 fi
 exit 0

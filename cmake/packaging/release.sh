@@ -73,16 +73,29 @@ quiet() {
     fi
 }
 
+# The web and Windows builds take files of the native build (preset_needs
+# says which), so the native build makes them first; then the two build
+# side by side.
+# shellcheck source=cmake/preset_order.sh
+. "$root/cmake/preset_order.sh"
 native() {
     cmake --preset release && cmake --build --preset release -j "$jobs" &&
-        cmake --build --preset release --target locus_windows_icon &&
+        preset_needs web native_targets && preset_needs windows native_targets &&
         (cd build/release && cpack -G DEB)
+}
+# native_targets PRESET TARGET...: builds the targets of the native build
+# that the web or the Windows build takes.
+native_targets() {
+    if [ "$1" != release ]; then
+        echo "release.sh: the web and Windows builds may take files of the release preset's build only, not of $1's" >&2
+        return 1
+    fi
+    shift
+    cmake --build --preset release -j "$jobs" --target "$@"
 }
 web() { cmake --preset web && cmake --build --preset web -j "$jobs"; }
 windows() { cmake --preset windows && cmake --build --preset windows -j "$jobs"; }
 
-# The web and Windows builds take the native build's glyph table and icon,
-# and then build side by side.
 quiet native native
 quiet web web &
 web_job=$!
@@ -131,6 +144,10 @@ echo "release: lintian"
 lintian --fail-on error,warning --info "$out/$deb"
 
 cd "$out"
-sha256sum -- "$deb" locus-"$version"-*.zip $(ls locus-"$version"-webclip.mobileconfig 2>/dev/null) >SHA256SUMS
+set -- "$deb" locus-"$version"-*.zip
+if [ -f "locus-$version-webclip.mobileconfig" ]; then
+    set -- "$@" "locus-$version-webclip.mobileconfig"
+fi
+sha256sum -- "$@" >SHA256SUMS
 echo "release: commit $commit in $out:"
 ls -l "$out"

@@ -116,7 +116,7 @@ fi
 if ! wanted page; then
     :
 elif [ -z "$(fc-list ':lang=ja:outline=true' family 2>/dev/null)" ]; then
-    left_out="$left_out page(a-Japanese-font:fonts-noto-cjk)"
+    left_out="$left_out page(a-Japanese-font:fonts-ipafont-gothic)"
 else
     node "$here/page_pictures.mjs" "$site" "$drawn" >"$work/page.log" 2>&1
     case $? in

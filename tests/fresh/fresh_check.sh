@@ -160,12 +160,13 @@ fi
 # mounts and the processes with it, and what is left is removed only when
 # nothing is mounted under it.
 runner=""
+# shellcheck disable=SC2317 # the EXIT trap calls it
 cleanup() {
     if [ -n "$runner" ]; then
         kill -KILL "$runner" 2>/dev/null || true
         wait "$runner" 2>/dev/null || true
     fi
-    if grep -q " $system[/ ]" /proc/mounts; then
+    if grep -q " ${system}[/ ]" /proc/mounts; then
         echo "fresh_check: something is still mounted under $system; it is kept" >&2
     elif [ "${LOCUS_FRESH_KEEP:-0}" != 1 ]; then
         rm -rf --one-file-system "$system"

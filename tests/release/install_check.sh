@@ -39,7 +39,9 @@ else
     status=1
 fi
 # The window: the trace says when the menu is up; a program that could not
-# open its window has ended by then with its reason on stderr.
+# open its window has ended by then with its reason on stderr. The script
+# is sh -c's, with its own arguments.
+# shellcheck disable=SC2016
 window_check='
     work="$1"
     /usr/bin/locus --seed 1 --mute --trace "$work/window.trace" 2>"$work/window.err" &

@@ -34,7 +34,7 @@ if (!siteDir || !locus || !scaler || !workDir || !sourceDir) {
   process.exit(2);
 }
 if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
-  console.log(`skipped: no web build in ${siteDir} (./dev.sh web builds it)`);
+  console.log(`skipped: no web build in ${siteDir} (the web-test preset's; ./dev.sh test builds it)`);
   process.exit(SkipStatus);
 }
 let chromium;

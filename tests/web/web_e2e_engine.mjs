@@ -32,7 +32,7 @@ if (!['webkit', 'firefox'].includes(engine) || !siteDir || !locus || !scaler || 
   process.exit(2);
 }
 if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
-  console.log(`skipped: no web build in ${siteDir} (./dev.sh web builds it)`);
+  console.log(`skipped: no web build in ${siteDir} (the web-test preset's; ./dev.sh test builds it)`);
   process.exit(SkipStatus);
 }
 const missing = engine === 'webkit' ?

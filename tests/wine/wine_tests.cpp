@@ -844,7 +844,7 @@ int main(int argc, char** argv) {
         return 77;
     }
     if (!fs::exists(WindowsExe) || !fs::exists(BoxTextExe)) {
-        std::cout << WindowsExe.string() << " is not built (./dev.sh windows); not tested\n";
+        std::cout << WindowsExe.string() << " is not built (preset windows-test; ./dev.sh test)\n";
         return 77;
     }
     testing::AddGlobalTestEnvironment(new WineEnvironment);
