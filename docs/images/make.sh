@@ -2,8 +2,9 @@
 # Draws every picture of docs/images from the program itself, or, with
 # --check, draws them in a folder of its own and compares them with the
 # pictures here (./dev.sh docs builds what it needs and draws them):
-#   docs/images/make.sh [--check] [--only lesson|window|page]... [BUILD]
-# BUILD is a build with the test suite, build/dev unless given; the
+#   docs/images/make.sh [--check] [--only lesson|window|page]... [BUILD [SITE]]
+# BUILD is a build with the test suite, build/dev unless given, and SITE
+# the web build's site as it is handed out, build/web/site unless given; the
 # pictures are of three parts (all of them unless --only names some):
 #   - the lesson's pictures: BUILD/app/locus, headless (--shot);
 #   - the window's: the window tests of BUILD/tests/e2e, which start the
@@ -11,7 +12,7 @@
 #     what the window showed once it showed the picture they expect (the
 #     headless picture, scaled by the core's scaler; the error box as the
 #     core draws it);
-#   - the page's: build/web/site in headless Chromium at the devices of a
+#   - the page's: SITE in headless Chromium at the devices of a
 #     class (page_pictures.mjs), which needs playwright-core (npm ci
 #     --prefix tests/web) and a Japanese font for the page's own text.
 # The pictures are compared pixel by pixel (compare_pictures.py): those of
@@ -32,7 +33,7 @@ while [ $# -gt 0 ]; do
         --only)
             case "${2:-}" in
                 lesson | window | page) parts="$parts $2"; shift 2 ;;
-                *) echo "usage: docs/images/make.sh [--check] [--only lesson|window|page]... [BUILD]" >&2; exit 2 ;;
+                *) echo "usage: docs/images/make.sh [--check] [--only lesson|window|page]... [BUILD [SITE]]" >&2; exit 2 ;;
             esac
             ;;
         *) break ;;
@@ -45,8 +46,8 @@ wanted() {
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:-$root/build/dev}" && pwd)" || exit 1
-site="$root/build/web/site"
-work="$build/docs_images/$(echo $parts | tr ' ' '-')"
+site="${2:-$root/build/web/site}"
+work="$build/docs_images/$(echo "$parts" | sed 's/^ //; s/ /-/g')"
 drawn="$work/drawn"
 rm -rf "$work"
 mkdir -p "$drawn"
@@ -129,12 +130,14 @@ fi
 # Drawing again keeps the pictures that the check would keep (a file of
 # the same pixels, a page picture whose text moved by a level or two).
 partial=""
-[ -z "$left_out" ] && [ "$parts" = " lesson window page" ] || partial=--partial
+if [ -n "$left_out" ] || [ "$parts" != " lesson window page" ]; then
+    partial=--partial
+fi
 if [ "$check" = 1 ]; then
     /usr/bin/python3 "$here/compare_pictures.py" $partial "$here" "$drawn" || failures=$((failures + 1))
 elif [ "$failures" = 0 ]; then
     /usr/bin/python3 "$here/compare_pictures.py" --update $partial "$here" "$drawn" || failures=$((failures + 1))
-    echo "docs/images: drew $(ls "$drawn"/*.png | wc -l) pictures"
+    echo "docs/images: drew $(find "$drawn" -name '*.png' | wc -l) pictures"
 fi
 if [ -n "$left_out" ]; then
     echo "docs/images: not drawn, for want of what each names:$left_out"

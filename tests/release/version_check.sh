@@ -40,7 +40,8 @@ pattern() {
 }
 
 # Written once. The npm lock file names the test packages' own versions.
-written="$(cd "$source_dir" && git ls-files -z | grep -z -v -E '(^|/)package-lock\.json$' |
+written="$(cd "$source_dir" || exit 1
+    git ls-files -z | grep -z -v -E '(^|/)package-lock\.json$' |
     xargs -0 grep -I -n -E "$(pattern "$version")" -- 2>/dev/null |
     grep -v -E '^CMakeLists\.txt:[0-9]+:project\(locus VERSION ' || true)"
 [ -z "$written" ] || fail "the version $version is written besides project(): $written"
