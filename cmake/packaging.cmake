@@ -1,6 +1,6 @@
 # The Debian package of the native build (cpack -G DEB in the release
 # build, which ./dev.sh release runs): what `cmake --install` puts under
-# /usr, with the guide, the package's copyright and changelog beside it,
+# /usr, with the guide's page, the package's copyright and changelog beside it,
 # and its dependencies found by dpkg-shlibdeps from the libraries the
 # program links. cmake/packaging/stage.cmake makes the staged tree as
 # Debian wants it before CPack packs it: man page and changelog compressed
@@ -9,16 +9,36 @@
 include_guard(GLOBAL)
 include(GNUInstallDirs)
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.ja.md
+# The copyright file holds the MIT licence of LICENSE and the licences of
+# what the programs contain; the release's zips carry it as LICENSE.txt.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE LOCUS_LICENSE_TEXT)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/packaging/copyright.in ${CMAKE_BINARY_DIR}/copyright
+  @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/copyright ${PROJECT_SOURCE_DIR}/cmake/packaging/changelog
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/copyright
-  ${PROJECT_SOURCE_DIR}/cmake/packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The guide as the one page of the Windows zip, its pictures inside, made by
+# the release (which builds locus_guide_page before it packs) with Python's
+# Markdown; a build without it installs no page.
+find_program(LOCUS_PACKAGING_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+set(LOCUS_GUIDE_PAGE ${CMAKE_BINARY_DIR}/guide.ja.html)
+file(GLOB LOCUS_GUIDE_PICTURES ${PROJECT_SOURCE_DIR}/docs/images/*.png)
+add_custom_command(OUTPUT ${LOCUS_GUIDE_PAGE}
+  COMMAND ${LOCUS_PACKAGING_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/packaging/release_files.py guide
+    ${PROJECT_SOURCE_DIR}/docs/guide.ja.md ${LOCUS_GUIDE_PAGE}
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/guide.ja.md ${LOCUS_GUIDE_PICTURES}
+    ${PROJECT_SOURCE_DIR}/cmake/packaging/release_files.py
+  VERBATIM)
+add_custom_target(locus_guide_page DEPENDS ${LOCUS_GUIDE_PAGE})
+install(FILES ${LOCUS_GUIDE_PAGE} DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME locus)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "locus developers")
-set(CPACK_PACKAGE_CONTACT "locus developers <maintainers@users.noreply.c-seed-88b22e30.example>")
+# Debian's policy wants an address beside the maintainer's name; the
+# project has no mailbox, and the reserved .invalid domain says so.
+set(CPACK_PACKAGE_VENDOR "the locus authors")
+set(CPACK_PACKAGE_CONTACT "the locus authors <authors@locus.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive geometry lesson on loci for school pupils")
 # The long description, below the summary; CPack indents its lines and
 # writes an empty one as the policy's " .".
