@@ -1,16 +1,19 @@
 #!/bin/sh
 # The Authenticode SHA-256 that the release gives beside locus.exe's plain
 # one, against osslsigncode's own computation:
-#   tests/release/authenticode_check.sh EXE WORK_DIR
+#   tests/release/authenticode_check.sh EXE WORK_DIR [HASHES]
 # signs a copy of EXE with a throwaway certificate, which sets its checksum
 # and adds a certificate table, and takes the digest that osslsigncode
 # computes when it verifies the copy. release_files.py must give that value
 # for EXE, for the signed copy and for a copy with another checksum, and
-# refuse a file that is no PE file or is cut short. Status 0 when all hold,
+# refuse a file that is no PE file or is cut short; the hashes file it
+# writes, and HASHES when given (the release's), must hold both values of
+# EXE. Status 0 when all hold,
 # 1 when one does not, 77 (skipped) without EXE, osslsigncode or openssl.
 set -u
 exe="$1"
 work="$2"
+given_hashes="${3:-}"
 release_files="$(dirname "$0")/../../cmake/packaging/release_files.py"
 if [ ! -f "$exe" ]; then
     echo "authenticode_check: $exe is not there (./dev.sh windows builds it); skipped"
@@ -62,9 +65,11 @@ plain="$(sha256sum "$exe" | cut -d' ' -f1 | tr a-f A-F)"
 [ "$plain" != "$expected" ] || fail "the Authenticode digest is the plain SHA-256"
 
 /usr/bin/python3 "$release_files" hashes "$exe" "$work/hashes.txt" || fail "no hashes file"
-grep -q "^SHA256 $plain\$" "$work/hashes.txt" || fail "the hashes file lacks SHA256 $plain"
-grep -q "^Authenticode-SHA256 $expected\$" "$work/hashes.txt" ||
-    fail "the hashes file lacks Authenticode-SHA256 $expected"
+for hashes in "$work/hashes.txt" ${given_hashes:+"$given_hashes"}; do
+    grep -q "^SHA256 $plain\$" "$hashes" || fail "$hashes lacks SHA256 $plain"
+    grep -q "^Authenticode-SHA256 $expected\$" "$hashes" ||
+        fail "$hashes lacks Authenticode-SHA256 $expected"
+done
 
 # Not a program, and a program cut inside its headers: refused, no digest.
 head -c 200 "$exe" >"$work/short.exe"
