@@ -82,9 +82,10 @@ def inline_images(page, folder):
 
 
 # A Japanese paragraph's lines join without a space, as they are read: the
-# line break between two full-width characters goes, outside <pre>.
+# line break between two full-width characters goes, outside <pre>, with
+# the indentation of a list item's next line after it.
 WIDE = "\u3000-\u9fff\uff00-\uffef"
-JOINED_BREAK = re.compile("(?<=[" + WIDE + "])\n(?=[" + WIDE + "])")
+JOINED_BREAK = re.compile("(?<=[" + WIDE + "])\n[ \t]*(?=[" + WIDE + "])")
 
 
 def join_wide_lines(page):

@@ -3,8 +3,8 @@
 # from a file, with nothing to fetch.
 #   tests/release/guide_page_check.sh SOURCE_DIR WORK_DIR
 # makes the page from docs/guide.ja.md as the release does, checks that
-# every picture is inside it and that it names no other file or address to
-# load, and has Chromium load it from file:// and check its title, its
+# every picture is inside it, that it names no other file or address to
+# load and that no line break inside a Japanese sentence is left, and has Chromium load it from file:// and check its title, its
 # sections and that every picture decoded. Status 0 when all hold, 1 when
 # one does not, 77 (skipped) without Python's Markdown or Chromium.
 set -u
@@ -31,6 +31,21 @@ pictures="$(grep -o '<img [^>]*>' "$page" | wc -l)"
 outside="$(grep -o -E '(src|href)="[^"#][^"]*"' "$page" | grep -v -E '^src="data:image/png;base64,' |
     grep -v -E '^href="(https?:|[a-z.]+\.md")' || true)"
 [ -z "$outside" ] || fail "the page loads what it does not hold: $outside"
+
+# A line break inside a Japanese sentence shows as a space: none between
+# two full-width characters outside <pre>, a list item's indented lines too.
+stray="$(/usr/bin/python3 - "$page" <<'END'
+import re
+import sys
+
+page = open(sys.argv[1], encoding="utf-8").read()
+wide = "\u3000-\u9fff\uff00-\uffef"
+text = re.sub(r"<pre>.*?</pre>", "", page, flags=re.S)
+for match in re.finditer("[" + wide + "]{1,6}\n[ \t]*[" + wide + "]{1,6}", text):
+    print(match.group(0).replace("\n", " "))
+END
+)"
+[ -z "$stray" ] || fail "line breaks inside Japanese sentences: $(echo "$stray" | head -n 3)"
 
 # The page asks itself, once loaded, whether every picture decoded; Chromium
 # prints the document as it then is.
