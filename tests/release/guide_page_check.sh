@@ -4,7 +4,8 @@
 #   tests/release/guide_page_check.sh SOURCE_DIR WORK_DIR
 # makes the page from docs/guide.ja.md as the release does, checks that
 # every picture is inside it, that it names no other file or address to
-# load and that no line break inside a Japanese sentence is left, and has Chromium load it from file:// and check its title, its
+# load, that no line break inside a Japanese sentence is left and that
+# every link to a section finds it, and has Chromium load it from file:// and check its title, its
 # sections and that every picture decoded. Status 0 when all hold, 1 when
 # one does not, 77 (skipped) without Python's Markdown or Chromium.
 set -u
@@ -46,6 +47,20 @@ for match in re.finditer("[" + wide + "]{1,6}\n[ \t]*[" + wide + "]{1,6}", text)
 END
 )"
 [ -z "$stray" ] || fail "line breaks inside Japanese sentences: $(echo "$stray" | head -n 3)"
+# Every link to a section of the page leads to one of its headings.
+unknown="$(/usr/bin/python3 - "$page" <<'END'
+import html
+import re
+import sys
+
+page = open(sys.argv[1], encoding="utf-8").read()
+ids = set(re.findall(r'id="([^"]+)"', page))
+for target in re.findall(r'href="#([^"]+)"', page):
+    if html.unescape(target) not in ids:
+        print(html.unescape(target))
+END
+)"
+[ -z "$unknown" ] || fail "links to sections the page does not have: $unknown"
 
 # The page asks itself, once loaded, whether every picture decoded; Chromium
 # prints the document as it then is.
