@@ -3,9 +3,11 @@ build wrote a copy beside it (FILE.br, FILE.gz) and the browser takes that
 encoding: the copy goes out with its Content-Encoding and the type of the
 file itself; otherwise the file as it is. Every answer says that it varies
 by Accept-Encoding, so that no cache hands a compressed copy to a browser
-that did not ask for one.
+that did not ask for one. It prints a line for each request only with
+--verbose: a class's forty devices would push everything else off the
+terminal.
 
-    serve_site.py --bind ADDRESS --directory SITE_DIR PORT
+    serve_site.py --bind ADDRESS --directory SITE_DIR [--verbose] PORT
 """
 
 import argparse
@@ -62,6 +64,10 @@ class CompressedCopiesHandler(http.server.SimpleHTTPRequestHandler):
     def guess_type(self, path):
         return super().guess_type(self.plain_path if self.content_encoding else path)
 
+    def log_message(self, format, *args):
+        if self.server.verbose:
+            super().log_message(format, *args)
+
     def end_headers(self):
         if getattr(self, "content_encoding", None):
             self.send_header("Content-Encoding", self.content_encoding)
@@ -73,11 +79,13 @@ def main():
     parser = argparse.ArgumentParser(description="Serves the built site, compressed where it can.")
     parser.add_argument("--bind", default="127.0.0.1")
     parser.add_argument("--directory", required=True)
+    parser.add_argument("--verbose", action="store_true")
     parser.add_argument("port", type=int)
     arguments = parser.parse_args()
     handler = functools.partial(CompressedCopiesHandler, directory=arguments.directory)
     http.server.ThreadingHTTPServer.allow_reuse_address = True
     with http.server.ThreadingHTTPServer((arguments.bind, arguments.port), handler) as server:
+        server.verbose = arguments.verbose
         try:
             server.serve_forever()
         except KeyboardInterrupt:

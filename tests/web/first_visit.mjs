@@ -55,7 +55,7 @@ async function listening(port) {
 }
 
 const Servers = {
-  'web/serve.sh (compressed)': (port) => [path.join(sourceDir, 'web', 'serve.sh'), [siteDir, String(port)]],
+  'web/serve.sh (compressed)': (port) => [path.join(sourceDir, 'web', 'serve.sh'), [siteDir, String(port), '--verbose']],
   'python3 -m http.server (plain)': (port) => ['python3', ['-m', 'http.server', '--bind', '127.0.0.1',
     '--directory', siteDir, String(port)]],
 };
