@@ -82,15 +82,15 @@ void draw_glyph(RgbFrame& frame, char32_t c, int left_px, int top_px, int scale)
     }
 }
 
-// The text at its factor inside its padding (pad_x_px, pad_y_px on each side).
+// The text at its factor, with the padding given on each side of each axis.
 RgbFrame draw_text(std::u32string_view text, Direction direction, TextSize size, int scale,
-                   int pad_x_px, int pad_y_px) {
+                   int padding_x_px, int padding_y_px) {
     RgbFrame frame;
-    frame.width = size.width_px * scale + 2 * pad_x_px;
-    frame.height = size.height_px * scale + 2 * pad_y_px;
+    frame.width = size.width_px * scale + 2 * padding_x_px;
+    frame.height = size.height_px * scale + 2 * padding_y_px;
     frame.pixels.assign(static_cast<std::size_t>(frame.width) * frame.height, 0);
-    int x_px = pad_x_px;
-    int y_px = pad_y_px;
+    int x_px = padding_x_px;
+    int y_px = padding_y_px;
     for (char32_t const c : text) {
         auto const glyph_width_px = glyph_for(c).width_cells * CellWidthPx;
         if (direction == Direction::Across) {
@@ -98,7 +98,7 @@ RgbFrame draw_text(std::u32string_view text, Direction direction, TextSize size,
             x_px += glyph_width_px * scale;
         } else {
             // A half-width character sits in the middle of the column.
-            draw_glyph(frame, c, pad_x_px + (size.width_px - glyph_width_px) / 2 * scale, y_px,
+            draw_glyph(frame, c, padding_x_px + (size.width_px - glyph_width_px) / 2 * scale, y_px,
                        scale);
             y_px += CellHeightPx * scale;
         }
