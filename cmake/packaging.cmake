@@ -22,7 +22,7 @@ install(FILES ${CMAKE_BINARY_DIR}/copyright ${PROJECT_SOURCE_DIR}/cmake/packagin
 # Markdown; a build without it installs no page.
 find_program(LOCUS_PACKAGING_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
 set(LOCUS_GUIDE_PAGE ${CMAKE_BINARY_DIR}/guide.ja.html)
-file(GLOB LOCUS_GUIDE_PICTURES ${PROJECT_SOURCE_DIR}/docs/images/*.png)
+file(GLOB LOCUS_GUIDE_PICTURES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/images/*.png)
 add_custom_command(OUTPUT ${LOCUS_GUIDE_PAGE}
   COMMAND ${LOCUS_PACKAGING_PYTHON} ${PROJECT_SOURCE_DIR}/cmake/packaging/release_files.py guide
     ${PROJECT_SOURCE_DIR}/docs/guide.ja.md ${LOCUS_GUIDE_PAGE}
