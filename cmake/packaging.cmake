@@ -31,6 +31,9 @@ add_custom_command(OUTPUT ${LOCUS_GUIDE_PAGE}
   VERBATIM)
 add_custom_target(locus_guide_page DEPENDS ${LOCUS_GUIDE_PAGE})
 install(FILES ${LOCUS_GUIDE_PAGE} DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
+# Registered with doc-base, so that documentation browsers list the page.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/locus.doc-base
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base RENAME locus)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME locus)

@@ -56,6 +56,7 @@ entry -rw-r--r-- usr/share/man/man1/locus.1.gz
 entry -rw-r--r-- usr/share/doc/locus/copyright
 entry -rw-r--r-- usr/share/doc/locus/changelog.gz
 entry -rw-r--r-- usr/share/doc/locus/guide.ja.html
+entry -rw-r--r-- usr/share/doc-base/locus
 for size in 16 24 32 48 64 128 256; do
     entry -rw-r--r-- "usr/share/icons/hicolor/${size}x${size}/apps/locus.png"
 done
