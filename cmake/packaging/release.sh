@@ -142,7 +142,7 @@ if [ -n "$url" ]; then
 fi
 
 # lintian with Debian's own profile: an error or a warning fails the
-# release; docs/deploy.ja.md answers what it only notes.
+# release, and what it only notes is shown (docs/deploy.ja.md answers it).
 # As root it runs as nobody, on a copy that nobody can read, since lintian
 # warns against root (and unpacks what it checks).
 echo "release: lintian"
@@ -152,11 +152,11 @@ if [ "$(id -u)" = 0 ]; then
     chmod 0755 "$lint"
     status=0
     (cd "$lint" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
-        env HOME="$lint" TMPDIR=/tmp lintian --fail-on error,warning --info "$deb") || status=$?
+        env HOME="$lint" TMPDIR=/tmp lintian --fail-on error,warning --display-info --info "$deb") || status=$?
     rm -rf "$lint"
     [ "$status" = 0 ]
 else
-    lintian --fail-on error,warning --info "$out/$deb"
+    lintian --fail-on error,warning --display-info --info "$out/$deb"
 fi
 
 cd "$out"
