@@ -6,7 +6,8 @@
 # locus-VERSION-windows-hashes.txt against the locus.exe in the zip
 # (tests/release/authenticode_check.sh computes its Authenticode SHA-256
 # with osslsigncode). Status 0 when all hold, 1 when one does not, 77
-# (skipped) when the zips are not there (no release was made).
+# (skipped) when the zips are not there (no release was made), or when all
+# else holds but the hashes could not be checked (no osslsigncode).
 set -u
 if [ $# -ne 3 ]; then
     echo "usage: zip_check.sh DIST VERSION WORK_DIR" >&2
@@ -75,9 +76,9 @@ done
 
 sh "$(dirname "$0")/authenticode_check.sh" "$work/$windows_top/locus.exe" "$work/authenticode" \
     "$dist/locus-$version-windows-hashes.txt"
-case $? in
-    0) ;;
-    77) fail "the hashes could not be checked (osslsigncode or openssl missing)" ;;
+hashes_status=$?
+case $hashes_status in
+    0 | 77) ;;
     *) fail "locus-$version-windows-hashes.txt does not hold locus.exe's hashes" ;;
 esac
 grep -q " locus-$version-windows-hashes.txt\$" "$dist/SHA256SUMS" ||
@@ -86,5 +87,9 @@ grep -q " locus-$version-windows-hashes.txt\$" "$dist/SHA256SUMS" ||
 if [ "$failures" -gt 0 ]; then
     echo "zip_check: $failures failures in $dist"
     exit 1
+fi
+if [ "$hashes_status" = 77 ]; then
+    echo "zip_check: the zips of $version have their modes and licences; their hashes are unchecked"
+    exit 77
 fi
 echo "zip_check: the zips of $version have their modes, licences and hashes"
