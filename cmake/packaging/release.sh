@@ -44,6 +44,15 @@ done
 if [ $# -ne 1 ]; then
     usage
 fi
+if [ -n "$url" ]; then
+    case "$url" in
+        https://*/) ;;
+        *)
+            echo "./dev.sh release: --url takes the site's https address, ending in / (got $url)" >&2
+            usage
+            ;;
+    esac
+fi
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 mkdir -p "$1"
 out="$(cd "$1" && pwd)"
@@ -52,12 +61,6 @@ tools="$root/cmake/packaging"
 python=/usr/bin/python3
 jobs="$(nproc)"
 
-if [ -n "$url" ]; then
-    case "$url" in
-        https://*/) ;;
-        *) echo "./dev.sh release: --url takes the site's https address, ending in / (got $url)" >&2; exit 2 ;;
-    esac
-fi
 
 commit="$(git -C "$root" rev-parse HEAD)"
 SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct "$commit")"
