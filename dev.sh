@@ -21,7 +21,9 @@ usage: ./dev.sh COMMAND [ARGUMENT]...
   sanitize [CTEST OPTION]... the test suite under AddressSanitizer and UndefinedBehaviorSanitizer
   fuzz [SECONDS [TARGET]...] fuzz each target for SECONDS, 20 by default (fuzz/run.sh)
   build                      build the program and the test suite (dev)
-  web [serve [PORT] [--lan]] build the web version into build/web/site; serve shows it
+  web [serve [PORT] [--lan] [--seed N] [--verbose]]
+                             build the web version into build/web/site; serve shows it (--seed N: one
+                             figure for the class; --verbose: a line for each request)
   windows                    cross-build build-windows/locus.exe for Windows
   release [--url https://HOST/PATH/]
                              every artefact handed out, from a fresh clone of this commit, in dist/:

@@ -1,6 +1,6 @@
 # The Debian package of the native build (cpack -G DEB in the release
 # build, which ./dev.sh release runs): what `cmake --install` puts under
-# /usr, with the guide, the package's copyright and changelog beside it,
+# /usr, with the guide's page, the package's copyright and changelog beside it,
 # and its dependencies found by dpkg-shlibdeps from the libraries the
 # program links. cmake/packaging/stage.cmake makes the staged tree as
 # Debian wants it before CPack packs it: man page and changelog compressed
@@ -10,19 +10,30 @@ include_guard(GLOBAL)
 include(GNUInstallDirs)
 
 # The version is written once, in project(): the changelog's newest entry
-# takes it from there.
+# takes it from there. The copyright file holds the MIT licence of LICENSE
+# and the licences of what the programs contain; the release's zips carry
+# it as LICENSE.txt.
 configure_file(${PROJECT_SOURCE_DIR}/cmake/packaging/changelog.in
   ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE LOCUS_LICENSE_TEXT)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/packaging/copyright.in
+  ${CMAKE_BINARY_DIR}/copyright @ONLY)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/guide.ja.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/copyright
+install(FILES ${CMAKE_BINARY_DIR}/copyright
   ${CMAKE_BINARY_DIR}/packaging/changelog DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Registered with doc-base, so that documentation browsers list the guide's
+# page (which the package carries in place of guide.ja.md).
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/locus.doc-base
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base RENAME locus)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME locus)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "locus developers")
-set(CPACK_PACKAGE_CONTACT "locus developers <maintainers@users.noreply.c-seed-88b22e30.example>")
+# Debian's policy wants an address beside the maintainer's name; the
+# project has no mailbox, and the reserved .invalid domain says so.
+set(CPACK_PACKAGE_VENDOR "the locus authors")
+set(CPACK_PACKAGE_CONTACT "the locus authors <authors@locus.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive geometry lesson on loci for school pupils")
 # The long description, below the summary; CPack indents its lines and
 # writes an empty one as the policy's " .".

@@ -163,14 +163,33 @@ var Module = (function () {
     }
   }
 
+  // The command that serves the page's folder, in the form of the system
+  // the browser runs on: a POSIX shell's, or on Windows Python's launcher
+  // with the folder as Windows writes it (file:///C:/... is C:\..., and
+  // file://server/share/... is \\server\share\...).
+  function serveCommand(location, windows) {
+    var folder = decodeURIComponent(location.pathname.replace(/\/[^/]*$/, '')) || '/';
+    if (!windows) {
+      var quoted = "'" + folder.replace(/'/g, "'\\''") + "'";
+      return 'python3 -m http.server --bind 127.0.0.1 --directory ' + quoted + ' 8000';
+    }
+    var path = (location.hostname ? '//' + location.hostname : '') +
+      folder.replace(/^\/([A-Za-z]:)/, '$1');
+    // A drive's root is C:\. here: a backslash before the closing quote
+    // would escape it.
+    path = path.replace(/\//g, '\\').replace(/^([A-Za-z]:)$/, '$1\\.');
+    return 'py -m http.server --bind 127.0.0.1 --directory "' + path + '" 8000';
+  }
+
   // From a file the browser loads no WebAssembly and runs no service
-  // worker: the page says how to serve the folder instead of a black box.
+  // worker: the page says how to serve the folder instead of a black box,
+  // and on Windows that the Windows program needs no server.
   function showFileMessage() {
-    var folder = decodeURIComponent(window.location.pathname.replace(/\/[^/]*$/, '')) || '/';
-    var quoted = "'" + folder.replace(/'/g, "'\\''") + "'";
+    var windows = /Windows/.test(navigator.userAgent) ||
+      /^\/[A-Za-z]:\//.test(window.location.pathname);
     var message = element('locus-file-message');
-    message.querySelector('.command').textContent =
-      'python3 -m http.server --bind 127.0.0.1 --directory ' + quoted + ' 8000';
+    message.querySelector('.command').textContent = serveCommand(window.location, windows);
+    message.querySelector('.windows').hidden = !windows;
     message.hidden = false;
     element('locus-loading').hidden = true;
     element('locus-view').hidden = true;

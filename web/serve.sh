@@ -1,13 +1,16 @@
 #!/bin/sh
 # Serves the built site as a static folder, each file compressed where the
 # build wrote a .br or .gz copy and the browser takes it (serve_site.py):
-#   web/serve.sh SITE_DIR [PORT] [--lan] [--seed N]
+#   web/serve.sh SITE_DIR [PORT] [--lan] [--seed N] [--verbose]
 # on http://127.0.0.1:PORT/ (8000 unless told; 0 takes any free port), or
 # with --lan on every address of this machine, printing its network address
 # and a QR code of it for the pupils' devices to open. The address is printed
 # once the server listens, with the port it got. With --seed N the printed address (and
 # its QR code) opens the lesson with ?seed=N, so that the whole class works
-# on one figure; the page shows its number. Ctrl+C stops it.
+# on one figure; the page shows its number. Its messages are in Japanese,
+# then in English; a line for each request comes only with --verbose, so
+# that a class's devices do not push the QR code off the terminal. Ctrl+C
+# stops it.
 #   web/serve.sh --check [PORT] [--lan]
 # only checks the port, as the first form does before it prints or serves
 # anything: a port that is not a number from 0 to 65535 is refused with
@@ -15,7 +18,7 @@
 # or it is below 1024 and this is not root) with status 1, each with one line.
 set -eu
 if [ $# -lt 1 ]; then
-    echo "usage: web/serve.sh SITE_DIR [PORT] [--lan] [--seed N], or web/serve.sh --check [PORT] [--lan] [--seed N]" >&2
+    echo "usage: web/serve.sh SITE_DIR [PORT] [--lan] [--seed N] [--verbose], or web/serve.sh --check [PORT] [--lan] [--seed N]" >&2
     exit 2
 fi
 site="$1"
@@ -23,35 +26,37 @@ shift
 port=8000
 lan=""
 query=""
+verbose=""
 while [ $# -gt 0 ]; do
     argument="$1"
     shift
     case "$argument" in
         --lan) lan=yes ;;
+        --verbose) verbose=--verbose ;;
         --seed)
             # A whole number from 0 to 4294967295, as the program's --seed.
             seed="${1:-}"
             [ $# -gt 0 ] && shift
             case "$seed" in
                 "" | *[!0-9]* | ???????????*)
-                    echo "web/serve.sh: --seed takes a whole number from 0 to 4294967295, not: $seed" >&2
+                    echo "web/serve.sh: --seed には 0 から 4294967295 までの整数を付けます (--seed takes a whole number from 0 to 4294967295, not: $seed)" >&2
                     exit 2
                     ;;
             esac
             seed="$(printf '%s' "$seed" | sed 's/^0*\([0-9]\)/\1/')"
             if [ "$seed" -gt 4294967295 ]; then
-                echo "web/serve.sh: --seed takes a whole number from 0 to 4294967295, not: $seed" >&2
+                echo "web/serve.sh: --seed には 0 から 4294967295 までの整数を付けます (--seed takes a whole number from 0 to 4294967295, not: $seed)" >&2
                 exit 2
             fi
             query="?seed=$seed"
             ;;
         *[!0-9]* | "" | ??????*)
-            echo "web/serve.sh: not a port: $argument" >&2
+            echo "web/serve.sh: ポートの番号ではありません (not a port: $argument)" >&2
             exit 2
             ;;
         *)
             if [ "$argument" -gt 65535 ]; then
-                echo "web/serve.sh: not a port: $argument (ports are 1 to 65535, or 0 for any)" >&2
+                echo "web/serve.sh: ポートの番号は 0 から 65535 までです（0 は空いているどれか） (not a port: $argument; ports are 1 to 65535, or 0 for any)" >&2
                 exit 2
             fi
             port="$argument"
@@ -75,7 +80,7 @@ with socket.socket() as probe:
     try:
         probe.bind((address, port))
     except OSError as error:
-        sys.exit(f"web/serve.sh: cannot serve on {address}:{port}: {error.strerror}")
+        sys.exit(f"web/serve.sh: {address}:{port} では公開できません (cannot serve on {address}:{port}: {error.strerror})")
 END
 }
 
@@ -84,17 +89,17 @@ if [ "$site" = --check ]; then
     exit 0
 fi
 if [ ! -f "$site/index.html" ]; then
-    echo "web/serve.sh: no site in $site (./dev.sh web builds it)" >&2
+    echo "web/serve.sh: $site にページがありません (no site in $site; ./dev.sh web builds it)" >&2
     exit 1
 fi
 check_port
 
 if [ -z "$lan" ]; then
-    exec python3 "$here/serve_site.py" --bind 127.0.0.1 --directory "$site" --query "$query" "$port"
+    exec python3 "$here/serve_site.py" --bind 127.0.0.1 --directory "$site" --query "$query" ${verbose:+"$verbose"} "$port"
 fi
 
 # The first IPv4 address that is not this machine's own loopback; the
 # server prints it with a QR code once it listens.
 address="$(hostname -I 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+(\.[0-9]+){3}$' | grep -v '^127\.' | head -n 1 || true)"
 exec python3 "$here/serve_site.py" --bind 0.0.0.0 --directory "$site" --query "$query" \
-    --class-address "$address" "$port"
+    --class-address "$address" ${verbose:+"$verbose"} "$port"

@@ -3,15 +3,18 @@ build wrote a copy beside it (FILE.br, FILE.gz) and the browser takes that
 encoding: the copy goes out with its Content-Encoding and the type of the
 file itself; otherwise the file as it is. Every answer says that it varies
 by Accept-Encoding, so that no cache hands a compressed copy to a browser
-that did not ask for one.
+that did not ask for one. It prints a line for each request only with
+--verbose: a class's forty devices would push everything else off the
+terminal.
 
     serve_site.py --bind ADDRESS --directory SITE_DIR [--query ?seed=N]
-                  [--class-address ADDRESS] PORT
+                  [--class-address ADDRESS] [--verbose] PORT
 
-Once it listens it says where, with the port it got (PORT 0 takes any free
-one): on 127.0.0.1, or with --class-address (serving a class on every
-address) on that network address, with a QR code of it, or on 127.0.0.1
-alone where the address is empty (no network).
+Once it listens it says where, in Japanese and then in English, with the
+port it got (PORT 0 takes any free one): on 127.0.0.1, or with
+--class-address (serving a class on every address) on that network
+address, with a QR code of it, or on 127.0.0.1 alone where the address is
+empty (no network).
 """
 
 import argparse
@@ -70,6 +73,10 @@ class CompressedCopiesHandler(http.server.SimpleHTTPRequestHandler):
     def guess_type(self, path):
         return super().guess_type(self.plain_path if self.content_encoding else path)
 
+    def log_message(self, format, *args):
+        if self.server.verbose:
+            super().log_message(format, *args)
+
     def end_headers(self):
         if getattr(self, "content_encoding", None):
             self.send_header("Content-Encoding", self.content_encoding)
@@ -78,23 +85,30 @@ class CompressedCopiesHandler(http.server.SimpleHTTPRequestHandler):
 
 
 def say_where(port, query, class_address):
-    """The lines that tell a person, or a test, where the lesson is."""
+    """The lines that tell a person, or a test, where the lesson is: each in
+    Japanese, then in English."""
+    local = f"http://127.0.0.1:{port}/{query}"
     if class_address is None:
-        print(f"The lesson is on http://127.0.0.1:{port}/{query} (Ctrl+C stops)", flush=True)
+        print(f"教材は {local} で開けます。Ctrl+C で止まります。")
+        print(f"(The lesson is on {local}; Ctrl+C stops.)", flush=True)
         return
     if not class_address:
-        print(f"This machine has no network address; the lesson is on "
-              f"http://127.0.0.1:{port}/{query} here only.", flush=True)
+        print(f"このパソコンにはネットワークのアドレスがありません。教材はこのパソコンの中だけで {local} で開けます。")
+        print(f"(This machine has no network address; the lesson is on {local} here only.)", flush=True)
         return
     url = f"http://{class_address}:{port}/{query}"
-    print(f"The lesson is on {url} for every device on this network (Ctrl+C stops).")
-    print("Open that address, or scan this code with the tablet's camera:", flush=True)
+    print(f"教材は、このネットワークのどの端末からも {url} で開けます。Ctrl+C で止まります。")
+    print(f"(The lesson is on {url} for every device on this network; Ctrl+C stops.)")
+    print("そのアドレスを開くか、タブレットのカメラでこのコードを読み取ります (open that address, or scan this code):",
+          flush=True)
     if shutil.which("qrencode"):
         subprocess.run(["qrencode", "-t", "ANSIUTF8", "-m", "2", url], check=False)
     else:
+        print("（qrencode がないので QR コードは出ません。apt-get install qrencode で入ります）")
         print("(no QR code: qrencode is not installed; apt-get install qrencode)")
-    print("Browsers keep the lesson for offline use only from https:// or 127.0.0.1;")
-    print("from this address it needs the network each time it is opened.", flush=True)
+    print("このアドレスからは、開くたびにネットワークが要ります（ブラウザーが教材を保存するのは https:// か 127.0.0.1 からだけです）。")
+    print("(Browsers keep the lesson for offline use only from https:// or 127.0.0.1; "
+          "from this address it needs the network each time.)", flush=True)
 
 
 def main():
@@ -103,11 +117,13 @@ def main():
     parser.add_argument("--directory", required=True)
     parser.add_argument("--query", default="")
     parser.add_argument("--class-address")
+    parser.add_argument("--verbose", action="store_true")
     parser.add_argument("port", type=int)
     arguments = parser.parse_args()
     handler = functools.partial(CompressedCopiesHandler, directory=arguments.directory)
     http.server.ThreadingHTTPServer.allow_reuse_address = True
     with http.server.ThreadingHTTPServer((arguments.bind, arguments.port), handler) as server:
+        server.verbose = arguments.verbose
         say_where(server.server_address[1], arguments.query, arguments.class_address)
         try:
             server.serve_forever()

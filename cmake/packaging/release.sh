@@ -3,8 +3,10 @@
 # repository's current commit, and leaves them in OUT (./dev.sh release
 # gives dist/):
 #   locus_VERSION_amd64.deb             the Debian package (CPack), checked by lintian
-#   locus-VERSION-windows.zip           locus.exe, the guide as one page, 初めにお読みください.txt
-#   locus-VERSION-web.zip               the static site
+#   locus-VERSION-windows.zip           locus.exe, the guide as one page, 初めにお読みください.txt,
+#                                       LICENSE.txt
+#   locus-VERSION-windows-hashes.txt    locus.exe's SHA-256 and Authenticode SHA-256
+#   locus-VERSION-web.zip               the static site, LICENSE.txt
 #   locus-VERSION-webclip.mobileconfig  the iPad web clip, when --url is given
 #   SHA256SUMS                          of all of them
 #
@@ -19,6 +21,17 @@ set -eu
 umask 022
 export TZ=UTC LC_ALL=C.UTF-8
 
+# ./dev.sh release gives its own options and then OUT, so its users are
+# told of those; --url with no address after it is named as such.
+usage() {
+    echo "usage: ./dev.sh release [--url https://HOST/PATH/]" >&2
+    echo "   or: cmake/packaging/release.sh [--url https://HOST/PATH/] [--work DIR] OUT" >&2
+    exit 2
+}
+if [ $# -eq 2 ] && [ "$1" = --url ]; then
+    echo "./dev.sh release: --url takes the site's https address, ending in /" >&2
+    usage
+fi
 url=""
 work=""
 while [ $# -gt 1 ]; do
@@ -29,8 +42,16 @@ while [ $# -gt 1 ]; do
     esac
 done
 if [ $# -ne 1 ]; then
-    echo "usage: release.sh [--url https://HOST/PATH/] [--work DIR] OUT" >&2
-    exit 2
+    usage
+fi
+if [ -n "$url" ]; then
+    case "$url" in
+        https://*/) ;;
+        *)
+            echo "./dev.sh release: --url takes the site's https address, ending in / (got $url)" >&2
+            usage
+            ;;
+    esac
 fi
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 mkdir -p "$1"
@@ -40,12 +61,6 @@ tools="$root/cmake/packaging"
 python=/usr/bin/python3
 jobs="$(nproc)"
 
-if [ -n "$url" ]; then
-    case "$url" in
-        https://*/) ;;
-        *) echo "release.sh: --url takes the site's https address, ending in / (got $url)" >&2; exit 2 ;;
-    esac
-fi
 
 commit="$(git -C "$root" rev-parse HEAD)"
 SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct "$commit")"
@@ -111,13 +126,14 @@ deb="locus_${version}_amd64.deb"
 stage="$work/stage"
 mkdir -p "$stage"
 
-rm -f "$out/$deb" "$out"/locus-*-windows.zip "$out"/locus-*-web.zip \
+rm -f "$out/$deb" "$out"/locus-*-windows.zip "$out"/locus-*-windows-hashes.txt "$out"/locus-*-web.zip \
     "$out"/locus-*-webclip.mobileconfig "$out/SHA256SUMS"
 cp "build/release/package/$deb" "$out/$deb"
 
 # The Windows zip: the program, the guide as one page with its pictures
-# inside (it opens from the zip, without a server), and the short text
-# that says how to start, in Windows' line ends.
+# inside (it opens from the zip, without a server; the .deb has the same
+# page), the short text that says how to start and the licences, in
+# Windows' line ends. Beside it, the program's hashes for an allow rule.
 windows_dir="$stage/locus-$version-windows"
 mkdir -p "$windows_dir"
 cp build-windows/locus.exe "$windows_dir/"
@@ -126,10 +142,13 @@ cp build-windows/locus.exe "$windows_dir/"
     printf '\357\273\277'
     sed 's/$/\r/' "$tools/windows_readme.ja.txt"
 } >"$windows_dir/初めにお読みください.txt"
+sed 's/$/\r/' build/release/copyright >"$windows_dir/LICENSE.txt"
 "$python" "$tools/release_files.py" zip "$out/locus-$version-windows.zip" "$windows_dir"
+"$python" "$tools/release_files.py" hashes build-windows/locus.exe "$out/locus-$version-windows-hashes.txt"
 
-# The web zip: the site as built, for any static web host.
+# The web zip: the site as built, for any static web host, and the licences.
 cp -R build/web/site "$stage/locus-$version-web"
+cp build/release/copyright "$stage/locus-$version-web/LICENSE.txt"
 "$python" "$tools/release_files.py" zip "$out/locus-$version-web.zip" "$stage/locus-$version-web"
 
 if [ -n "$url" ]; then
@@ -139,12 +158,25 @@ if [ -n "$url" ]; then
 fi
 
 # lintian with Debian's own profile: an error or a warning fails the
-# release; docs/deploy.ja.md answers what it only notes.
+# release, and what it only notes is shown (docs/deploy.ja.md answers it).
+# As root it runs as nobody, on a copy that nobody can read, since lintian
+# warns against root (and unpacks what it checks).
 echo "release: lintian"
-lintian --fail-on error,warning --info "$out/$deb"
+if [ "$(id -u)" = 0 ]; then
+    lint="$(mktemp -d /tmp/locus-lintian.XXXXXX)"
+    cp "$out/$deb" "$lint/"
+    chmod 0755 "$lint"
+    status=0
+    (cd "$lint" && setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env HOME="$lint" TMPDIR=/tmp lintian --fail-on error,warning --display-info --info "$deb") || status=$?
+    rm -rf "$lint"
+    [ "$status" = 0 ]
+else
+    lintian --fail-on error,warning --display-info --info "$out/$deb"
+fi
 
 cd "$out"
-set -- "$deb" locus-"$version"-*.zip
+set -- "$deb" locus-"$version"-*.zip locus-"$version"-windows-hashes.txt
 if [ -f "locus-$version-webclip.mobileconfig" ]; then
     set -- "$@" "locus-$version-webclip.mobileconfig"
 fi

@@ -5,6 +5,8 @@
   release_files.py guide GUIDE.md PAGE.html VERSION
                                                the guide as one page, pictures inside
   release_files.py webclip URL ICON.png OUT    the iPad web clip's configuration profile
+  release_files.py hashes EXE OUT              the program's SHA-256 and Authenticode SHA-256
+  release_files.py authenticode EXE            the Authenticode SHA-256 alone, printed
 
 Every time stamp is SOURCE_DATE_EPOCH's, files are listed in name order,
 and the profile's identifiers are derived from its address, so that two
@@ -12,6 +14,7 @@ builds of one commit give byte-identical files.
 """
 
 import base64
+import hashlib
 import html
 import os
 import plistlib
@@ -31,6 +34,14 @@ def source_date_epoch():
         sys.exit("release_files.py: set SOURCE_DATE_EPOCH to the commit's time")
 
 
+def is_program(path):
+    # A program by what it holds, not by the build's mode bits (emscripten
+    # leaves its .wasm executable): a Windows or ELF program, or a script.
+    with open(path, "rb") as file:
+        start = file.read(4)
+    return start[:2] in (b"MZ", b"#!") or start == b"\x7fELF"
+
+
 def write_zip(archive, folder):
     # A zip keeps local times from 1980 on, without a time zone: the epoch's
     # UTC time is written, whatever the build machine's zone.
@@ -45,7 +56,7 @@ def write_zip(archive, folder):
             name = top + "/" + os.path.relpath(path, folder).replace(os.sep, "/")
             entry = zipfile.ZipInfo(name, stamp)
             entry.create_system = 3
-            mode = 0o755 if os.access(path, os.X_OK) else 0o644
+            mode = 0o755 if is_program(path) else 0o644
             entry.external_attr = (0o100000 | mode) << 16
             entry.compress_type = zipfile.ZIP_DEFLATED
             with open(path, "rb") as data:
@@ -72,9 +83,10 @@ def inline_images(page, folder):
 
 
 # A Japanese paragraph's lines join without a space, as they are read: the
-# line break between two full-width characters goes, outside <pre>.
+# line break between two full-width characters goes, outside <pre>, with
+# the indentation of a list item's next line after it.
 WIDE = "\u3000-\u9fff\uff00-\uffef"
-JOINED_BREAK = re.compile("(?<=[" + WIDE + "])\n(?=[" + WIDE + "])")
+JOINED_BREAK = re.compile("(?<=[" + WIDE + "])\n[ \t]*(?=[" + WIDE + "])")
 
 
 def join_wide_lines(page):
@@ -172,8 +184,81 @@ def write_webclip(url, icon, out):
         plistlib.dump(profile, file, fmt=plistlib.FMT_XML, sort_keys=True)
 
 
+def authenticode_sha256(path):
+    """The SHA-256 that Windows' hash rules (AppLocker, App Control) take of a
+    PE file: of the whole file but its CheckSum field, its certificate
+    table's entry in the data directories and the certificate table itself,
+    none of which a signature's being added or the checksum's being set
+    may change. The rest is hashed in file order, which is the order of the
+    headers and the sections in a file laid out as linkers write it."""
+    with open(path, "rb") as file:
+        data = file.read()
+
+    def word(offset, size):
+        if offset < 0 or offset + size > len(data):
+            sys.exit("release_files.py: " + path + " is cut short; not a whole PE file")
+        return int.from_bytes(data[offset : offset + size], "little")
+
+    if data[:2] != b"MZ":
+        sys.exit("release_files.py: " + path + " is not a PE file (no MZ header)")
+    header = word(0x3C, 4)
+    if data[header : header + 4] != b"PE\0\0":
+        sys.exit("release_files.py: " + path + " is not a PE file (no PE signature)")
+    optional = header + 24
+    magic = word(optional, 2)
+    if magic not in (0x10B, 0x20B):
+        sys.exit("release_files.py: " + path + " has an unknown optional header (" + hex(magic) + ")")
+    checksum = optional + 64
+    # PE32+ has two more 32-bit fields before the count of data directories.
+    directory_count_at = optional + (108 if magic == 0x20B else 92)
+    certificate_entry = directory_count_at + 4 + 4 * 8
+    digest = hashlib.sha256()
+    digest.update(data[:checksum])
+    if word(directory_count_at, 4) <= 4:
+        digest.update(data[checksum + 4 :])
+        return digest.hexdigest().upper()
+    table_offset, table_size = word(certificate_entry, 4), word(certificate_entry + 4, 4)
+    digest.update(data[checksum + 4 : certificate_entry])
+    if table_size == 0:
+        digest.update(data[certificate_entry + 8 :])
+    else:
+        if table_offset < certificate_entry + 8 or table_offset + table_size > len(data):
+            sys.exit("release_files.py: " + path + "'s certificate table lies outside the file")
+        digest.update(data[certificate_entry + 8 : table_offset])
+        digest.update(data[table_offset + table_size :])
+    return digest.hexdigest().upper()
+
+
+def write_hashes(program, out):
+    # The plain SHA-256 is what Get-FileHash and certutil print; the
+    # Authenticode one is what a hash rule of AppLocker or App Control
+    # (WDAC) holds, and a rule made from the plain one blocks the program.
+    name = os.path.basename(program)
+    with open(program, "rb") as file:
+        plain = hashlib.sha256(file.read()).hexdigest().upper()
+    with open(out, "w", encoding="utf-8", newline="\n") as text:
+        text.write(
+            name + " のハッシュ (hashes of " + name + ")\n"
+            "SHA256 " + plain + "\n"
+            "  Get-FileHash " + name + "、certutil -hashfile " + name + " SHA256 の値\n"
+            "Authenticode-SHA256 " + authenticode_sha256(program) + "\n"
+            "  AppLocker と App Control for Business (WDAC) のハッシュ規則の値"
+            " (Get-AppLockerFileInformation、New-CIPolicyRule -Level Hash)\n"
+        )
+
+
+def print_authenticode(program):
+    print(authenticode_sha256(program))
+
+
 def main(arguments):
-    commands = {"zip": (write_zip, 2), "guide": (write_guide, 3), "webclip": (write_webclip, 3)}
+    commands = {
+        "zip": (write_zip, 2),
+        "guide": (write_guide, 3),
+        "webclip": (write_webclip, 3),
+        "hashes": (write_hashes, 2),
+        "authenticode": (print_authenticode, 1),
+    }
     if not arguments or arguments[0] not in commands or len(arguments) - 1 != commands[arguments[0]][1]:
         sys.exit(__doc__)
     command, _ = commands[arguments[0]]

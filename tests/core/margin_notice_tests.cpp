@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "core/glyph_table.h"
@@ -51,8 +52,8 @@ TEST(MarginNotice, takes_the_margin_of_the_largest_factor_and_never_covers_the_p
          768,
          FitMode::Whole,
          {(1366 - 416) / 2, 599 + (169 - 96) / 2, 416, 96}},
-        // A window a little taller than the picture: 20 pixels below hold
-        // no padded row at 1x (24), so nothing shows.
+        // A window a little taller than the picture: the 10 pixels above
+        // and below hold no row of glyphs at 1x (16), so nothing shows.
         {"thin margin", 640, 450, FitMode::Sharp, {}},
         // A tall window: the bottom margin holds it across at 4x.
         {"tall window",
@@ -81,23 +82,94 @@ TEST(MarginNotice, takes_the_margin_of_the_largest_factor_and_never_covers_the_p
     }
 }
 
-TEST(MarginNotice, draws_each_glyph_pixel_as_a_block_of_its_factor_inside_the_padding) {
-    // A 64-pixel margin below a 640x430 picture: one half-width character,
-    // 8x16 and 16x24 padded, goes across at 2x (48 of 64 rows).
-    PictureRect const picture{0, 0, 640, 430};
-    auto const notice = place_margin_notice("A", 640, 494, picture);
+// The full-screen sizes of common projectors and screens, in both fits:
+// wherever a margin is 32 pixels or more, a row of glyphs at 2x fits it,
+// so the notice is at least 2x; the padding gives way before the factor.
+TEST(MarginNotice, is_at_least_twice_as_large_in_every_margin_of_32_pixels_on_common_screens) {
+    struct ScreenCase {
+        int width_px;
+        int height_px;
+        FitMode fit;
+        int scale;
+    };
+    ScreenCase const cases[] = {
+        // 40 pixels above and below the 1024x688 picture: 2x, not the 1x
+        // that a full padding at 2x (48) would leave.
+        {1024, 768, FitMode::Sharp, 2},
+        // 44 and 46 beside the picture of 800 rows: 2x down a side.
+        {1280, 800, FitMode::Sharp, 2},
+        {1366, 768, FitMode::Sharp, 4},
+        // 82 above and below 1280x860: 4x, its padding 9 of 16.
+        {1280, 1024, FitMode::Sharp, 4},
+        {1920, 1080, FitMode::Sharp, 4},
+        {1024, 768, FitMode::Whole, 4},
+        {1280, 800, FitMode::Whole, 4},
+        {1366, 768, FitMode::Whole, 4},
+        {1280, 1024, FitMode::Whole, 4},
+        {1920, 1080, FitMode::Whole, 4},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width_px) + "x" + std::to_string(c.height_px) +
+                     (c.fit == FitMode::Sharp ? " sharp" : " whole"));
+        auto const picture = fit_picture(c.width_px, c.height_px, c.fit);
+        auto const widest_margin_px =
+            std::max({picture.x_px, c.width_px - picture.x_px - picture.width_px, picture.y_px,
+                      c.height_px - picture.y_px - picture.height_px});
+        ASSERT_GE(widest_margin_px, 32);
+        auto const notice = place_margin_notice("保存しました", c.width_px, c.height_px, picture);
+        ASSERT_TRUE(notice.has_value());
+        EXPECT_EQ(notice->scale, c.scale);
+        EXPECT_GE(notice->scale, 2);
+        EXPECT_FALSE(overlaps(notice->where, picture)) << "over the picture";
+        EXPECT_TRUE(inside(notice->where, c.width_px, c.height_px)) << "outside the window";
+        // Six full-width glyphs, 96x16, at the factor, inside the padding.
+        auto const across = notice->where.width_px > notice->where.height_px;
+        EXPECT_GE(notice->where.width_px, (across ? 96 : 16) * notice->scale);
+        EXPECT_GE(notice->where.height_px, (across ? 16 : 96) * notice->scale);
+    }
+    // 1024x768 exactly: 192x32 glyph pixels with 8 beside and 4 above and below.
+    auto const notice =
+        place_margin_notice("保存しました", 1024, 768, fit_picture(1024, 768, FitMode::Sharp));
     ASSERT_TRUE(notice.has_value());
-    auto const scale = 2;
-    ASSERT_EQ(notice->picture.width, (8 + 2 * margin_notice::PaddingPx) * scale);
-    ASSERT_EQ(notice->picture.height, (16 + 2 * margin_notice::PaddingPx) * scale);
+    EXPECT_EQ(notice->where.x_px, (1024 - 208) / 2);
+    EXPECT_EQ(notice->where.y_px, 728);
+    EXPECT_EQ(notice->where.width_px, 208);
+    EXPECT_EQ(notice->where.height_px, 40);
+}
+
+TEST(MarginNotice, draws_each_glyph_pixel_as_a_block_of_its_factor_inside_the_padding) {
+    // A margin below a 640x430 picture: one half-width character, 8x16,
+    // goes across. In 28 rows it is 1x with its whole padding (4 on each
+    // side); in 36 rows 2x, its padding giving way to 2 above and below,
+    // with the whole 8 beside.
+    struct PaddingCase {
+        int window_height_px;
+        int scale;
+        int padding_y_px;
+    };
+    PaddingCase const cases[] = {{458, 1, 4}, {466, 2, 2}};
+    PictureRect const picture{0, 0, 640, 430};
     auto const glyph = runtime::glyph_for(U'A');
-    for (int y = 0; y < notice->picture.height; ++y) {
-        for (int x = 0; x < notice->picture.width; ++x) {
-            auto const gx = x / scale - margin_notice::PaddingPx;
-            auto const gy = y / scale - margin_notice::PaddingPx;
-            auto const lit = gx >= 0 && gx < 8 && gy >= 0 && gy < 16 && glyph.lit(gx, gy);
-            ASSERT_EQ(notice->picture.at(x, y), lit ? margin_notice::TextRgb : 0u)
-                << "at " << x << "," << y;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.window_height_px);
+        auto const scale = c.scale;
+        auto const padding_x_px = margin_notice::PaddingPx * scale;
+        auto const notice = place_margin_notice("A", 640, c.window_height_px, picture);
+        ASSERT_TRUE(notice.has_value());
+        ASSERT_EQ(notice->scale, scale);
+        ASSERT_EQ(notice->picture.width, 8 * scale + 2 * padding_x_px);
+        ASSERT_EQ(notice->picture.height, 16 * scale + 2 * c.padding_y_px);
+        EXPECT_EQ(notice->where.y_px,
+                  430 + (c.window_height_px - 430 - notice->picture.height) / 2);
+        for (int y = 0; y < notice->picture.height; ++y) {
+            for (int x = 0; x < notice->picture.width; ++x) {
+                auto const gx = (x - padding_x_px) / scale;
+                auto const gy = (y - c.padding_y_px) / scale;
+                auto const lit = x >= padding_x_px && gx < 8 && y >= c.padding_y_px && gy < 16 &&
+                                 glyph.lit(gx, gy);
+                ASSERT_EQ(notice->picture.at(x, y), lit ? margin_notice::TextRgb : 0u)
+                    << "at " << x << "," << y;
+            }
         }
     }
 }

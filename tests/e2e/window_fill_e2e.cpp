@@ -158,33 +158,47 @@ TEST_F(WindowFill, full_screen_on_a_1366x768_projector_fills_the_height_and_f9_s
 
 // F12 in full screen, where the caption does not show: the notice stands in
 // the black margin beside the picture for its two seconds, and goes; the
-// picture itself never changes.
+// picture itself never changes. On each common projector size it is at
+// least 2x, since every one of them has a margin of 32 pixels or more.
 TEST_F(WindowFill, full_screen_shows_the_save_notice_in_the_margin_for_its_time) {
-    auto const pictures = Work / "notice-pictures";
-    fs::create_directories(pictures);
-    auto const menu = fitted(headless_picture("notice-menu", ""), FitMode::Sharp, 1366, 768);
-    Screen screen("notice", 1366, 768, true);
-    auto const window = screen.start({"--fullscreen", "--seed", Seed, "--mute"},
-                                     {{"XDG_PICTURES_DIR", pictures.string()}});
-    ASSERT_TRUE(window) << "no window appeared: " << screen.errors();
-    ASSERT_TRUE(screen.shows(*window, "before", menu));
+    struct ScreenSize {
+        int width_px;
+        int height_px;
+    };
+    ScreenSize const sizes[] = {{1024, 768}, {1280, 800}, {1366, 768}, {1280, 1024}, {1920, 1080}};
+    auto const menu_picture = headless_picture("notice-menu", "");
+    for (auto const& size : sizes) {
+        auto const name =
+            "notice-" + std::to_string(size.width_px) + "x" + std::to_string(size.height_px);
+        SCOPED_TRACE(name);
+        auto const pictures = Work / (name + "-pictures");
+        fs::create_directories(pictures);
+        auto const menu = fitted(menu_picture, FitMode::Sharp, size.width_px, size.height_px);
+        Screen screen(name, size.width_px, size.height_px, true);
+        auto const window = screen.start({"--fullscreen", "--seed", Seed, "--mute"},
+                                         {{"XDG_PICTURES_DIR", pictures.string()}});
+        ASSERT_TRUE(window) << "no window appeared: " << screen.errors();
+        ASSERT_TRUE(screen.shows(*window, "before", menu));
 
-    auto const notice = runtime::place_margin_notice(
-        "保存しました", 1366, 768, runtime::fit_picture(1366, 768, FitMode::Sharp));
-    ASSERT_TRUE(notice) << "the side margins of 1366x768 hold the notice";
-    auto with_notice = menu;
-    for (int y = 0; y < notice->where.height_px; ++y) {
-        for (int x = 0; x < notice->where.width_px; ++x) {
-            with_notice.at(notice->where.x_px + x, notice->where.y_px + y) =
-                notice->picture.at(x, y);
+        auto const notice = runtime::place_margin_notice(
+            "保存しました", size.width_px, size.height_px,
+            runtime::fit_picture(size.width_px, size.height_px, FitMode::Sharp));
+        ASSERT_TRUE(notice) << "the margins hold the notice";
+        EXPECT_GE(notice->scale, 2) << "a margin of 32 pixels or more shows it at 2x or more";
+        auto with_notice = menu;
+        for (int y = 0; y < notice->where.height_px; ++y) {
+            for (int x = 0; x < notice->where.width_px; ++x) {
+                with_notice.at(notice->where.x_px + x, notice->where.y_px + y) =
+                    notice->picture.at(x, y);
+            }
         }
+        screen.tap_key(*window, "F12");
+        EXPECT_TRUE(screen.shows(*window, "saved", with_notice))
+            << "the notice in the margin, the picture as it was";
+        EXPECT_TRUE(screen.shows(*window, "after", menu)) << "the notice goes after its time";
+        screen.close(*window);
+        EXPECT_EQ(screen.errors(), "");
     }
-    screen.tap_key(*window, "F12");
-    EXPECT_TRUE(screen.shows(*window, "saved", with_notice))
-        << "the notice beside the picture, the picture as it was";
-    EXPECT_TRUE(screen.shows(*window, "after", menu)) << "the notice goes after its time";
-    screen.close(*window);
-    EXPECT_EQ(screen.errors(), "");
 }
 
 TEST_F(WindowFill, a_scale_too_large_for_the_screen_opens_at_the_largest_that_fits_and_says_so) {

@@ -5,9 +5,10 @@
 # its fields (name, version, architecture, section, the libraries it
 # depends on), the files a desktop install needs, in their places and
 # modes, owned by root, all with one time stamp, the man page and changelog
-# compressed, and a program without the path of the folder it was built in;
-# the version in the changelog and the guide's page, whose links all lead
-# inside the package.
+# compressed, the guide's page with its pictures inside, the copyright with
+# the MIT licence and the parts it names, and a program without the path of
+# the folder it was built in; the version in the changelog and the guide's
+# page, whose links all lead inside the package.
 # Status 0 when all hold, 1 when one does not, 77 (skipped) when DEB is not
 # there (no release was made).
 set -u
@@ -57,6 +58,7 @@ entry -rw-r--r-- usr/share/man/man1/locus.1.gz
 entry -rw-r--r-- usr/share/doc/locus/copyright
 entry -rw-r--r-- usr/share/doc/locus/changelog.gz
 entry -rw-r--r-- usr/share/doc/locus/guide.ja.html
+entry -rw-r--r-- usr/share/doc-base/locus
 for size in 16 24 32 48 64 128 256; do
     entry -rw-r--r-- "usr/share/icons/hicolor/${size}x${size}/apps/locus.png"
 done
@@ -77,6 +79,25 @@ if grep -a -q -E '/[A-Za-z0-9_.-]+/(runtime|lesson|app)/[a-z_/]+\.(cpp|h)' "$wor
     fail "usr/bin/locus names a source file by its absolute path: $(grep -a -o -E \
         '/[A-Za-z0-9_./-]+/(runtime|lesson|app)/[a-z_/]+\.(cpp|h)' "$work/usr/bin/locus" | head -n 1)"
 fi
+# The one page of the guide, its pictures inside, as the Windows zip has it.
+page="$work/usr/share/doc/locus/guide.ja.html"
+if [ -f "$page" ]; then
+    grep -q '<img [^>]*src="data:image/png;base64,' "$page" || fail "guide.ja.html has no picture inside"
+    if grep -o '<img [^>]*>' "$page" | grep -v -q 'src="data:image/png;base64,'; then
+        fail "guide.ja.html loads a picture from outside: $(grep -o '<img [^>]*>' "$page" |
+            grep -v 'src="data:' | head -n 1)"
+    fi
+fi
+copyright="$work/usr/share/doc/locus/copyright"
+grep -q '^MIT License$' "$copyright" && grep -q '^Copyright (c) .* the locus authors$' "$copyright" ||
+    fail "the copyright file holds no MIT licence of the locus authors"
+for part in Shinonome '{fmt}' fast_float SDL2 libpng giflib FreeType; do
+    grep -q "$part" "$copyright" || fail "the copyright file does not name $part"
+done
+maintainer="$(dpkg-deb -f "$deb" Maintainer)"
+case "$maintainer" in
+    *noreply* | *example*) fail "the maintainer has a made-up address: $maintainer" ;;
+esac
 "$work/usr/bin/locus" --version | grep -q "^locus $version\$" ||
     fail "usr/bin/locus --version does not say locus $version"
 # Every text that names the version names this one: the changelog's newest

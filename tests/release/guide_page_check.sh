@@ -5,11 +5,12 @@
 # makes the page from docs/guide.ja.md as the release does, for VERSION,
 # checks that every picture is inside it, that it names no other file or
 # address to load, that every link leads to one of its sections or to the
-# web (tests/release/shipped_links.py: the zip ships no other page), and
-# that it names the release's files by VERSION, and has Chromium load it
-# from file:// and check its title, its sections and that every picture
-# decoded. Status 0 when all hold, 1 when one does not, 77 (skipped)
-# without Python's Markdown or Chromium.
+# web (tests/release/shipped_links.py: the zip ships no other page), that
+# it names the release's files by VERSION and that no line break inside a
+# Japanese sentence is left, and has Chromium load it from file:// and
+# check its title, its sections and that every picture decoded. Status 0
+# when all hold, 1 when one does not, 77 (skipped) without Python's
+# Markdown or Chromium.
 set -u
 source_dir="$1"
 work="$2"
@@ -40,6 +41,35 @@ grep -q "locus-$version-windows.zip" "$page" || fail "the page does not name loc
 # page names the release's.
 token='(^|[^A-Za-z])VERSION([^A-Za-z]|$)'
 ! grep -q -E "$token" "$page" || fail "the page still writes VERSION: $(grep -o -E ".{0,20}$token.{0,20}" "$page" | head -n 1)"
+
+# A line break inside a Japanese sentence shows as a space: none between
+# two full-width characters outside <pre>, a list item's indented lines too.
+stray="$(/usr/bin/python3 - "$page" <<'END'
+import re
+import sys
+
+page = open(sys.argv[1], encoding="utf-8").read()
+wide = "\u3000-\u9fff\uff00-\uffef"
+text = re.sub(r"<pre>.*?</pre>", "", page, flags=re.S)
+for match in re.finditer("[" + wide + "]{1,6}\n[ \t]*[" + wide + "]{1,6}", text):
+    print(match.group(0).replace("\n", " "))
+END
+)"
+[ -z "$stray" ] || fail "line breaks inside Japanese sentences: $(echo "$stray" | head -n 3)"
+# Every link to a section of the page leads to one of its headings.
+unknown="$(/usr/bin/python3 - "$page" <<'END'
+import html
+import re
+import sys
+
+page = open(sys.argv[1], encoding="utf-8").read()
+ids = set(re.findall(r'id="([^"]+)"', page))
+for target in re.findall(r'href="#([^"]+)"', page):
+    if html.unescape(target) not in ids:
+        print(html.unescape(target))
+END
+)"
+[ -z "$unknown" ] || fail "links to sections the page does not have: $unknown"
 
 # The page asks itself, once loaded, whether every picture decoded; Chromium
 # prints the document as it then is.

@@ -44,7 +44,7 @@ async function countingRelay(targetPort) {
 
 // Each on port 0: it takes a free port and prints it in its address.
 const Servers = {
-  'web/serve.sh (compressed)': [path.join(sourceDir, 'web', 'serve.sh'), [siteDir, '0']],
+  'web/serve.sh (compressed)': [path.join(sourceDir, 'web', 'serve.sh'), [siteDir, '0', '--verbose']],
   'python3 -m http.server (plain)': ['python3', ['-u', '-m', 'http.server', '--bind', '127.0.0.1',
     '--directory', siteDir, '0']],
 };

@@ -1,17 +1,25 @@
 """What web/serve.sh says when it cannot serve: a port that another program
 listens on, for the lesson on 127.0.0.1 and for the class (--lan), and ports
-that are no ports. Each is one line and a status, before anything else is
-printed and whether or not a site is given (--check, which ./dev.sh web serve
-runs before it builds).
+that are no ports. Each is one line and a status, Japanese first, before
+anything else is printed and whether or not a site is given (--check, which
+./dev.sh web serve runs before it builds). And what it says when it serves:
+its address in Japanese, then in English, and a line for each request only
+with --verbose.
 
     serve_check.py SERVE_SH
 """
 
+import re
 import socket
 import subprocess
 import sys
 import tempfile
+import time
+import urllib.request
 from pathlib import Path
+
+# Japanese before the English in parentheses, on one line.
+JapaneseFirst = re.compile(r"^web/serve\.sh: [^()]*[\u3040-\u30ff\u4e00-\u9fff][^()]* \(.*\)$")
 
 
 def run(serve_sh, arguments):
@@ -46,9 +54,11 @@ def main():
         for arguments, status, words in cases:
             found_status, output = run(serve_sh, arguments)
             lines = output.splitlines()
-            if found_status != status or len(lines) != 1 or words not in lines[0]:
+            if (found_status != status or len(lines) != 1 or words not in lines[0] or
+                    not JapaneseFirst.match(lines[0])):
                 print(f"FAIL: serve.sh {' '.join(arguments[1:])}: status {found_status}, "
-                      f"expected {status} and one line with '{words}'; it printed:\n{output}")
+                      f"expected {status} and one line, Japanese first, with '{words}'; "
+                      f"it printed:\n{output}")
                 failures += 1
             else:
                 print(f"ok: serve.sh {' '.join(arguments[1:])}: {lines[0]}")
@@ -59,7 +69,62 @@ def main():
         failures += 1
     else:
         print("ok: serve.sh --check 0: any free port passes")
-    return 1 if failures else 0
+    return failures + served_output(serve_sh)
+
+
+def served_output(serve_sh):
+    """Serves a small site twice, quietly and with --verbose, each on a port
+    of its own choosing (0); each time reads the port from the address it
+    prints, asks for two pages through 127.0.0.1 and stops the server. The
+    failures."""
+    failures = 0
+    with tempfile.TemporaryDirectory() as site:
+        Path(site, "index.html").write_text("<!doctype html>\n", encoding="utf-8")
+        for verbose in (False, True):
+            arguments = ["sh", serve_sh, site, "0"] + (["--verbose"] if verbose else [])
+            server = subprocess.Popen(arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                      text=True)
+            try:
+                first = server.stdout.readline()
+                said = re.search(r"http://127\.0\.0\.1:(\d+)/", first)
+                port = int(said.group(1)) if said else None
+                answered = port is not None and fetch_twice(port, server)
+            finally:
+                server.terminate()
+                rest, _ = server.communicate(timeout=20)
+            output = first + rest
+            lines = output.splitlines()
+            requests = [line for line in lines if '"GET /' in line]
+            name = "with --verbose" if verbose else "without --verbose"
+            problems = []
+            if not answered:
+                problems.append("it answered no request")
+            if not lines or not lines[0].startswith(f"教材は http://127.0.0.1:{port}/ で開けます"):
+                problems.append("the first line is not the address in Japanese")
+            if len(lines) < 2 or f"(The lesson is on http://127.0.0.1:{port}/" not in lines[1]:
+                problems.append("the second line is not the address in English")
+            if len(requests) != (2 if verbose else 0):
+                problems.append(f"{len(requests)} request lines, not {2 if verbose else 0}")
+            if problems:
+                print(f"FAIL: serving {name}: {'; '.join(problems)}; it printed:\n{output}")
+                failures += 1
+            else:
+                print(f"ok: serving {name}: {len(requests)} request lines after the address")
+    return failures
+
+
+def fetch_twice(port, server):
+    # The server has said its address, so it listens; it has 20 s to answer.
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline and server.poll() is None:
+        try:
+            for path in ("/", "/index.html"):
+                with urllib.request.urlopen(f"http://127.0.0.1:{port}{path}", timeout=5) as answer:
+                    answer.read()
+            return True
+        except OSError:
+            time.sleep(0.05)
+    return False
 
 
 if __name__ == "__main__":

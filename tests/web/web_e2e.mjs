@@ -1166,6 +1166,23 @@ test('opened from a file, the page says how to serve it', async () => {
   assert.match(await page.textContent('#locus-file-message'), /ファイルとして直接開いても動きません/);
   const command = await page.textContent('#locus-file-message .command');
   assert.equal(command, `python3 -m http.server --bind 127.0.0.1 --directory '${path.resolve(siteDir)}' 8000`);
+  assert.equal(await page.isVisible('#locus-file-message .windows'), false, 'no word of Windows elsewhere');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
+test('opened from a file on Windows, the page gives the command for Windows and names locus.exe', async () => {
+  const context = await browser.newContext({
+    userAgent: 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0 Safari/537.36',
+  });
+  const page = await newPage(context, pathToFileURL(path.resolve(siteDir, 'index.html')).href);
+  assert.equal(await page.isVisible('#locus-file-message'), true);
+  const command = await page.textContent('#locus-file-message .command');
+  // The folder as Windows writes it, with backslashes, in double quotes.
+  const folder = path.resolve(siteDir).replace(/\//g, '\\');
+  assert.equal(command, `py -m http.server --bind 127.0.0.1 --directory "${folder}" 8000`);
+  assert.equal(await page.isVisible('#locus-file-message .windows'), true);
+  assert.match(await page.textContent('#locus-file-message .windows'), /locus\.exe/);
   assert.deepEqual(page.errors, []);
   await context.close();
 });

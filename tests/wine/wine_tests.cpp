@@ -754,6 +754,7 @@ TEST_F(WineWindow, full_screen_shows_the_save_notice_in_the_margin_for_its_time)
     auto const notice =
         runtime::place_margin_notice("保存しました", ScreenWidthPx, ScreenHeightPx, fit);
     ASSERT_TRUE(notice) << "the bars of 1280x1024 hold the notice";
+    EXPECT_GE(notice->scale, 2) << "82-pixel bars show it at 2x or more";
     auto with_notice = full;
     for (int y = 0; y < notice->where.height_px; ++y) {
         for (int x = 0; x < notice->where.width_px; ++x) {

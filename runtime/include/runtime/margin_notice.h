@@ -4,11 +4,12 @@
 // window leaves around the picture: in full screen, or in a window of other
 // proportions than the picture's, where a caption may not show. It is drawn
 // with the lesson's glyphs, white on black, at the largest whole factor up
-// to margin_notice::MaxScale at which it fits, padding included, in one of
-// the margins: across the bottom or the top one, or down the right or the
-// left one, a character a row, as Japanese is written in a column. It never
-// covers the picture, and a window whose margins cannot hold it at 1x
-// shows none.
+// to margin_notice::MaxScale at which the text fits, in one of the margins:
+// across the bottom or the top one, or down the right or the left one, a
+// character a row, as Japanese is written in a column. Its padding gives
+// way to the factor: a 32-pixel margin shows a row of glyphs at 2x with no
+// padding across it. It never covers the picture, and a window whose
+// margins cannot hold the text at 1x shows none.
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +22,8 @@ namespace runtime {
 
 namespace margin_notice {
 
-// Black around the text, in the glyphs' own pixels, on every side.
+// Black around the text, in the glyphs' own pixels, on every side, where
+// the margin has room for it; less, evenly, where it has not.
 constexpr int PaddingPx = 4;
 constexpr int MaxScale = 4;
 constexpr std::uint32_t TextRgb = 0xffffff;
@@ -31,6 +33,8 @@ constexpr std::uint32_t TextRgb = 0xffffff;
 struct MarginNotice {
     // The notice at its factor, its padding included.
     RgbFrame picture;
+    // The factor its glyphs are drawn at, 1 to margin_notice::MaxScale.
+    int scale = 0;
     // Where it goes in the window, in device pixels: inside one margin.
     PictureRect where;
 };
