@@ -238,12 +238,13 @@ release_deb() {
     ls build/reproducible/a/dist/locus_*_amd64.deb 2>/dev/null
 }
 
-# The main suite. On CI its check of the release's Debian package takes the
-# release step's.
+# The main suite. On CI its checks of the release's Debian package and zips
+# take the release step's.
 main_suite() {
     if on_ci && deb="$(release_deb)"; then
         LOCUS_RELEASE_DEB="$root/$deb"
-        export LOCUS_RELEASE_DEB
+        LOCUS_RELEASE_DIST="${LOCUS_RELEASE_DEB%/*}"
+        export LOCUS_RELEASE_DEB LOCUS_RELEASE_DIST
     fi
     ctest --preset ci --parallel "$jobs" "$@"
 }
@@ -323,7 +324,7 @@ case "$command" in
         install_missing build suite test web web-serve web-test windows windows-test
         # The tests that may skip (skip_report): on CI none; here the check
         # of the release's package, which ./dev.sh release makes.
-        if on_ci; then LOCUS_EXPECTED_SKIPS=""; else LOCUS_EXPECTED_SKIPS=release_deb_check; fi
+        if on_ci; then LOCUS_EXPECTED_SKIPS=""; else LOCUS_EXPECTED_SKIPS="release_deb_check release_zip_check"; fi
         export LOCUS_EXPECTED_SKIPS
         step build build ci
         # The test variants, which the web and Wine tests drive, and the
@@ -384,7 +385,7 @@ case "$command" in
     docs)
         install_missing build suite test web web-test
         build dev locus locus_window_e2e locus_error_box_e2e locus_window_fill_e2e &&
-            web_build && web_test_setup
+            web_test_build && web_test_setup
         exec docs/images/make.sh "$@" build/dev
         ;;
     fresh)

@@ -4,7 +4,9 @@
 # pictures here (./dev.sh docs builds what it needs and draws them):
 #   docs/images/make.sh [--check] [--only lesson|window|page]... [BUILD [SITE]]
 # BUILD is a build with the test suite, build/dev unless given, and SITE
-# the web build's site as it is handed out, build/web/site unless given; the
+# the web-test build's site, build/web-test/site unless given (the page as
+# it is handed out, with the test build's hook that stops a demonstration
+# at a chosen step for the iPad's picture); the
 # pictures are of three parts (all of them unless --only names some):
 #   - the lesson's pictures: BUILD/app/locus, headless (--shot);
 #   - the window's: the window tests of BUILD/tests/e2e, which start the
@@ -46,7 +48,7 @@ wanted() {
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="$(cd "${1:-$root/build/dev}" && pwd)" || exit 1
-site="${2:-$root/build/web/site}"
+site="${2:-$root/build/web-test/site}"
 work="$build/docs_images/$(echo "$parts" | sed 's/^ //; s/ /-/g')"
 drawn="$work/drawn"
 rm -rf "$work"
@@ -108,7 +110,7 @@ elif command -v Xvfb >/dev/null 2>&1 && command -v openbox >/dev/null 2>&1; then
     window_pictures locus_window_fill_e2e 'WindowFill.full_screen_*' \
         projector-fullscreen.png window-fullscreen-1366x768.png \
         projector-fullscreen-whole.png window-fullscreen-1366x768-whole.png \
-        notice-saved.png window-save-notice-1366x768.png
+        notice-1366x768-saved.png window-save-notice-1366x768.png
 else
     left_out="$left_out window(Xvfb,openbox)"
 fi

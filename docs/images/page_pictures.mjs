@@ -25,7 +25,7 @@ if (!siteDir || !outDir) {
   process.exit(2);
 }
 if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
-  console.log(`skipped: no web build in ${siteDir} (./dev.sh web builds it)`);
+  console.log(`skipped: no web build in ${siteDir} (./dev.sh test or ./dev.sh docs builds the web-test preset's)`);
   process.exit(SkipStatus);
 }
 const testsWeb = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../tests/web');

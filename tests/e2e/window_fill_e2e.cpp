@@ -8,7 +8,7 @@
 // Every picture looked at is left in the work folder (the environment's
 // LOCUS_E2E_WORK_DIR, else the build's) as
 // NAME.png beside NAME.expected.png; projector-fullscreen.png,
-// projector-fullscreen-whole.png and notice-saved.png are the pictures of
+// projector-fullscreen-whole.png and notice-1366x768-saved.png are the pictures of
 // docs/images that docs/images/make.sh takes from here.
 //
 // Needs the Debian packages xvfb and openbox.

@@ -89,8 +89,9 @@ if [ -f "$page" ]; then
     fi
 fi
 copyright="$work/usr/share/doc/locus/copyright"
-grep -q '^MIT License$' "$copyright" && grep -q '^Copyright (c) .* the locus authors$' "$copyright" ||
+if ! grep -q '^MIT License$' "$copyright" || ! grep -q '^Copyright (c) .* the locus authors$' "$copyright"; then
     fail "the copyright file holds no MIT licence of the locus authors"
+fi
 for part in Shinonome '{fmt}' fast_float SDL2 libpng giflib FreeType; do
     grep -q "$part" "$copyright" || fail "the copyright file does not name $part"
 done

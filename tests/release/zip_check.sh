@@ -64,9 +64,10 @@ for archive in sys.argv[2:]:
     fail "cannot unpack the zips"
 for licence in "$work/$windows_top/LICENSE.txt" "$work/$web_top/LICENSE.txt"; do
     tr -d '\r' <"$licence" >"$work/licence.txt"
-    grep -q '^MIT License$' "$work/licence.txt" &&
-        grep -q '^Copyright (c) .* the locus authors$' "$work/licence.txt" ||
+    if ! grep -q '^MIT License$' "$work/licence.txt" ||
+        ! grep -q '^Copyright (c) .* the locus authors$' "$work/licence.txt"; then
         fail "$licence holds no MIT licence of the locus authors"
+    fi
     for part in Shinonome '{fmt}' fast_float stb_image_write SDL2 libpng giflib FreeType; do
         grep -q "$part" "$work/licence.txt" || fail "$licence does not name $part"
     done

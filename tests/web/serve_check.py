@@ -85,7 +85,9 @@ def served_output(serve_sh):
             server = subprocess.Popen(arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                       text=True)
             try:
-                first = server.stdout.readline()
+                # The address in Japanese, then in English; read here, since
+                # communicate() below reads past what readline() buffered.
+                first = server.stdout.readline() + server.stdout.readline()
                 said = re.search(r"http://127\.0\.0\.1:(\d+)/", first)
                 port = int(said.group(1)) if said else None
                 answered = port is not None and fetch_twice(port, server)
