@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_run.h"
@@ -72,12 +74,18 @@ TEST(KeyScriptFile, a_script_over_lines_runs_as_the_same_script_from_the_command
     }
 }
 
+// What stops the run: a bad item (told by line and column, however far into
+// the file it is), a file that cannot be read (told by its reason), and one
+// larger than any lesson's script (an endless input too).
 TEST(KeyScriptFile, a_bad_or_unreadable_script_stops_the_run_before_it_starts) {
     test::TemporaryFolder const folder;
+    constexpr std::size_t MaxBytes = std::size_t{64} << 20;
     struct Case {
         std::string name;     // the option's value
-        std::string content;  // of keys.txt, which is also the standard input
+        std::string content;  // of keys.txt
         std::string errors;
+        std::string input = "keys.txt";  // the standard input
+        std::size_t size = 0;            // keys.txt's size, where it is larger than its content
     };
     std::vector<Case> const cases = {
         {"keys.txt", "1\n  {F2}", "locus: keys.txt:2:3: unknown key script item {F2}\n"},
@@ -86,14 +94,26 @@ TEST(KeyScriptFile, a_bad_or_unreadable_script_stops_the_run_before_it_starts) {
         {"keys.txt", "あ{wait 1e9}",
          "locus: keys.txt:1:2: {wait S} needs a number of seconds from 0 to 86400, not "
          "\"1e9\"\n"},
+        {"keys.txt", std::string(70000, '\n') + "1{F2}",
+         "locus: keys.txt:70001:2: unknown key script item {F2}\n"},
         {"-", "x{shot}", "locus: standard input:1:2: unknown key script item {shot}\n"},
         {"missing.txt", "", "locus: cannot read missing.txt: No such file or directory\n"},
+        {"keys.txt/x", "", "locus: cannot read keys.txt/x: Not a directory\n"},
         {".", "", "locus: cannot read .: Is a directory\n"},
+        {"-", "", "locus: cannot read standard input: Is a directory\n", "."},
+        {"keys.txt", "", "locus: cannot read keys.txt: larger than 64 MiB\n", "keys.txt",
+         MaxBytes + 1},
+        {"-", "", "locus: cannot read standard input: larger than 64 MiB\n", "keys.txt",
+         MaxBytes + 1},
+        {"-", "", "locus: cannot read standard input: larger than 64 MiB\n", "/dev/zero"},
     };
     for (auto const& c : cases) {
-        SCOPED_TRACE(c.name + " " + c.content);
+        SCOPED_TRACE(c.name + " " + c.content.substr(0, 40) + " " + c.input);
         put(folder / "keys.txt", c.content);
-        auto const input = open((folder / "keys.txt").c_str(), O_RDONLY);
+        if (c.size > 0) {
+            fs::resize_file(folder / "keys.txt", c.size);
+        }
+        auto const input = open((folder / c.input).c_str(), O_RDONLY);
         ASSERT_GE(input, 0);
         test::ChildRun run;
         run.stdin_fd = input;
@@ -103,6 +123,54 @@ TEST(KeyScriptFile, a_bad_or_unreadable_script_stops_the_run_before_it_starts) {
         EXPECT_EQ(ended.status, 2);
         EXPECT_EQ(ended.errors, c.errors);
         EXPECT_FALSE(fs::exists(folder / "t.jsonl")) << "the run did not start";
+    }
+}
+
+// A script of exactly the largest size runs, from a file and from a pipe
+// alike (line breaks only, so that its keys take no time).
+TEST(KeyScriptFile, a_script_of_the_largest_size_runs) {
+    test::TemporaryFolder const folder;
+    std::string const end = "1{close}";
+    put(folder / "keys.txt", std::string((std::size_t{64} << 20) - end.size(), '\n') + end);
+    for (auto const* name : {"keys.txt", "-"}) {
+        SCOPED_TRACE(name);
+        int pipe_ends[2] = {-1, -1};
+        auto const input = std::string(name) == "-" ? -1 : open((folder / name).c_str(), O_RDONLY);
+        test::ChildRun run;
+        run.stdin_fd = input;
+        run.arguments = {"--headless", "--keys-file", name, "--text", "end.txt"};
+        if (input < 0) {
+            // Through a pipe, whose size is not known before it is read.
+            ASSERT_EQ(pipe2(pipe_ends, O_CLOEXEC), 0);
+            run.stdin_fd = pipe_ends[0];
+        }
+        auto const pid = [&] {
+            run.program = LOCUS_EXECUTABLE;
+            run.directory = folder.path();
+            return test::start_child(run, folder / "errors");
+        }();
+        if (input < 0) {
+            close(pipe_ends[0]);
+            auto const bytes = read_file(folder / "keys.txt");
+            std::string_view rest = bytes;
+            // A run that stops reading early fails below, not here.
+            auto const old_handler = signal(SIGPIPE, SIG_IGN);
+            while (!rest.empty()) {
+                auto const written = write(pipe_ends[1], rest.data(), rest.size());
+                if (written <= 0) {
+                    break;
+                }
+                rest.remove_prefix(static_cast<std::size_t>(written));
+            }
+            signal(SIGPIPE, old_handler);
+            close(pipe_ends[1]);
+        } else {
+            close(input);
+        }
+        EXPECT_EQ(test::wait_for_child(pid, LOCUS_EXECUTABLE), 0);
+        EXPECT_EQ(read_file(folder / "errors"), "");
+        EXPECT_NE(read_file(folder / "end.txt"), "");
+        fs::remove(folder / "end.txt");
     }
 }
 
