@@ -431,7 +431,7 @@ TEST(WineHeadless, outputs_whose_names_differ_in_letter_case_are_one_file) {
         {"long-path-prefix",
          {"--shot", "\\\\?\\FOLDER\\Run.out", "--trace", "run.out"},
          nullptr,
-         "locus: --shot \\\\?\\FOLDER\\Run.out and --trace run.out are the same file\n"},
+         "locus: --trace run.out and --shot \\\\?\\FOLDER\\Run.out are the same file\n"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
