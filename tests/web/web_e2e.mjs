@@ -724,13 +724,40 @@ test('a fault that nothing handles shows the error report in a dialog', async ()
 });
 
 test('the query sets the options: a bad one is named on the page, ?mute keeps the beep silent', async () => {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(`${origin}/?seed=abc`);
-  await page.waitForFunction(() => window.locusState && window.locusState().ended, null, { timeout: TimeoutMs });
-  assert.match((await state(page)).startError, /invalid value for --seed: "abc"/);
-  assert.match(await page.textContent('#locus-ended'), /invalid value for --seed/);
-  assert.equal(await page.isVisible('#locus-figure'), false, 'a bad seed shows no figure number');
+  // A setting the program would refuse is told in Japanese instead of
+  // starting it, with a link to the page without it (the others kept).
+  const badQueries = [
+    ['seed=abc&mute', 'seed=abc', 'seed には', '/?mute'],
+    ['seed=-1', 'seed=-1', 'seed には', '/'],
+    ['seed=%EF%BC%95', 'seed=５', '半角の数字', '/'],
+    ['seed=5%00junk', 'seed=5\u0000junk', 'seed には', '/'],
+    ['seed=4294967296', 'seed=4294967296', 'seed には', '/'],
+    ['seed=', 'seed=', 'seed には', '/'],
+    ['speed=0&seed=3', 'speed=0', 'speed には', '/?seed=3'],
+    ['speed=1001', 'speed=1001', 'speed には', '/'],
+    ['speed=nan', 'speed=nan', 'speed には', '/']
+  ];
+  const context = await browser.newContext({ serviceWorkers: 'block' });
+  for (const [query, setting, rule, address] of badQueries) {
+    const page = await context.newPage();
+    await page.goto(`${origin}/?${query}`);
+    await page.waitForSelector('#locus-query-message', { state: 'visible', timeout: TimeoutMs });
+    assert.equal(await page.textContent('#locus-query-message .setting'), setting, query);
+    assert.match(await page.textContent('#locus-query-message .rule'), new RegExp(rule), query);
+    assert.equal(await page.getAttribute('#locus-query-message .address', 'href'), address, query);
+    assert.equal(await page.isVisible('#locus-loading'), false, `${query}: not left loading`);
+    assert.equal(await page.isVisible('#locus-keypad'), false, `${query}: no keypad that does nothing`);
+    assert.equal(await page.evaluate(() => typeof window.locusState), 'undefined', `${query}: no program`);
+    await page.close();
+  }
+  // The edges of each range start the lesson.
+  for (const query of ['seed=0', 'seed=4294967295', 'speed=0.01', 'speed=1000']) {
+    const page = await context.newPage();
+    await page.goto(`${origin}/?${query}`);
+    await waitReady(page);
+    assert.equal(await page.isVisible('#locus-query-message'), false, query);
+    await page.close();
+  }
   await context.close();
 
   // The figure's number: shown in the toolbar, outside the picture, for a

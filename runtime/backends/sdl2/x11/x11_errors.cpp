@@ -42,18 +42,20 @@ int handle_x_error(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow && error->request_code == X_SendEvent) {
         return 0;
     }
-    // A window or drawable that is not there is no fault of the program's:
-    // it names none it has not made, so an error about its own window means
-    // that the window is gone. In full screen SDL also asks about windows
-    // around its own (the window manager's frame), which go with it, and
-    // such an error names one of them, or a window whose id SDL has not
-    // filled in; those pass too, and the window's own end is told by its
-    // destruction.
+    // The program never names a window or drawable it has not made, so an
+    // error about its own window means that the window is gone; once it is,
+    // so are the windows around it, and errors about them pass too. SDL
+    // also translates coordinates with the windows around its own (the
+    // window manager's frame in full screen), which go before the news of
+    // its own end arrives: such an error names one of them, or a window
+    // whose id SDL has not filled in.
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
         if (auto const window = watched.load(); window != 0 && error->resourceid == window) {
             watched_destroyed.store(true);
         }
-        return 0;
+        if (watched_destroyed.load() || error->request_code == X_TranslateCoords) {
+            return 0;
+        }
     }
     return previous_handler(display, error);
 }
