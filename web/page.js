@@ -52,9 +52,10 @@ var Module = (function () {
     var message = element('locus-query-message');
     message.querySelector('.setting').textContent = name + '=' + query.get(name);
     message.querySelector('.rule').textContent = QuerySettings[name].rule;
-    var without = new URLSearchParams(query);
-    without.delete(name);
-    var rest = without.toString();
+    // The other settings as they were written (?mute stays ?mute).
+    var rest = window.location.search.replace(/^\?/, '').split('&').filter(function (part) {
+      return part !== '' && new URLSearchParams(part).keys().next().value !== name;
+    }).join('&');
     message.querySelector('.address').href = window.location.pathname + (rest ? '?' + rest : '');
     message.hidden = false;
     element('locus-loading').hidden = true;
