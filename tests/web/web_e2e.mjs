@@ -345,6 +345,22 @@ function changedRows(screens) {
   return said;
 }
 
+// The rows of `expected` that `said` does not hold in their order (each
+// found after the one before it), for a message.
+function orderedWithin(expected, said) {
+  const missing = [];
+  let at = 0;
+  for (const row of expected) {
+    const found = said.indexOf(row, at);
+    if (found < 0) {
+      missing.push(row);
+    } else {
+      at = found + 1;
+    }
+  }
+  return missing;
+}
+
 // The headless run's text screens of the same seed: at the start, and after
 // each step's key script items.
 function nativeScreens(name, steps) {
@@ -416,11 +432,20 @@ for (const [lesson, steps] of Object.entries(ScreenReaderPasses)) {
       const tree = spaced(await region.ariaSnapshot());
       assert.ok(tree.includes(spaced(step.phrase)), `step ${index}: ${step.phrase} in\n${tree}`);
     }
-    const expected = changedRows(nativeScreens(`said-${lesson}`, steps.map((step) => step.native)));
-    assert.deepEqual(await page.evaluate(() => window.saidRows), expected);
+    const screens = nativeScreens(`said-${lesson}`, steps.map((step) => step.native));
+    const said = await page.evaluate(() => window.saidRows);
+    // The page tells a row at every frame it draws, the headless run's
+    // screens are taken at the ends of the steps: between those, a frame
+    // may show a row of a screen for a moment. So every row of the steps'
+    // ends is told, in their order, and anything else told is a row that
+    // one of those screens holds; none is told twice on end.
+    assert.deepEqual(orderedWithin(changedRows(screens), said), [], `said:\n${said.join('\n')}`);
+    const shown = new Set(screens.flatMap((screen) => screen.split('\n').map((row) => row.replace(/ +$/, ''))));
+    assert.deepEqual(said.filter((row) => !shown.has(row)), [], 'rows of no screen');
+    assert.deepEqual(said.filter((row, index) => index > 0 && said[index - 1] === row), [], 'a row told twice on end');
     // A screen that stays as it is says nothing more, frame after frame.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    assert.deepEqual(await page.evaluate(() => window.saidRows), expected);
+    assert.deepEqual(await page.evaluate(() => window.saidRows), said);
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
