@@ -560,6 +560,82 @@ test('音で確かめる and F8 play one tone per found point, left to right, an
   await page.context().close();
 });
 
+// What the tones put into the audio graph, recorded from the page's start:
+// each oscillator's pitch and start time (beeps left out) and each stereo
+// panner's pan, in the order they were made.
+async function recordToneGraph(context) {
+  await context.addInitScript(() => {
+    window.toneGraph = { oscillators: [], panners: [] };
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (when) {
+      if (this.frequency.value !== 2000) {
+        window.toneGraph.oscillators.push({ frequencyHz: this.frequency.value, startSeconds: when });
+      }
+      return start.apply(this, arguments);
+    };
+    const createStereoPanner = BaseAudioContext.prototype.createStereoPanner;
+    BaseAudioContext.prototype.createStereoPanner = function () {
+      const panner = createStereoPanner.apply(this, arguments);
+      window.toneGraph.panners.push(panner);
+      return panner;
+    };
+  });
+}
+
+// The tones that a held F8 (its key repeating) puts into the audio graph for
+// the points found: once each, a quarter of a second apart, left to right;
+// the pitch 220 Hz at the picture's foot and 880 Hz at its top, even in
+// octaves between (two octaves over its height); the pan -1 at its left edge and 1 at its right.
+async function expectToneGraph(page, points, where) {
+  await page.evaluate(() => {
+    window.toneGraph.oscillators = [];
+    window.toneGraph.panners = [];
+  });
+  const before = await state(page);
+  await page.keyboard.down('F8');
+  await page.keyboard.down('F8');
+  await page.keyboard.down('F8');
+  await page.keyboard.up('F8');
+  await page.waitForFunction((count) => window.locusState().tonesPlayed >= count,
+    before.tonesPlayed + points.length, { timeout: TimeoutMs });
+  await waitReady(page);
+  const graph = await page.evaluate(() => ({
+    oscillators: window.toneGraph.oscillators,
+    pans: window.toneGraph.panners.map((panner) => panner.pan.value),
+  }));
+  assert.equal((await state(page)).tonePlays, before.tonePlays + 1, `${where}: a held F8 plays once`);
+  assert.equal(graph.oscillators.length, points.length, `${where}: one tone a point`);
+  const ordered = points.slice().sort((a, b) => a.x - b.x || b.y - a.y);
+  ordered.forEach((point, i) => {
+    const tone = graph.oscillators[i];
+    // A point beyond the picture's foot or top sounds as one on it.
+    const height = Math.min(Math.max((Height - point.y) / Height, 0), 1);
+    const expectedHz = 220 * 2 ** (2 * height);
+    assert.ok(Math.abs(tone.frequencyHz - expectedHz) < 0.01, `${where}: tone ${i} at ${tone.frequencyHz} Hz, not ${expectedHz}`);
+    assert.ok(Math.abs(tone.startSeconds - graph.oscillators[0].startSeconds - 0.25 * i) < 1e-6,
+      `${where}: tone ${i} starts ${tone.startSeconds - graph.oscillators[0].startSeconds} s after the first`);
+    if (graph.pans.length > 0) {
+      const expectedPan = 2 * point.x / Width - 1;
+      assert.ok(Math.abs(graph.pans[i] - expectedPan) < 1e-6, `${where}: tone ${i} panned ${graph.pans[i]}, not ${expectedPan}`);
+    }
+  });
+}
+
+test('the tones reach the audio graph at their pitches, pans and times, and a held F8 plays them once', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, serviceWorkers: 'block' });
+  await recordToneGraph(context);
+  const page = await newPage(context, `${origin}/?seed=${Seed}&speed=${Speed}&trace`);
+  await waitReady(page);
+  await typeKeys(page, ['1', '8', 'Enter', 'Enter', '1', '0', 'Enter', 'Enter', '7', 'Enter', 'Enter']);
+  await expectToneGraph(page, foundPoints((await state(page)).trace), 'two-point');
+  await typeKeys(page, ['0', 'Enter', '9', '2', '5', 'Enter', 'Enter', '3', 'Enter', 'Enter', '8', 'Enter', 'Enter']);
+  const points = foundPoints((await state(page)).trace);
+  assert.ok(points.some((point) => Math.abs(point.x - Width / 2) > 10), 'points off the middle, whose side the pan tells');
+  await expectToneGraph(page, points, 'two-line');
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 // axe-core's checks of the whole page at each stage of the two-point lesson
 // on each device of a class: no violation and nothing left for a person to
 // review.
