@@ -18,6 +18,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "test_files.h"
 
@@ -139,6 +140,58 @@ TEST(DiskFileIdentity, every_bit_of_the_index_and_the_volume_tells_files_apart) 
         EXPECT_EQ(runtime::io::same_file(file, c.other), c.same);
     }
     EXPECT_EQ(file.index, (std::uint64_t{1} << 32) | 5);
+}
+
+// Identities as they are compared: a file that is there by its device and
+// index; one not there yet by its folder's device and index and its name
+// there, or by its full path where the folder is not there either; never a
+// file that is there with one that is not, nor a name in a folder with a
+// full path.
+TEST(SameFile, compares_every_part_of_an_identity) {
+    using runtime::io::FileIdentity;
+    auto const existing = [](std::uint64_t device, std::uint64_t index) {
+        FileIdentity identity;
+        identity.exists = true;
+        identity.device = device;
+        identity.index = index;
+        return identity;
+    };
+    auto const in_folder = [](std::uint64_t device, std::uint64_t index, std::string name) {
+        FileIdentity identity;
+        identity.device = device;
+        identity.index = index;
+        identity.in_folder = true;
+        identity.normal_path = std::move(name);
+        return identity;
+    };
+    auto const by_path = [](std::string path) {
+        FileIdentity identity;
+        identity.normal_path = std::move(path);
+        return identity;
+    };
+    struct Case {
+        char const* name;
+        FileIdentity a;
+        FileIdentity b;
+        bool same;
+    };
+    Case const cases[] = {
+        {"one file", existing(1, 5), existing(1, 5), true},
+        {"another index", existing(1, 5), existing(1, 6), false},
+        {"another device", existing(1, 5), existing(2, 5), false},
+        {"one new name", in_folder(1, 5, "a"), in_folder(1, 5, "a"), true},
+        {"another name", in_folder(1, 5, "a"), in_folder(1, 5, "b"), false},
+        {"another folder", in_folder(1, 5, "a"), in_folder(1, 6, "a"), false},
+        {"a folder on another device", in_folder(1, 5, "a"), in_folder(2, 5, "a"), false},
+        {"one full path", by_path("/x/a"), by_path("/x/a"), true},
+        {"a name and a path", in_folder(0, 0, "a"), by_path("a"), false},
+        {"there and not", existing(1, 5), in_folder(1, 5, ""), false},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(runtime::io::same_file(c.a, c.b), c.same);
+        EXPECT_EQ(runtime::io::same_file(c.b, c.a), c.same);
+    }
 }
 
 TEST_F(FileIdentity, a_device_a_fifo_and_a_link_itself_are_no_file_of_their_own) {

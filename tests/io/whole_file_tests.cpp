@@ -47,6 +47,8 @@ public:
 // signal ends first; 0 for none.
 int close_error = 0;
 int write_interruptions = 0;
+// How many writes take nothing and say so (0), as a broken device may.
+int writes_of_nothing = 0;
 
 // While set, each flush of a folder records what the file at this path holds
 // at that moment.
@@ -71,6 +73,10 @@ extern "C" ssize_t write(int fd, void const* data, size_t size) {
         --write_interruptions;
         errno = EINTR;
         return -1;
+    }
+    if (writes_of_nothing > 0) {
+        --writes_of_nothing;
+        return 0;
     }
     return ::syscall(SYS_write, fd, data, size);
 }
@@ -493,6 +499,67 @@ TEST(WholeFile, a_file_rewritten_by_root_keeps_its_owner) {
     EXPECT_EQ(status.st_gid, 65534u);
     EXPECT_EQ(status.st_mode & 0777, 0604u);
     EXPECT_EQ(read_file(path), "new");
+}
+
+// A write that takes nothing would be tried for ever: it is an error, and the
+// old file stays.
+TEST(WholeFile, a_write_that_takes_nothing_is_an_error) {
+    test::TemporaryFolder const folder;
+    auto const path = folder / "out.txt";
+    put(path, "old");
+    std::string reason;
+    writes_of_nothing = 1;
+    auto const written = write_whole_file(path.string(), "new", reason);
+    writes_of_nothing = 0;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(reason, "Input/output error");
+    EXPECT_EQ(read_file(path), "old");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"out.txt"});
+}
+
+// Another process's descriptor (/proc/PID/fd/N) cannot be written through,
+// and its name in /proc cannot be replaced: the file it leads to is written
+// in place, as a device is, and keeps its inode.
+TEST(WholeFile, another_process_s_descriptor_is_written_in_place) {
+    test::TemporaryFolder const folder;
+    auto const path = folder / "shared.txt";
+    put(path, "old content");
+    int ready[2] = {-1, -1};
+    int done[2] = {-1, -1};
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    auto const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        auto const fd = open(path.c_str(), O_WRONLY);
+        std::string const number = std::to_string(fd);
+        [[maybe_unused]] auto const said = ::write(ready[1], number.data(), number.size());
+        ::close(ready[1]);
+        char byte = 0;
+        [[maybe_unused]] auto const heard = ::read(done[0], &byte, 1);
+        _exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char number[16] = {};
+    ASSERT_GT(::read(ready[0], number, sizeof number - 1), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    std::string reason;
+    auto const name = "/proc/" + std::to_string(child) + "/fd/" + number;
+    auto const written = write_whole_file(name, "new", reason);
+    ::close(done[1]);
+    ::close(ready[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(written) << reason;
+    EXPECT_EQ(read_file(path), "new");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"shared.txt"});
 }
 
 }  // namespace
