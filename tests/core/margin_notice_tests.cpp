@@ -193,6 +193,7 @@ TEST(MarginNotice, places_glyphs_one_after_another_across_and_down) {
         int width_px;
         int height_px;
         std::vector<Placed> glyphs;
+        int scale = 1;
     };
     // "Aあ" is 24x16 across and 16x32 down, in glyph pixels.
     std::vector<GlyphCase> const cases = {
@@ -202,6 +203,8 @@ TEST(MarginNotice, places_glyphs_one_after_another_across_and_down) {
         {"down", 660, 430, 20, 40, {{U'A', 2 + 4, 4}, {U'あ', 2, 20}}},
         // A margin exactly as tall as the glyphs: 1x with no padding across it.
         {"exact margin", 640, 446, 32, 16, {{U'A', 4, 0}, {U'あ', 12, 0}}},
+        // 40 columns beside: 2x, padded 4 beside and 8 above and below.
+        {"down at 2x", 680, 430, 40, 80, {{U'A', 4 + 8, 8}, {U'あ', 4, 8 + 32}}, 2},
     };
     PictureRect const picture{0, 0, 640, 430};
     for (auto const& c : cases) {
@@ -209,15 +212,15 @@ TEST(MarginNotice, places_glyphs_one_after_another_across_and_down) {
         auto const notice =
             place_margin_notice("Aあ", c.window_width_px, c.window_height_px, picture);
         ASSERT_TRUE(notice.has_value());
-        ASSERT_EQ(notice->scale, 1);
+        ASSERT_EQ(notice->scale, c.scale);
         ASSERT_EQ(notice->picture.width, c.width_px);
         ASSERT_EQ(notice->picture.height, c.height_px);
         std::vector<std::uint32_t> expected(static_cast<std::size_t>(c.width_px * c.height_px), 0);
         for (auto const& placed : c.glyphs) {
             auto const glyph = runtime::glyph_for(placed.c);
-            for (int y = 0; y < runtime::CellHeightPx; ++y) {
-                for (int x = 0; x < glyph.width_cells * runtime::CellWidthPx; ++x) {
-                    if (glyph.lit(x, y)) {
+            for (int y = 0; y < runtime::CellHeightPx * c.scale; ++y) {
+                for (int x = 0; x < glyph.width_cells * runtime::CellWidthPx * c.scale; ++x) {
+                    if (glyph.lit(x / c.scale, y / c.scale)) {
                         expected[static_cast<std::size_t>((placed.top_px + y) * c.width_px +
                                                           placed.left_px + x)] =
                             margin_notice::TextRgb;
