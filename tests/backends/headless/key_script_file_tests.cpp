@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -172,6 +175,43 @@ TEST(KeyScriptFile, a_script_of_the_largest_size_runs) {
         EXPECT_NE(read_file(folder / "end.txt"), "");
         fs::remove(folder / "end.txt");
     }
+}
+
+// A script typed at a terminal ends at the first end of file typed (Ctrl+D
+// at the start of a line), as a terminal's reader expects: the run starts
+// then, without a second one.
+TEST(KeyScriptFile, a_script_typed_at_a_terminal_ends_at_one_ctrl_d) {
+    test::TemporaryFolder const folder;
+    auto const master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    auto const terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    test::ChildRun run;
+    run.program = LOCUS_EXECUTABLE;
+    run.directory = folder.path();
+    run.stdin_fd = terminal;
+    run.arguments = {"--headless", "--keys-file", "-", "--text", "end.txt"};
+    auto const pid = test::start_child(run, folder / "errors");
+    close(terminal);
+    std::string const typed = "1{close}\n\x04";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    // The run ends by itself, or is ended after ten seconds of waiting for
+    // a second Ctrl+D that never comes.
+    auto ended = false;
+    for (int look = 0; look < 1000 && !ended; ++look) {
+        pollfd none{-1, 0, 0};
+        poll(&none, 0, 10);
+        ended = waitpid(pid, nullptr, WNOHANG) == pid;
+    }
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    close(master);
+    EXPECT_TRUE(ended) << "the run still waited for the script";
+    EXPECT_NE(read_file(folder / "end.txt"), "");
 }
 
 }  // namespace
