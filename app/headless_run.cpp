@@ -21,6 +21,10 @@ namespace app {
 
 namespace {
 
+// The most a key script's file may hold: far more than any lesson types, and
+// little enough that its keys fit in memory.
+constexpr std::size_t MaxKeyScriptBytes = std::size_t{64} << 20;
+
 // The key script of --keys, or the one read from --keys-file. An error in a
 // file's script names the file, the line and the column where the bad item
 // starts, as compilers do: "keys.txt:3:14: unknown key script item {F2}".
@@ -28,17 +32,16 @@ runtime::headless::KeyScriptResult key_script(Options const& options) {
     if (options.keys_file.empty()) {
         return runtime::headless::parse_key_script(options.keys);
     }
+    auto const name = options.keys_file == "-" ? std::string("standard input") : options.keys_file;
     std::string text;
     std::string reason;
     runtime::headless::KeyScriptResult parsed;
-    if (!runtime::io::read_whole_input(options.keys_file, text, reason)) {
-        parsed.error = "cannot read " + options.keys_file + ": " + reason;
+    if (!runtime::io::read_whole_input(options.keys_file, MaxKeyScriptBytes, text, reason)) {
+        parsed.error = "cannot read " + name + ": " + reason;
         return parsed;
     }
     parsed = runtime::headless::parse_key_script(text, runtime::headless::ScriptLayout::Lines);
     if (!parsed.error.empty()) {
-        auto const name =
-            options.keys_file == "-" ? std::string("standard input") : options.keys_file;
         parsed.error = name + ":" + runtime::headless::script_position(text, parsed.error_offset) +
                        ": " + parsed.error;
     }

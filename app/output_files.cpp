@@ -12,6 +12,9 @@ namespace app {
 std::vector<OutputFile> output_files(Options const& options,
                                      runtime::headless::KeyScript const& script) {
     std::vector<OutputFile> outputs;
+    if (!options.keys_file.empty()) {
+        outputs.push_back({"--keys-file " + options.keys_file, options.keys_file, false, true});
+    }
     if (!options.trace_path.empty()) {
         outputs.push_back({"--trace " + options.trace_path, options.trace_path, false});
     }
@@ -38,7 +41,9 @@ std::string outputs_sharing_a_file(std::vector<OutputFile> const& outputs) {
     std::vector<std::optional<runtime::io::FileIdentity>> identities;
     identities.reserve(outputs.size());
     for (auto const& output : outputs) {
-        identities.push_back(runtime::io::file_identity(output.path));
+        identities.push_back(output.key_script_file && output.path == "-"
+                                 ? runtime::io::descriptor_identity(0)
+                                 : runtime::io::file_identity(output.path));
     }
     // Each pair once, with one of them from the options (a script may hold
     // thousands of shots).

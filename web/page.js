@@ -16,6 +16,54 @@ var Module = (function () {
     return document.getElementById(id);
   }
 
+  // What the query's settings may be, as the program's options take them,
+  // and the rule told on the page for one that is not: the program itself
+  // would only end with its English message.
+  var QuerySettings = {
+    seed: {
+      rule: 'seed には 0 から 4294967295 までの整数を、半角の数字で付けます。',
+      valid: function (value) {
+        return /^[0-9]{1,10}$/.test(value) && Number(value) <= 4294967295;
+      }
+    },
+    speed: {
+      rule: 'speed には 0.01 から 1000 までの数を、半角の数字で付けます。',
+      valid: function (value) {
+        return /^([0-9]+(\.[0-9]*)?|\.[0-9]+)$/.test(value) && Number(value) >= 0.01 &&
+          Number(value) <= 1000;
+      }
+    }
+  };
+
+  // The first setting of the query that the program would refuse, or null.
+  function badSetting(query) {
+    var names = Object.keys(QuerySettings);
+    for (var i = 0; i < names.length; ++i) {
+      if (query.has(names[i]) && !QuerySettings[names[i]].valid(query.get(names[i]))) {
+        return names[i];
+      }
+    }
+    return null;
+  }
+
+  // Says in Japanese which setting is wrong and links to the page without
+  // it, instead of starting the program.
+  function showQueryMessage(query, name) {
+    var message = element('locus-query-message');
+    message.querySelector('.setting').textContent = name + '=' + query.get(name);
+    message.querySelector('.rule').textContent = QuerySettings[name].rule;
+    // The other settings as they were written (?mute stays ?mute).
+    var rest = window.location.search.replace(/^\?/, '').split('&').filter(function (part) {
+      return part !== '' && new URLSearchParams(part).keys().next().value !== name;
+    }).join('&');
+    message.querySelector('.address').href = window.location.pathname + (rest ? '?' + rest : '');
+    message.hidden = false;
+    element('locus-loading').hidden = true;
+    element('locus-view').hidden = true;
+    element('locus-keypad').hidden = true;
+    document.querySelector('header .tools').hidden = true;
+  }
+
   function programArguments(query) {
     var list = [];
     if (query.has('seed')) {
@@ -233,6 +281,11 @@ var Module = (function () {
   setUpKeypad();
   if (window.location.protocol === 'file:') {
     showFileMessage();
+    return {};
+  }
+  var bad = badSetting(query);
+  if (bad !== null) {
+    showQueryMessage(query, bad);
     return {};
   }
   loadProgram();

@@ -24,6 +24,7 @@ fi
 site="$1"
 shift
 port=8000
+port_given=""
 lan=""
 query=""
 verbose=""
@@ -55,6 +56,11 @@ while [ $# -gt 0 ]; do
             exit 2
             ;;
         *)
+            if [ -n "$port_given" ]; then
+                echo "web/serve.sh: ポートは一つだけ付けます (one port only, not both $port and $argument)" >&2
+                exit 2
+            fi
+            port_given=yes
             if [ "$argument" -gt 65535 ]; then
                 echo "web/serve.sh: ポートの番号は 0 から 65535 までです（0 は空いているどれか） (not a port: $argument; ports are 1 to 65535, or 0 for any)" >&2
                 exit 2

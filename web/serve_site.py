@@ -25,24 +25,44 @@ import shutil
 import subprocess
 import sys
 
-# The encodings in the order they are preferred, with the copy's suffix.
+# The encodings in the order they are preferred, with the copy's suffix, and
+# the other names a browser may give them.
 Encodings = (("br", ".br"), ("gzip", ".gz"))
+EncodingAliases = {"x-gzip": "gzip"}
+
+# A class's devices open many connections at once: the queue holds them all
+# while the threads take them.
+RequestQueueSize = 1024
+
+# A connection that sends nothing for this long is closed, so that idle ones
+# do not pile up and hold the server's threads.
+IdleTimeoutSeconds = 10
+
+
+def quality(parameters):
+    """The q value among a coding's parameters (1 when none is given), or
+    None when it is not a number from 0 to 1."""
+    for parameter in parameters.split(";"):
+        name, _, value = parameter.strip().partition("=")
+        if name.strip().lower() == "q":
+            try:
+                number = float(value.strip())
+            except ValueError:
+                return None
+            return number if 0 <= number <= 1 else None
+    return 1.0
 
 
 def accepted_encodings(header):
-    """The codings an Accept-Encoding header takes (those with q=0 not)."""
+    """The codings an Accept-Encoding header takes (those with q=0 not, nor
+    those whose q is no number from 0 to 1), by their own names."""
     accepted = set()
     for part in (header or "").split(","):
         name, _, parameters = part.strip().partition(";")
-        quality = parameters.strip()
-        if quality.startswith("q="):
-            try:
-                if float(quality[2:]) == 0:
-                    continue
-            except ValueError:
-                continue
-        if name:
-            accepted.add(name.strip().lower())
+        name = name.strip().lower()
+        taken = quality(parameters)
+        if name and taken is not None and taken > 0:
+            accepted.add(EncodingAliases.get(name, name))
     return accepted
 
 
@@ -53,11 +73,16 @@ class CompressedCopiesHandler(http.server.SimpleHTTPRequestHandler):
         ".webmanifest": "application/manifest+json",
         ".js": "text/javascript",
     }
+    timeout = IdleTimeoutSeconds
 
     def translate_path(self, path):
+        """The file for the path, or None for one outside the site (through
+        a symbolic link) or that no file can have (a NUL in it)."""
         plain = super().translate_path(path)
         self.content_encoding = None
         self.plain_path = plain
+        if "\0" in plain or not self.inside_site(plain):
+            return None
         if os.path.isdir(plain):
             if not self.path.split("?", 1)[0].endswith("/"):
                 return plain
@@ -65,13 +90,31 @@ class CompressedCopiesHandler(http.server.SimpleHTTPRequestHandler):
             self.plain_path = plain
         accepted = accepted_encodings(self.headers.get("Accept-Encoding"))
         for encoding, suffix in Encodings:
-            if encoding in accepted and os.path.isfile(plain + suffix):
+            if encoding in accepted and os.path.isfile(plain + suffix) and self.inside_site(plain + suffix):
                 self.content_encoding = encoding
                 return plain + suffix
         return plain
 
+    def inside_site(self, path):
+        site = os.path.realpath(self.directory)
+        return os.path.commonpath([site, os.path.realpath(path)]) == site
+
+    def send_head(self):
+        path = self.translate_path(self.path)
+        if path is None:
+            self.send_error(http.HTTPStatus.NOT_FOUND, "File not found")
+            return None
+        # The parent class translates the path again, to the same file.
+        return super().send_head()
+
     def guess_type(self, path):
-        return super().guess_type(self.plain_path if self.content_encoding else path)
+        if self.content_encoding:
+            return super().guess_type(self.plain_path)
+        # A compressed copy asked for by its own name is those bytes, not the
+        # file they decode to.
+        if path.endswith(tuple(suffix for _, suffix in Encodings)):
+            return "application/octet-stream"
+        return super().guess_type(path)
 
     def log_message(self, format, *args):
         if self.server.verbose:
@@ -82,6 +125,19 @@ class CompressedCopiesHandler(http.server.SimpleHTTPRequestHandler):
             self.send_header("Content-Encoding", self.content_encoding)
         self.send_header("Vary", "Accept-Encoding")
         super().end_headers()
+
+
+class SiteServer(http.server.ThreadingHTTPServer):
+    request_queue_size = RequestQueueSize
+    allow_reuse_address = True
+    verbose = False
+
+    def handle_error(self, request, client_address):
+        """A client that leaves early or idles past the timeout is no fault
+        of the server's: no traceback, and one line with --verbose."""
+        if self.verbose:
+            error = sys.exc_info()[1]
+            print(f"{client_address[0]}: {type(error).__name__}: {error}", file=sys.stderr)
 
 
 def say_where(port, query, class_address):
@@ -121,8 +177,7 @@ def main():
     parser.add_argument("port", type=int)
     arguments = parser.parse_args()
     handler = functools.partial(CompressedCopiesHandler, directory=arguments.directory)
-    http.server.ThreadingHTTPServer.allow_reuse_address = True
-    with http.server.ThreadingHTTPServer((arguments.bind, arguments.port), handler) as server:
+    with SiteServer((arguments.bind, arguments.port), handler) as server:
         server.verbose = arguments.verbose
         say_where(server.server_address[1], arguments.query, arguments.class_address)
         try:

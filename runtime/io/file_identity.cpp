@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 // As Windows itself makes it: "." and ".." taken, "/" as "\\", the dots and
 // spaces at the end of a name dropped.
-std::string normal_path_of(std::string const& path) {
+std::wstring full_path_of(std::string const& path) {
     auto const wide = to_wide(path);
     auto const length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (length > 0) {
@@ -29,10 +29,10 @@ std::string normal_path_of(std::string const& path) {
         auto const written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
         if (written > 0 && written < length) {
             full.resize(written);
-            return to_utf8(full);
+            return full;
         }
     }
-    return path;
+    return wide;
 }
 
 // Letter case makes no difference, as the file system compares names
@@ -51,27 +51,45 @@ std::optional<FileIdentity> handle_identity(HANDLE file) {
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information)) {
         return std::nullopt;
     }
+    return disk_file_identity(information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                              information.nFileIndexLow);
+}
+
+// What a name that is there stands for, a folder too; nothing when it cannot
+// be opened or is no file on a disk.
+std::optional<FileIdentity> existing_identity(std::wstring const& path) {
+    auto* const file = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    auto identity = handle_identity(file);
+    CloseHandle(file);
+    return identity;
+}
+
+// A file not there yet, by its folder and its name as Windows makes the full
+// path; a "\\?\" name's folder is the same folder as without the prefix.
+FileIdentity new_file_identity(std::string const& path) {
+    auto const full = full_path_of(path);
+    auto const separator = full.find_last_of(L"\\/");
     FileIdentity identity;
-    identity.exists = true;
-    identity.device = information.dwVolumeSerialNumber;
-    identity.index = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    if (separator != std::wstring::npos && separator + 1 < full.size()) {
+        auto folder = full.substr(0, separator + 1);
+        if (auto const found = existing_identity(folder); found && found->exists) {
+            identity.device = found->device;
+            identity.index = found->index;
+            identity.in_folder = true;
+            identity.normal_path = to_utf8(full.substr(separator + 1));
+            return identity;
+        }
+    }
+    identity.normal_path = to_utf8(full);
     return identity;
 }
 
 #else
-
-std::string normal_path_of(std::string const& path) {
-    auto target = whole_file_target(path);
-    if (target.empty()) {
-        target = path;
-    }
-    std::error_code error;
-    auto normal = fs::weakly_canonical(fs::absolute(target, error), error);
-    if (error) {
-        normal = fs::absolute(target, error).lexically_normal();
-    }
-    return normal.string();
-}
 
 bool same_name(std::string const& a, std::string const& b) { return a == b; }
 
@@ -83,6 +101,36 @@ std::optional<FileIdentity> status_identity(struct stat const& status) {
     identity.exists = true;
     identity.device = status.st_dev;
     identity.index = status.st_ino;
+    return identity;
+}
+
+// A file not there yet, by the folder and the name that the links at the
+// end of its path lead to.
+FileIdentity new_file_identity(std::string const& path) {
+    auto target = whole_file_target(path);
+    if (target.empty()) {
+        target = path;
+    }
+    fs::path const target_path(target);
+    auto const name = target_path.filename();
+    auto const folder =
+        target_path.parent_path().empty() ? fs::path(".") : target_path.parent_path();
+    FileIdentity identity;
+    struct stat status {};
+    if (!name.empty() && name != "." && name != ".." && ::stat(folder.c_str(), &status) == 0 &&
+        S_ISDIR(status.st_mode)) {
+        identity.device = status.st_dev;
+        identity.index = status.st_ino;
+        identity.in_folder = true;
+        identity.normal_path = name.string();
+        return identity;
+    }
+    std::error_code error;
+    auto normal = fs::weakly_canonical(fs::absolute(target_path, error), error);
+    if (error) {
+        normal = fs::absolute(target_path, error).lexically_normal();
+    }
+    identity.normal_path = normal.string();
     return identity;
 }
 
@@ -109,9 +157,7 @@ std::optional<FileIdentity> file_identity(std::string const& path, LastLink last
         return status_identity(status);
     }
 #endif
-    FileIdentity identity;
-    identity.normal_path = normal_path_of(path);
-    return identity;
+    return new_file_identity(path);
 }
 
 std::optional<FileIdentity> descriptor_identity(int fd) {
@@ -131,11 +177,23 @@ std::optional<FileIdentity> descriptor_identity(int fd) {
 }
 
 bool same_file(FileIdentity const& a, FileIdentity const& b) {
-    if (a.exists != b.exists) {
+    if (a.exists != b.exists || a.in_folder != b.in_folder) {
         return false;
     }
-    return a.exists ? a.device == b.device && a.index == b.index
-                    : same_name(a.normal_path, b.normal_path);
+    if (a.exists) {
+        return a.device == b.device && a.index == b.index;
+    }
+    return (!a.in_folder || (a.device == b.device && a.index == b.index)) &&
+           same_name(a.normal_path, b.normal_path);
+}
+
+FileIdentity disk_file_identity(std::uint32_t volume_serial, std::uint32_t index_high,
+                                std::uint32_t index_low) {
+    FileIdentity identity;
+    identity.exists = true;
+    identity.device = volume_serial;
+    identity.index = (std::uint64_t{index_high} << 32) | index_low;
+    return identity;
 }
 
 }  // namespace runtime::io

@@ -23,9 +23,10 @@ std::string reason_of(DWORD code) {
     int error_number = 0;
     switch (code) {
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: error_number = ENOENT; break;
+    // A name with a character Windows takes in no file name (x<y.png).
     case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME: error_number = ENOENT; break;
+    case ERROR_BAD_PATHNAME: return "Invalid file name on Windows";
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
@@ -75,14 +76,38 @@ bool write_all(HANDLE file, std::span<std::byte const> bytes, DWORD& error) {
     return true;
 }
 
+// Names of the new files are kept well under the 255 characters a name may
+// have.
+constexpr std::size_t MaxNameKeptInTemporary = 100;
+
+// The new file's name beside `target`, as on Linux: ".NAME.PID-NUMBER.tmp",
+// with only the start of a long name, never cut inside a character.
+std::wstring temporary_beside(std::wstring const& target, std::uint64_t number) {
+    auto separator = target.find_last_of(L"\\/");
+    if (separator == std::wstring::npos && target.size() >= 2 && target[1] == L':') {
+        separator = 1;  // "C:name", in the drive's current folder
+    }
+    auto const folder =
+        separator == std::wstring::npos ? std::wstring() : target.substr(0, separator + 1);
+    auto name = separator == std::wstring::npos ? target : target.substr(separator + 1);
+    if (name.size() > MaxNameKeptInTemporary) {
+        auto kept = MaxNameKeptInTemporary;
+        if (name[kept] >= 0xDC00 && name[kept] <= 0xDFFF) {
+            --kept;
+        }
+        name.resize(kept);
+    }
+    return folder + L"." + name + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(number) + L".tmp";
+}
+
 bool replace_whole(std::wstring const& target, std::span<std::byte const> bytes,
                    std::string& reason) {
     static std::uint64_t counter = 0;
     std::wstring temporary;
     Handle file(INVALID_HANDLE_VALUE);
     for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
-        temporary = target + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(++counter) + L".tmp";
+        temporary = temporary_beside(target, ++counter);
         file.reset(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid() && GetLastError() != ERROR_FILE_EXISTS) {

@@ -37,6 +37,36 @@ TEST(Options, reads_every_option_in_both_spellings) {
     EXPECT_EQ(parse({"--keys-file=-"}).options.keys_file, "-");
 }
 
+// Both ends of every range are in it, and a value after an equals sign keeps
+// the equals signs of its own.
+TEST(Options, takes_the_ends_of_each_range_and_values_with_equals_signs) {
+    struct Case {
+        std::vector<char const*> arguments;
+        bool (*holds)(app::Options const&);
+    };
+    Case const cases[] = {
+        {{"--scale", "1"}, [](app::Options const& o) { return o.scale == 1; }},
+        {{"--scale=16"}, [](app::Options const& o) { return o.scale == 16; }},
+        {{"--record-scale", "1"}, [](app::Options const& o) { return o.record_scale == 1; }},
+        {{"--record-scale", "16"}, [](app::Options const& o) { return o.record_scale == 16; }},
+        {{"--speed", "0.01"}, [](app::Options const& o) { return o.speed == 0.01; }},
+        {{"--speed", "1000"}, [](app::Options const& o) { return o.speed == 1000; }},
+        {{"--seed", "0"}, [](app::Options const& o) { return o.seed == 0u; }},
+        {{"--seed", "4294967295"}, [](app::Options const& o) { return o.seed == 4294967295u; }},
+        {{"--keys=1=2"}, [](app::Options const& o) { return o.keys == "1=2"; }},
+        {{"--trace=a=b.jsonl"}, [](app::Options const& o) { return o.trace_path == "a=b.jsonl"; }},
+        {{"--text", "--x=1"}, [](app::Options const& o) { return o.text_path == "--x=1"; }},
+    };
+    for (auto const& c : cases) {
+        auto const parsed = parse(c.arguments);
+        EXPECT_EQ(parsed.error, "") << c.arguments.front();
+        EXPECT_TRUE(c.holds(parsed.options)) << c.arguments.front();
+    }
+    for (auto const* speed : {"0.0099", "1000.01"}) {
+        EXPECT_NE(parse({"--speed", speed}).error, "") << speed;
+    }
+}
+
 // A limit is counted in whole microseconds; one that rounds to none would
 // mean no limit at all, so it is refused with the option's range.
 TEST(Options, a_time_limit_is_at_least_a_microsecond) {
@@ -142,6 +172,11 @@ TEST(Options, outputs_named_for_another_picture_format_are_refused) {
         {"--record", "a.Gif", true},     {"--record", "a.png", false},
         {"--record", "a.webp", false},   {"--record", "a.gif.png", false},
         {"--record", "a.png.gif", true}, {"--record", "-", true},
+        {"--shot", "a.bmp", false},      {"--shot", "a.svg", false},
+        {"--shot", "a.tif", false},      {"--shot", "a.TIFF", false},
+        {"--shot", ".gif", false},       {"--record", ".png", false},
+        {"--shot", "a.avif", false},     {"--record", "a.apng", false},
+        {"--record", "a.jpg", false},    {"--shot", "png", true},
     };
     for (auto const& c : cases) {
         auto const parsed = parse({c.option, c.name});

@@ -126,6 +126,60 @@ TEST(OutputFiles, outputs_on_one_file_stop_the_run_before_it_starts) {
     EXPECT_FALSE(fs::exists(folder / "same")) << "nothing was written";
 }
 
+// The key script's file is read before the run starts, but an output on it
+// would overwrite the script: the run is refused and the script stays, by
+// its own name, by another, or as the standard input.
+TEST(OutputFiles, an_output_on_the_key_script_file_stops_the_run_before_it_starts) {
+    test::TemporaryFolder const folder;
+    std::string const script = "1{shot k.png}\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string errors;
+    };
+    std::vector<Case> const cases = {
+        {{"--keys-file", "k.txt", "--trace", "k.txt"},
+         "locus: --keys-file k.txt and --trace k.txt are the same file\n"},
+        {{"--keys-file", "k.txt", "--text", "./k.txt"},
+         "locus: --keys-file k.txt and --text ./k.txt are the same file\n"},
+        {{"--keys-file", "k.txt", "--shot", "link"},
+         "locus: --keys-file k.txt and --shot link are the same file\n"},
+        {{"--keys-file", "-", "--trace", "k.txt"},
+         "locus: --keys-file - and --trace k.txt are the same file\n"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.arguments[1] + " " + c.arguments[3]);
+        put_before(folder / "k.txt", script);
+        fs::remove(folder / "link");
+        fs::create_symlink("k.txt", folder / "link");
+        auto const input = open((folder / "k.txt").c_str(), O_RDONLY);
+        ASSERT_GE(input, 0);
+        ChildRun run;
+        run.directory = folder.path();
+        run.stdin_fd = input;
+        run.arguments = {"--headless"};
+        run.arguments.insert(run.arguments.end(), c.arguments.begin(), c.arguments.end());
+        auto const ended = run_locus(run);
+        close(input);
+        EXPECT_EQ(ended.status, 2);
+        EXPECT_EQ(ended.errors, c.errors);
+        EXPECT_EQ(read_file(folder / "k.txt"), script);
+        EXPECT_FALSE(fs::exists(folder / "k.png")) << "the run did not start";
+    }
+}
+
+// A shot in the script on the script's own file is refused as well.
+TEST(OutputFiles, a_shot_on_the_key_script_file_stops_the_run_before_it_starts) {
+    test::TemporaryFolder const folder;
+    put_before(folder / "k.txt", "1{shot k.txt}");
+    ChildRun run;
+    run.directory = folder.path();
+    run.arguments = {"--headless", "--keys-file", "k.txt"};
+    auto const ended = run_locus(run);
+    EXPECT_EQ(ended.status, 2);
+    EXPECT_EQ(ended.errors, "locus: --keys-file k.txt and {shot k.txt} are the same file\n");
+    EXPECT_EQ(read_file(folder / "k.txt"), "1{shot k.txt}");
+}
+
 TEST(OutputFiles, a_recording_on_the_trace_file_stops_the_run_before_it_starts) {
     test::TemporaryFolder const folder;
     ChildRun run;

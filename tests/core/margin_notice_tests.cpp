@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/glyph_table.h"
 #include "runtime/geometry.h"
@@ -168,6 +170,68 @@ TEST(MarginNotice, draws_each_glyph_pixel_as_a_block_of_its_factor_inside_the_pa
                 auto const lit = x >= padding_x_px && gx < 8 && y >= c.padding_y_px && gy < 16 &&
                                  glyph.lit(gx, gy);
                 ASSERT_EQ(notice->picture.at(x, y), lit ? margin_notice::TextRgb : 0u)
+                    << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// Two glyphs of different widths, across a margin below the picture and down
+// one beside it: each glyph where the one before it ends, and a half-width
+// one in the middle of the column. The expected pictures are made from the
+// glyphs alone, at places counted here.
+TEST(MarginNotice, places_glyphs_one_after_another_across_and_down) {
+    struct Placed {
+        char32_t c;
+        int left_px;
+        int top_px;
+    };
+    struct GlyphCase {
+        char const* name;
+        int window_width_px;
+        int window_height_px;
+        int width_px;
+        int height_px;
+        std::vector<Placed> glyphs;
+        int scale = 1;
+    };
+    // "Aあ" is 24x16 across and 16x32 down, in glyph pixels.
+    std::vector<GlyphCase> const cases = {
+        // 28 rows below: 1x, padded 4 on every side.
+        {"across", 640, 458, 32, 24, {{U'A', 4, 4}, {U'あ', 12, 4}}},
+        // 20 columns beside: 1x, padded 2 beside and 4 above and below.
+        {"down", 660, 430, 20, 40, {{U'A', 2 + 4, 4}, {U'あ', 2, 20}}},
+        // A margin exactly as tall as the glyphs: 1x with no padding across it.
+        {"exact margin", 640, 446, 32, 16, {{U'A', 4, 0}, {U'あ', 12, 0}}},
+        // 40 columns beside: 2x, padded 4 beside and 8 above and below.
+        {"down at 2x", 680, 430, 40, 80, {{U'A', 4 + 8, 8}, {U'あ', 4, 8 + 32}}, 2},
+    };
+    PictureRect const picture{0, 0, 640, 430};
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto const notice =
+            place_margin_notice("Aあ", c.window_width_px, c.window_height_px, picture);
+        ASSERT_TRUE(notice.has_value());
+        ASSERT_EQ(notice->scale, c.scale);
+        ASSERT_EQ(notice->picture.width, c.width_px);
+        ASSERT_EQ(notice->picture.height, c.height_px);
+        std::vector<std::uint32_t> expected(static_cast<std::size_t>(c.width_px * c.height_px), 0);
+        for (auto const& placed : c.glyphs) {
+            auto const glyph = runtime::glyph_for(placed.c);
+            for (int y = 0; y < runtime::CellHeightPx * c.scale; ++y) {
+                for (int x = 0; x < glyph.width_cells * runtime::CellWidthPx * c.scale; ++x) {
+                    if (glyph.lit(x / c.scale, y / c.scale)) {
+                        expected[static_cast<std::size_t>((placed.top_px + y) * c.width_px +
+                                                          placed.left_px + x)] =
+                            margin_notice::TextRgb;
+                    }
+                }
+            }
+        }
+        for (int y = 0; y < c.height_px; ++y) {
+            for (int x = 0; x < c.width_px; ++x) {
+                ASSERT_EQ(notice->picture.at(x, y),
+                          expected[static_cast<std::size_t>(y * c.width_px + x)])
                     << "at " << x << "," << y;
             }
         }

@@ -778,6 +778,46 @@ TEST_F(WindowE2e, a_destroyed_window_or_a_lost_connection_ends_the_run_like_a_cl
     }
 }
 
+// The same for a window in full screen, from the start or after F11, under a
+// window manager (which grants full screen): a session that ends destroys
+// it with the errors that full screen brings about other windows too.
+TEST_F(WindowE2e, a_destroyed_full_screen_window_ends_the_run_like_a_close) {
+    x11_driver::ChildOptions manager_options;
+    manager_options.set_environment = {{"DISPLAY", s_server.display_name()}};
+    manager_options.stdout_path = Work / "openbox-gone.log";
+    manager_options.stderr_path = Work / "openbox-gone.log";
+    ChildProcess manager({"openbox", "--sm-disable"}, manager_options);
+    ASSERT_TRUE(x().wait_for_window_manager(ShowTimeout))
+        << "openbox did not start: " << read_file(Work / "openbox-gone.log");
+    auto const menu = expected_picture("menu", "");
+    auto const fullscreen = fitted(menu, runtime::FitMode::Sharp, ScreenWidthPx, ScreenHeightPx);
+    for (auto const* how : {"option", "f11", "option", "f11"}) {
+        SCOPED_TRACE(how);
+        auto const name = std::string("gone-fullscreen-") + how;
+        auto const trace_path = Work / (name + ".trace");
+        std::vector<std::string> arguments = {"--scale", "1",       "--seed",           Seed,
+                                              "--mute",  "--trace", trace_path.string()};
+        if (std::string_view(how) == "option") {
+            arguments.emplace_back("--fullscreen");
+        }
+        auto const program = start_locus(name, arguments);
+        auto const window = x().find_window(program->pid(), ShowTimeout);
+        ASSERT_TRUE(window) << "no window appeared: " << read_file(Work / (name + ".err"));
+        if (std::string_view(how) == "f11") {
+            EXPECT_TRUE(shows(*window, name + "-windowed", menu));
+            tap_key(*window, "F11");
+        }
+        EXPECT_TRUE(shows(*window, name, fullscreen));
+        ASSERT_TRUE(x().destroy_window(*window));
+        auto const status = program->wait_exit(ShowTimeout);
+        ASSERT_TRUE(status) << "the process still runs 10 s after its window went";
+        EXPECT_EQ(*status, 0) << read_file(Work / (name + ".err"));
+        EXPECT_EQ(read_file(Work / (name + ".err")), "");
+        EXPECT_NE(last_trace_line(trace_path).find(CloseEnd), std::string::npos)
+            << read_file(trace_path);
+    }
+}
+
 // Closes with sound on (no --mute), with SDL's dummy audio device too, so that
 // another thread of SDL runs beside the window: each ends with status 0.
 // `bench/closes.sh` runs 200 of them.

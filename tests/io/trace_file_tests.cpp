@@ -85,11 +85,14 @@ TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) 
         bool removed;
         char const* header = "";  // written before, through the descriptor handed over
         int append = 0;           // O_APPEND, or 0
+        bool rewound = false;     // the descriptor's offset moved back to the start after it
     };
     for (auto const c :
          {Case{"directly", true}, Case{"through a link", true}, Case{"handed over open", false},
           Case{"handed over after a header", false, "HEADER\n"},
-          Case{"handed over to append", false, "log\n", O_APPEND}}) {
+          Case{"handed over to append", false, "log\n", O_APPEND},
+          // Appending, each write lands at the end wherever the offset is.
+          Case{"handed over to append, rewound", false, "log\n", O_APPEND, true}}) {
         SCOPED_TRACE(c.name);
         test::TemporaryFolder const folder(c.name);
         auto const file_path = folder / "t.jsonl";
@@ -106,6 +109,9 @@ TEST(TraceFile, a_disk_that_fills_keeps_whole_lines_until_the_trace_is_removed) 
                 if (write(fd, header.data(), header.size()) !=
                     static_cast<ssize_t>(header.size())) {
                     _exit(12);
+                }
+                if (c.rewound) {
+                    lseek(fd, 0, SEEK_SET);
                 }
                 path = "/dev/fd/" + std::to_string(fd);
             } else if (std::string(c.name) == "through a link") {

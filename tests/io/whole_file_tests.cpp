@@ -18,13 +18,17 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_run.h"
 #include "test_files.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // The error number that fsync fails with while a FailingFsync is alive; 0
 // lets it flush.
@@ -38,7 +42,44 @@ public:
     FailingFsync& operator=(FailingFsync const&) = delete;
 };
 
+// The error number that the next close fails with (after closing, as a
+// deferred write error does), and how many writes an interruption by a
+// signal ends first; 0 for none.
+int close_error = 0;
+int write_interruptions = 0;
+// How many writes take nothing and say so (0), as a broken device may.
+int writes_of_nothing = 0;
+
+// While set, each flush of a folder records what the file at this path holds
+// at that moment.
+fs::path const* flushed_folder_watch = nullptr;
+std::vector<std::string> content_at_folder_flush;
+
 }  // namespace
+
+// A close that fails as told, after closing as the system's own does.
+extern "C" int close(int fd) {
+    auto const result = static_cast<int>(::syscall(SYS_close, fd));
+    if (close_error != 0 && result == 0) {
+        errno = std::exchange(close_error, 0);
+        return -1;
+    }
+    return result;
+}
+
+// A write that a signal interrupts as told before it writes anything.
+extern "C" ssize_t write(int fd, void const* data, size_t size) {
+    if (write_interruptions > 0) {
+        --write_interruptions;
+        errno = EINTR;
+        return -1;
+    }
+    if (writes_of_nothing > 0) {
+        --writes_of_nothing;
+        return 0;
+    }
+    return ::syscall(SYS_write, fd, data, size);
+}
 
 // No disk at hand fails a flush on demand, so this test program has an fsync
 // of its own: the linker binds the writer's calls to it rather than to the C
@@ -48,12 +89,16 @@ extern "C" int fsync(int fd) {
         errno = fsync_error;
         return -1;
     }
+    struct stat status {};
+    if (flushed_folder_watch != nullptr && ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        std::ifstream file(*flushed_folder_watch, std::ios::binary);
+        content_at_folder_flush.emplace_back(std::istreambuf_iterator<char>(file),
+                                             std::istreambuf_iterator<char>{});
+    }
     return static_cast<int>(::syscall(SYS_fsync, fd));
 }
 
 namespace {
-
-namespace fs = std::filesystem;
 
 using runtime::io::write_whole_file;
 using test::names_in;
@@ -203,6 +248,7 @@ TEST(WholeFile, a_device_and_a_held_descriptor_are_written_in_place) {
         bool written;
         std::string reason;
         std::string after;  // the file's content after the write, then "end"
+        int number = -1;    // the descriptor's number, where it is chosen
     };
     std::vector<Case> const cases = {
         // At the offset 5, over "old " and with what lies beyond kept.
@@ -210,11 +256,21 @@ TEST(WholeFile, a_device_and_a_held_descriptor_are_written_in_place) {
         {O_WRONLY | O_APPEND, "/proc/self/fd/N", true, "", "head:old contentnew:end"},
         {O_RDWR, "/proc/thread-self/fd/N", true, "", "head:new:endtent"},
         {O_RDONLY, "/dev/fd/N", false, "Bad file descriptor", "head:old contentend"},
+        // Numbers with every digit, the 9 too.
+        {O_WRONLY, "/dev/fd/N", true, "", "head:new:endtent", 9},
+        {O_WRONLY, "/dev/fd/N", true, "", "head:new:endtent", 19},
+        {O_WRONLY | O_APPEND, "/proc/self/fd/N", true, "", "head:old contentnew:end", 90},
     };
     for (auto const& c : cases) {
         put(path, "head:old content");
-        auto const fd = open(path.c_str(), c.flags);
+        auto fd = open(path.c_str(), c.flags);
         ASSERT_GE(fd, 0);
+        if (c.number >= 0) {
+            ASSERT_EQ(fcntl(c.number, F_GETFD), -1) << c.number << " is free";
+            ASSERT_EQ(dup2(fd, c.number), c.number);
+            close(fd);
+            fd = c.number;
+        }
         if ((c.flags & O_APPEND) == 0) {
             ASSERT_EQ(lseek(fd, 5, SEEK_SET), 5);
         }
@@ -349,6 +405,161 @@ TEST(WholeFile, a_disk_that_fills_part_way_keeps_the_old_file) {
     })) << "the write failed as too large";
     EXPECT_EQ(read_file(path), "the old picture");
     EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"picture.png"});
+}
+
+// A close can report a write that failed late (as NFS does): the new file is
+// not renamed into place, the old one stays and the reason is told.
+TEST(WholeFile, a_close_that_fails_keeps_the_old_file_and_says_why) {
+    test::TemporaryFolder const folder;
+    auto const path = folder / "picture.png";
+    put(path, "the old picture");
+    std::string reason;
+    close_error = EIO;
+    auto const written = write_whole_file(path.string(), "the new picture", reason);
+    close_error = 0;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(reason, "Input/output error");
+    EXPECT_EQ(read_file(path), "the old picture");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"picture.png"});
+}
+
+// The folder is flushed once the new name is in it, so that the rename too
+// outlives a power cut.
+TEST(WholeFile, the_folder_is_flushed_after_the_new_file_is_in_place) {
+    test::TemporaryFolder const folder;
+    auto const path = folder / "picture.png";
+    put(path, "old");
+    content_at_folder_flush.clear();
+    flushed_folder_watch = &path;
+    std::string reason;
+    auto const written = write_whole_file(path.string(), "new", reason);
+    flushed_folder_watch = nullptr;
+    ASSERT_TRUE(written) << reason;
+    EXPECT_EQ(content_at_folder_flush, std::vector<std::string>{"new"});
+}
+
+// A signal that interrupts a write before it writes anything is no error:
+// the write goes on, to the file, to a held descriptor and to a device alike.
+TEST(WholeFile, a_write_interrupted_by_a_signal_goes_on) {
+    test::TemporaryFolder const folder;
+    auto const path = folder / "out.txt";
+    put(path, "old");
+    std::string reason;
+    write_interruptions = 3;
+    EXPECT_TRUE(write_whole_file(path.string(), "new", reason)) << reason;
+    EXPECT_EQ(write_interruptions, 0);
+    EXPECT_EQ(read_file(path), "new");
+    auto const fd = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    write_interruptions = 2;
+    EXPECT_TRUE(write_whole_file("/dev/fd/" + std::to_string(fd), "+held", reason)) << reason;
+    close(fd);
+    write_interruptions = 2;
+    EXPECT_TRUE(write_whole_file("/dev/null", "x", reason)) << reason;
+    write_interruptions = 0;
+    EXPECT_EQ(read_file(path), "new+held");
+}
+
+// Names as long as a file system takes (255 bytes, such as 80 kanji and
+// ".png"): the new file beside one keeps only the start of its name, so that
+// its own name is no longer than that.
+TEST(WholeFile, a_name_of_the_longest_length_is_written) {
+    test::TemporaryFolder const folder;
+    std::string name;
+    for (int i = 0; i < 83; ++i) {
+        name += "漢";
+    }
+    name += "x.png";
+    ASSERT_EQ(name.size(), 254u);
+    auto const path = folder / name;
+    std::string reason;
+    ASSERT_TRUE(write_whole_file(path.string(), "new", reason)) << reason;
+    ASSERT_TRUE(write_whole_file(path.string(), "again", reason)) << reason;
+    EXPECT_EQ(read_file(path), "again");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{name});
+}
+
+// A file of another user that root rewrites stays that user's, with its
+// permissions: a teacher's pictures rewritten by a run under sudo are still
+// theirs.
+TEST(WholeFile, a_file_rewritten_by_root_keeps_its_owner) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs a file of another user than the writer";
+    }
+    test::TemporaryFolder const folder;
+    auto const path = folder / "picture.png";
+    put(path, "old");
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0604), 0);
+    std::string reason;
+    ASSERT_TRUE(write_whole_file(path.string(), "new", reason)) << reason;
+    struct stat status {};
+    ASSERT_EQ(stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+    EXPECT_EQ(status.st_mode & 0777, 0604u);
+    EXPECT_EQ(read_file(path), "new");
+}
+
+// A write that takes nothing would be tried for ever: it is an error, and the
+// old file stays.
+TEST(WholeFile, a_write_that_takes_nothing_is_an_error) {
+    test::TemporaryFolder const folder;
+    auto const path = folder / "out.txt";
+    put(path, "old");
+    std::string reason;
+    writes_of_nothing = 1;
+    auto const written = write_whole_file(path.string(), "new", reason);
+    writes_of_nothing = 0;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(reason, "Input/output error");
+    EXPECT_EQ(read_file(path), "old");
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"out.txt"});
+}
+
+// Another process's descriptor (/proc/PID/fd/N) cannot be written through,
+// and its name in /proc cannot be replaced: the file it leads to is written
+// in place, as a device is, and keeps its inode.
+TEST(WholeFile, another_process_s_descriptor_is_written_in_place) {
+    test::TemporaryFolder const folder;
+    auto const path = folder / "shared.txt";
+    put(path, "old content");
+    int ready[2] = {-1, -1};
+    int done[2] = {-1, -1};
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    auto const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        ::close(done[1]);
+        auto const fd = open(path.c_str(), O_WRONLY);
+        std::string const number = std::to_string(fd);
+        [[maybe_unused]] auto const said = ::write(ready[1], number.data(), number.size());
+        ::close(ready[1]);
+        char byte = 0;
+        [[maybe_unused]] auto const heard = ::read(done[0], &byte, 1);
+        _exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    char number[16] = {};
+    ASSERT_GT(::read(ready[0], number, sizeof number - 1), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    std::string reason;
+    auto const name = "/proc/" + std::to_string(child) + "/fd/" + number;
+    auto const written = write_whole_file(name, "new", reason);
+    ::close(done[1]);
+    ::close(ready[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(written) << reason;
+    EXPECT_EQ(read_file(path), "new");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(names_in(folder.path()), std::vector<std::string>{"shared.txt"});
 }
 
 }  // namespace

@@ -50,6 +50,8 @@ def main():
             (["--check", "--seed", "4294967296"], 2, "--seed takes a whole number"),
             (["--check", "--seed"], 2, "--seed takes a whole number"),
             ([site, "--seed", "-1", "--lan"], 2, "--seed takes a whole number"),
+            ([site, "8000", "9000"], 2, "one port only, not both 8000 and 9000"),
+            (["--check", "0", "0"], 2, "one port only"),
         ]
         for arguments, status, words in cases:
             found_status, output = run(serve_sh, arguments)

@@ -34,6 +34,16 @@ Cases = [
     ("/locus.wasm", "gzip, br", "gzip", "application/wasm"),
     ("/page.css", "gzip, br", None, "text/css"),
     ("/index.html?seed=5", "br", "br", "text/html"),
+    # q is a number from 0 to 1, its name in any case; x-gzip is gzip.
+    ("/index.html", "br;Q=0, gzip", "gzip", "text/html"),
+    ("/index.html", "br; q=0.0, gzip", "gzip", "text/html"),
+    ("/index.html", "br;q=-1, gzip", "gzip", "text/html"),
+    ("/index.html", "br;q=nan, gzip", "gzip", "text/html"),
+    ("/index.html", "br;q=2, gzip;q=0.5", "gzip", "text/html"),
+    ("/index.html", "br;q=0.001", "br", "text/html"),
+    ("/locus.wasm", "x-gzip", "gzip", "application/wasm"),
+    # A copy asked for by its own name is its bytes, of no type they decode to.
+    ("/locus.wasm.gz", "gzip, br", None, "application/octet-stream"),
 ]
 
 
@@ -43,7 +53,7 @@ def write_site(folder):
     site.joinpath("locus.wasm").write_bytes(Program)
     site.joinpath("page.css").write_bytes(Style)
     site.joinpath("index.html.gz").write_bytes(gzip.compress(Page))
-    site.joinpath("locus.wasm.gz").write_bytes(gzip.compress(Program))
+    site.joinpath("locus.wasm.gz").write_bytes(gzip.compress(Program, mtime=0))
     # Not real brotli: what matters is which copy is sent, told by its bytes.
     site.joinpath("index.html.br").write_bytes(b"brotli copy of index.html")
 
@@ -66,7 +76,8 @@ def said_port(server):
 
 
 def expected_body(path, encoding):
-    plain = {"/": Page, "/index.html": Page, "/locus.wasm": Program, "/page.css": Style}[path.split("?")[0]]
+    plain = {"/": Page, "/index.html": Page, "/locus.wasm": Program, "/page.css": Style,
+             "/locus.wasm.gz": gzip.compress(Program, mtime=0)}[path.split("?")[0]]
     if encoding == "br":
         return b"brotli copy of index.html"
     return plain
@@ -80,9 +91,12 @@ def check(port, case):
     response = connection.getresponse()
     body = response.read()
     connection.close()
-    if encoding == "gzip":
-        body = gzip.decompress(body)
     problems = []
+    if encoding == "gzip":
+        try:
+            body = gzip.decompress(body)
+        except (OSError, EOFError) as error:
+            problems.append(f"not gzip: {error}")
     if response.status != 200:
         problems.append(f"status {response.status}")
     if response.getheader("Content-Encoding") != encoding:

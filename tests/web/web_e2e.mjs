@@ -345,6 +345,22 @@ function changedRows(screens) {
   return said;
 }
 
+// The rows of `expected` that `said` does not hold in their order (each
+// found after the one before it), for a message.
+function orderedWithin(expected, said) {
+  const missing = [];
+  let at = 0;
+  for (const row of expected) {
+    const found = said.indexOf(row, at);
+    if (found < 0) {
+      missing.push(row);
+    } else {
+      at = found + 1;
+    }
+  }
+  return missing;
+}
+
 // The headless run's text screens of the same seed: at the start, and after
 // each step's key script items.
 function nativeScreens(name, steps) {
@@ -416,11 +432,20 @@ for (const [lesson, steps] of Object.entries(ScreenReaderPasses)) {
       const tree = spaced(await region.ariaSnapshot());
       assert.ok(tree.includes(spaced(step.phrase)), `step ${index}: ${step.phrase} in\n${tree}`);
     }
-    const expected = changedRows(nativeScreens(`said-${lesson}`, steps.map((step) => step.native)));
-    assert.deepEqual(await page.evaluate(() => window.saidRows), expected);
+    const screens = nativeScreens(`said-${lesson}`, steps.map((step) => step.native));
+    const said = await page.evaluate(() => window.saidRows);
+    // The page tells a row at every frame it draws, the headless run's
+    // screens are taken at the ends of the steps: between those, a frame
+    // may show a row of a screen for a moment. So every row of the steps'
+    // ends is told, in their order, and anything else told is a row that
+    // one of those screens holds; none is told twice on end.
+    assert.deepEqual(orderedWithin(changedRows(screens), said), [], `said:\n${said.join('\n')}`);
+    const shown = new Set(screens.flatMap((screen) => screen.split('\n').map((row) => row.replace(/ +$/, ''))));
+    assert.deepEqual(said.filter((row) => !shown.has(row)), [], 'rows of no screen');
+    assert.deepEqual(said.filter((row, index) => index > 0 && said[index - 1] === row), [], 'a row told twice on end');
     // A screen that stays as it is says nothing more, frame after frame.
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    assert.deepEqual(await page.evaluate(() => window.saidRows), expected);
+    assert.deepEqual(await page.evaluate(() => window.saidRows), said);
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
@@ -533,6 +558,82 @@ test('音で確かめる and F8 play one tone per found point, left to right, an
   await expectTonesPlayedAlone(page, 'two-line');
   assert.deepEqual(page.errors, []);
   await page.context().close();
+});
+
+// What the tones put into the audio graph, recorded from the page's start:
+// each oscillator's pitch and start time (beeps left out) and each stereo
+// panner's pan, in the order they were made.
+async function recordToneGraph(context) {
+  await context.addInitScript(() => {
+    window.toneGraph = { oscillators: [], panners: [] };
+    const start = OscillatorNode.prototype.start;
+    OscillatorNode.prototype.start = function (when) {
+      if (this.frequency.value !== 2000) {
+        window.toneGraph.oscillators.push({ frequencyHz: this.frequency.value, startSeconds: when });
+      }
+      return start.apply(this, arguments);
+    };
+    const createStereoPanner = BaseAudioContext.prototype.createStereoPanner;
+    BaseAudioContext.prototype.createStereoPanner = function () {
+      const panner = createStereoPanner.apply(this, arguments);
+      window.toneGraph.panners.push(panner);
+      return panner;
+    };
+  });
+}
+
+// The tones that a held F8 (its key repeating) puts into the audio graph for
+// the points found: once each, a quarter of a second apart, left to right;
+// the pitch 220 Hz at the picture's foot and 880 Hz at its top, even in
+// octaves between (two octaves over its height); the pan -1 at its left edge and 1 at its right.
+async function expectToneGraph(page, points, where) {
+  await page.evaluate(() => {
+    window.toneGraph.oscillators = [];
+    window.toneGraph.panners = [];
+  });
+  const before = await state(page);
+  await page.keyboard.down('F8');
+  await page.keyboard.down('F8');
+  await page.keyboard.down('F8');
+  await page.keyboard.up('F8');
+  await page.waitForFunction((count) => window.locusState().tonesPlayed >= count,
+    before.tonesPlayed + points.length, { timeout: TimeoutMs });
+  await waitReady(page);
+  const graph = await page.evaluate(() => ({
+    oscillators: window.toneGraph.oscillators,
+    pans: window.toneGraph.panners.map((panner) => panner.pan.value),
+  }));
+  assert.equal((await state(page)).tonePlays, before.tonePlays + 1, `${where}: a held F8 plays once`);
+  assert.equal(graph.oscillators.length, points.length, `${where}: one tone a point`);
+  const ordered = points.slice().sort((a, b) => a.x - b.x || b.y - a.y);
+  ordered.forEach((point, i) => {
+    const tone = graph.oscillators[i];
+    // A point beyond the picture's foot or top sounds as one on it.
+    const height = Math.min(Math.max((Height - point.y) / Height, 0), 1);
+    const expectedHz = 220 * 2 ** (2 * height);
+    assert.ok(Math.abs(tone.frequencyHz - expectedHz) < 0.01, `${where}: tone ${i} at ${tone.frequencyHz} Hz, not ${expectedHz}`);
+    assert.ok(Math.abs(tone.startSeconds - graph.oscillators[0].startSeconds - 0.25 * i) < 1e-6,
+      `${where}: tone ${i} starts ${tone.startSeconds - graph.oscillators[0].startSeconds} s after the first`);
+    if (graph.pans.length > 0) {
+      const expectedPan = 2 * point.x / Width - 1;
+      assert.ok(Math.abs(graph.pans[i] - expectedPan) < 1e-6, `${where}: tone ${i} panned ${graph.pans[i]}, not ${expectedPan}`);
+    }
+  });
+}
+
+test('the tones reach the audio graph at their pitches, pans and times, and a held F8 plays them once', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 }, serviceWorkers: 'block' });
+  await recordToneGraph(context);
+  const page = await newPage(context, `${origin}/?seed=${Seed}&speed=${Speed}&trace`);
+  await waitReady(page);
+  await typeKeys(page, ['1', '8', 'Enter', 'Enter', '1', '0', 'Enter', 'Enter', '7', 'Enter', 'Enter']);
+  await expectToneGraph(page, foundPoints((await state(page)).trace), 'two-point');
+  await typeKeys(page, ['0', 'Enter', '9', '2', '5', 'Enter', 'Enter', '3', 'Enter', 'Enter', '8', 'Enter', 'Enter']);
+  const points = foundPoints((await state(page)).trace);
+  assert.ok(points.some((point) => Math.abs(point.x - Width / 2) > 10), 'points off the middle, whose side the pan tells');
+  await expectToneGraph(page, points, 'two-line');
+  assert.deepEqual(page.errors, []);
+  await context.close();
 });
 
 // axe-core's checks of the whole page at each stage of the two-point lesson
@@ -724,13 +825,40 @@ test('a fault that nothing handles shows the error report in a dialog', async ()
 });
 
 test('the query sets the options: a bad one is named on the page, ?mute keeps the beep silent', async () => {
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(`${origin}/?seed=abc`);
-  await page.waitForFunction(() => window.locusState && window.locusState().ended, null, { timeout: TimeoutMs });
-  assert.match((await state(page)).startError, /invalid value for --seed: "abc"/);
-  assert.match(await page.textContent('#locus-ended'), /invalid value for --seed/);
-  assert.equal(await page.isVisible('#locus-figure'), false, 'a bad seed shows no figure number');
+  // A setting the program would refuse is told in Japanese instead of
+  // starting it, with a link to the page without it (the others kept).
+  const badQueries = [
+    ['seed=abc&mute', 'seed=abc', 'seed には', '/?mute'],
+    ['seed=-1', 'seed=-1', 'seed には', '/'],
+    ['seed=%EF%BC%95', 'seed=５', '半角の数字', '/'],
+    ['seed=5%00junk', 'seed=5\u0000junk', 'seed には', '/'],
+    ['seed=4294967296', 'seed=4294967296', 'seed には', '/'],
+    ['seed=', 'seed=', 'seed には', '/'],
+    ['speed=0&seed=3', 'speed=0', 'speed には', '/?seed=3'],
+    ['speed=1001', 'speed=1001', 'speed には', '/'],
+    ['speed=nan', 'speed=nan', 'speed には', '/']
+  ];
+  const context = await browser.newContext({ serviceWorkers: 'block' });
+  for (const [query, setting, rule, address] of badQueries) {
+    const page = await context.newPage();
+    await page.goto(`${origin}/?${query}`);
+    await page.waitForSelector('#locus-query-message', { state: 'visible', timeout: TimeoutMs });
+    assert.equal(await page.textContent('#locus-query-message .setting'), setting, query);
+    assert.match(await page.textContent('#locus-query-message .rule'), new RegExp(rule), query);
+    assert.equal(await page.getAttribute('#locus-query-message .address', 'href'), address, query);
+    assert.equal(await page.isVisible('#locus-loading'), false, `${query}: not left loading`);
+    assert.equal(await page.isVisible('#locus-keypad'), false, `${query}: no keypad that does nothing`);
+    assert.equal(await page.evaluate(() => typeof window.locusState), 'undefined', `${query}: no program`);
+    await page.close();
+  }
+  // The edges of each range start the lesson.
+  for (const query of ['seed=0', 'seed=4294967295', 'speed=0.01', 'speed=1000']) {
+    const page = await context.newPage();
+    await page.goto(`${origin}/?${query}`);
+    await waitReady(page);
+    assert.equal(await page.isVisible('#locus-query-message'), false, query);
+    await page.close();
+  }
   await context.close();
 
   // The figure's number: shown in the toolbar, outside the picture, for a

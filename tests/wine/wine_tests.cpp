@@ -426,6 +426,12 @@ TEST(WineHeadless, outputs_whose_names_differ_in_letter_case_are_one_file) {
          {"--shot", "a.png", "--text", "A.PNG."},
          nullptr,
          "locus: --shot a.png and --text A.PNG. are the same file\n"},
+        // FOLDER stands for the case's folder as Windows names it: a name
+        // with the long-path prefix names the file the short one does.
+        {"long-path-prefix",
+         {"--shot", "\\\\?\\FOLDER\\Run.out", "--trace", "run.out"},
+         nullptr,
+         "locus: --trace run.out and --shot \\\\?\\FOLDER\\Run.out are the same file\n"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -434,13 +440,23 @@ TEST(WineHeadless, outputs_whose_names_differ_in_letter_case_are_one_file) {
         if (c.existing != nullptr) {
             std::ofstream(folder / c.existing) << "kept";
         }
+        auto windows_folder = "Z:" + folder.string();
+        std::replace(windows_folder.begin(), windows_folder.end(), '/', '\\');
+        auto const with_folder = [&](std::string text) {
+            if (auto const at = text.find("FOLDER"); at != std::string::npos) {
+                text.replace(at, 6, windows_folder);
+            }
+            return text;
+        };
         std::vector<std::string> arguments = {"--headless", "--seed", "1"};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        for (auto const& argument : c.arguments) {
+            arguments.push_back(with_folder(argument));
+        }
         std::string errors;
         auto const status = run_windows(folder, c.name, arguments, errors);
         ASSERT_TRUE(status) << "the run did not end";
         EXPECT_EQ(*status, 2);
-        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(errors, with_folder(c.errors));
         std::set<std::string> names;
         for (auto const& entry : fs::directory_iterator(folder)) {
             names.insert(entry.path().filename().string());
@@ -458,7 +474,16 @@ TEST(WineHeadless, outputs_whose_names_differ_in_letter_case_are_one_file) {
 // system's own where the C library has none: never as a bare error number.
 TEST(WineHeadless, a_file_that_cannot_be_written_is_told_why_in_words) {
     ASSERT_TRUE(WineEnvironment::s_error.empty()) << WineEnvironment::s_error;
-    for (auto const* path : {"CON", "missing/x.png", "a<b.png"}) {
+    struct Case {
+        char const* path;
+        char const* reason;  // the whole reason, where it is known
+    };
+    Case const cases[] = {
+        {"CON", nullptr},
+        {"missing/x.png", "No such file or directory"},
+        {"a<b.png", "Invalid file name on Windows"},
+    };
+    for (auto const& [path, expected_reason] : cases) {
         SCOPED_TRACE(path);
         std::string errors;
         auto const status = run_windows(Work / "reasons" / "run", "reasons",
@@ -473,6 +498,37 @@ TEST(WineHeadless, a_file_that_cannot_be_written_is_told_why_in_words) {
         auto const reason = errors.substr(prefix.size());
         EXPECT_FALSE(reason.starts_with("error ")) << errors;
         EXPECT_GT(reason.size(), 4u) << errors;
+        if (expected_reason != nullptr) {
+            EXPECT_EQ(reason, std::string(expected_reason) + "\n");
+        }
+    }
+}
+
+// Names up to the 255 characters Windows takes are written and rewritten:
+// the new file beside one keeps only the start of its name, as on Linux.
+TEST(WineHeadless, names_of_the_longest_length_are_written) {
+    ASSERT_TRUE(WineEnvironment::s_error.empty()) << WineEnvironment::s_error;
+    for (std::size_t const length : {243u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        auto const name = std::string(length - 4, 'n') + ".png";
+        auto const folder = Work / "long-names" / std::to_string(length);
+        fs::remove_all(folder);
+        std::string errors;
+        auto const status =
+            run_windows(folder, "long-names",
+                        {"--headless", "--seed", "1", "--keys", "{shot " + name + "}1", "--shot",
+                         "last.png", "--text", name.substr(0, length - 4) + ".txt"},
+                        errors);
+        ASSERT_TRUE(status) << "the run did not end";
+        EXPECT_EQ(*status, 0) << errors;
+        EXPECT_EQ(errors, "");
+        EXPECT_TRUE(fs::is_regular_file(folder / name));
+        std::set<std::string> names;
+        for (auto const& entry : fs::directory_iterator(folder)) {
+            names.insert(entry.path().filename().string());
+        }
+        EXPECT_EQ(names,
+                  (std::set<std::string>{name, "last.png", name.substr(0, length - 4) + ".txt"}));
     }
 }
 

@@ -4,7 +4,8 @@
 // screen and the key script's shots and text screens. Two of them on one file
 // would spoil each other (a picture renamed over the trace while it is being
 // written, a text screen over the picture), so such a run is refused before
-// it starts.
+// it starts. The key script's file is read before the run, but an output on
+// it would overwrite the script, so it is counted with them.
 
 #include <ostream>
 #include <string>
@@ -20,6 +21,9 @@ struct OutputFile {
     std::string path;
     // The key script may write one file several times, each time whole.
     bool from_script = false;
+    // The key script's own file, which the run reads, or with "-" for a path
+    // the standard input, whatever file that is.
+    bool key_script_file = false;
 };
 
 std::vector<OutputFile> output_files(Options const& options,

@@ -293,6 +293,13 @@ SdlBackend::Window::~Window() {
         SDL_DestroyTexture(m_texture);
     }
     forget_margin_notice();
+    // A window that another client destroyed is gone from the X server, and
+    // SDL's own teardown of it (leaving full screen, hiding it) waits for
+    // events that a window that is not there never sends: the process ends
+    // without it, its connection closed by the system.
+    if (watched_window_destroyed()) {
+        return;
+    }
     if (m_renderer != nullptr) {
         SDL_DestroyRenderer(m_renderer);
     }

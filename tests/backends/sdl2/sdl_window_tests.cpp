@@ -242,12 +242,15 @@ TEST_F(SdlWindowRun, options_that_need_a_headless_run_are_refused) {
         {"--shot", [](app::Options& o) { o.shot_path = "x.png"; }},
         {"--text", [](app::Options& o) { o.text_path = "x.txt"; }},
     };
+    // Through the played window, which closes a window that opens after all:
+    // a run that took the option fails here instead of waiting for keys.
     for (auto const& c : cases) {
         auto run_options = options();
         c.set(run_options);
-        std::ostringstream errors;
-        EXPECT_EQ(app::run_window(run_options, errors), 2) << c.what;
-        EXPECT_EQ(errors.str(), "locus: --keys, --keys-file, --shot and --text need --headless\n")
+        auto const window = run(run_options, {});
+        EXPECT_EQ(window.status, 2) << c.what;
+        EXPECT_EQ(window.presents, 0) << c.what;
+        EXPECT_EQ(window.errors, "locus: --keys, --keys-file, --shot and --text need --headless\n")
             << c.what;
     }
 }

@@ -43,12 +43,19 @@ int handle_x_error(Display* display, XErrorEvent* error) {
         return 0;
     }
     // The program never names a window or drawable it has not made, so an
-    // error about its own window means that the window is gone.
-    auto const window = watched.load();
-    if ((error->error_code == BadWindow || error->error_code == BadDrawable) && window != 0 &&
-        error->resourceid == window) {
-        watched_destroyed.store(true);
-        return 0;
+    // error about its own window means that the window is gone; once it is,
+    // so are the windows around it, and errors about them pass too. SDL
+    // also translates coordinates with the windows around its own (the
+    // window manager's frame in full screen), which go before the news of
+    // its own end arrives: such an error names one of them, or a window
+    // whose id SDL has not filled in.
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        if (auto const window = watched.load(); window != 0 && error->resourceid == window) {
+            watched_destroyed.store(true);
+        }
+        if (watched_destroyed.load() || error->request_code == X_TranslateCoords) {
+            return 0;
+        }
     }
     return previous_handler(display, error);
 }

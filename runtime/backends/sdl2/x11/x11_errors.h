@@ -9,12 +9,13 @@ namespace runtime::sdl2 {
 // process with status 1 instead of the 0 that a close gives.
 //
 // Installs an X error handler that lets a message to a window that is gone
-// (BadWindow from SendEvent) pass, as undeliverable, and hands every other
-// error to the handler that was there before, except those that say that the
-// watched window is gone (below). Call it before SDL's video starts: SDL's
-// own handler passes errors on to the one it found, so this one sees them
-// all. Also installs the handler of a lost connection (below). Does nothing
-// in a build without Xlib.
+// (BadWindow from SendEvent) pass, as undeliverable, and a translation of
+// coordinates with one (the window manager's frame of a full-screen window
+// that another client destroyed), and hands every other error to the handler
+// that was there before, except those that say that the watched window is
+// gone, and after that any about a window or drawable (below). Call it before SDL's video starts:
+// SDL's own handler passes errors on to the one it found, so this one sees them all. Also installs
+// the handler of a lost connection (below). Does nothing in a build without Xlib.
 void let_messages_to_closed_windows_pass();
 
 // The lesson's window, by its X id. Another client may destroy it (a window
