@@ -57,7 +57,7 @@ std::int64_t ClassInbox::acked(std::string_view device) const {
 
 void ClassInbox::set_waker(std::function<void()> waker) {
     {
-        std::lock_guard const lock(m_mutex);
+        std::lock_guard const lock(m_waker_mutex);
         m_waker = std::move(waker);
     }
     wake();
@@ -71,16 +71,13 @@ InboxTake ClassInbox::take() {
     return taken;
 }
 
+// The waker is called under its own lock, not the events': posts and takes
+// go on while it runs, and set_waker waits for a call under way to end, so
+// that the old waker is never called once it has been replaced.
 void ClassInbox::wake() {
-    // A copy, called outside the lock: the waker may take time (a window
-    // system's queue) and must not hold up other posts, nor may it post.
-    std::function<void()> waker;
-    {
-        std::lock_guard const lock(m_mutex);
-        waker = m_waker;
-    }
-    if (waker) {
-        waker();
+    std::lock_guard const lock(m_waker_mutex);
+    if (m_waker) {
+        m_waker();
     }
 }
 

@@ -226,11 +226,8 @@ void ClassView::draw_status() {
              PrintEnd::Stay);
 }
 
-std::string ClassView::summary() const {
-    if (!m_state) {
-        return "class ended: 0 devices, 0 points";
-    }
-    auto const counts = m_state->counts();
+std::string ClassView::summary_of(ClassState const* state) {
+    auto const counts = state != nullptr ? state->counts() : ClassCounts{};
     return "class ended: " + std::to_string(counts.devices) + " devices, " +
            std::to_string(counts.two_point_points + counts.two_line_points) + " points (" +
            std::to_string(counts.two_point_points) + " on the two-point figure, " +

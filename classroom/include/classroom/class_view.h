@@ -61,7 +61,10 @@ public:
     ClassState const* state() const { return m_state ? &*m_state : nullptr; }
 
     // The class's last line: "class ended: D devices, P points (...)".
-    std::string summary() const;
+    std::string summary() const { return summary_of(state()); }
+    // The same for a class's state, or for none (a class that ended before
+    // its view began).
+    static std::string summary_of(ClassState const* state);
 
 private:
     ClassFigures work_out_figures();
