@@ -168,11 +168,15 @@ void ClassView::draw_qr_code() {
     rt.print("この QR コードを読み取るか、", PrintEnd::LineEnd);
     rt.locate(AddressColumn, 3);
     rt.print("次のアドレスを開いて下さい。", PrintEnd::LineEnd);
-    // The address, AddressColumns characters a row.
+    // The address, AddressColumns characters a row, its query on a row of
+    // its own.
     auto row = 5;
-    for (std::size_t at = 0; at < address.size() && row < TitleRow; at += AddressColumns) {
-        rt.locate(AddressColumn, row++);
-        rt.print(address.substr(at, AddressColumns), PrintEnd::LineEnd);
+    auto const query = std::min(address.find('?'), address.size());
+    for (auto const& part : {address.substr(0, query), address.substr(query)}) {
+        for (std::size_t at = 0; at < part.size() && row < TitleRow; at += AddressColumns) {
+            rt.locate(AddressColumn, row++);
+            rt.print(part.substr(at, AddressColumns), PrintEnd::LineEnd);
+        }
     }
     try {
         auto const code =
