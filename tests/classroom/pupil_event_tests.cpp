@@ -106,6 +106,7 @@ TEST(PupilEvent, refuses_malformed_lines_and_events_with_a_reason) {
         {"{\"device\":\"abcdefgh\",}", "a field name that is not a string"},
         {"{\"device\":\"abcdefgh", "an unterminated string"},
         {"{\"device\":", "a field without a value"},
+        {line("\"event\":\"stage\",\"stage\":\"menu\",\"\":1"), "an empty field name"},
         {line("\"event\":\"point\",\"index\":{\"a\":1}"), "a nested value"},
         {line("\"event\":[\"point\"]"), "a nested value"},
         {"{\"a\":" + std::string(100000, '[') + "}", "a line longer than 1024 bytes"},
