@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "pupil_event_check.h"
 
 namespace {
 
@@ -173,6 +180,32 @@ TEST(PupilEvent, refuses_malformed_lines_and_events_with_a_reason) {
         auto const parsed = parse_pupil_event(text);
         EXPECT_FALSE(parsed.event);
         EXPECT_EQ(parsed.error, error);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's seeds and every input a fuzz run saved pass its check.
+TEST(PupilEvent, the_fuzz_targets_seeds_and_found_inputs_pass) {
+    namespace fs = std::filesystem;
+    auto const fuzz_dir = fs::path(LOCUS_FUZZ_DIR);
+    ASSERT_TRUE(fs::is_directory(fuzz_dir / "corpus" / "pupil_event"));
+    for (auto const& folder :
+         {fuzz_dir / "corpus" / "pupil_event", fuzz_dir / "regressions" / "pupil_event"}) {
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
+        for (auto const& entry : fs::directory_iterator(folder)) {
+            if (!entry.is_regular_file() || entry.path().filename().string().starts_with(".")) {
+                continue;
+            }
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::vector<std::uint8_t> const bytes{std::istreambuf_iterator<char>(in),
+                                                  std::istreambuf_iterator<char>()};
+            EXPECT_EQ(fuzz::check_pupil_event(bytes), "") << entry.path();
+        }
     }
 }
 
