@@ -33,6 +33,9 @@ constexpr std::size_t KeepAliveRequests = 100;
 // The site's files are kept in memory once read, up to this many bytes in
 // all; past it a file is read for each request.
 constexpr std::size_t SiteCacheBytes = 64u << 20;
+// The connections that wait to be accepted. The library listens with a
+// backlog of 5, past which a class's devices arriving at once are reset.
+constexpr int ListenBacklog = 256;
 
 // A listening socket that refuses a port already taken: the library's
 // default (SO_REUSEPORT on Linux) would share it with another server.
@@ -96,7 +99,17 @@ public:
         for (std::string const& address : addresses) {
             auto server = std::make_unique<httplib::Server>();
             configure(*server);
-            if (!server->bind_to_port(address.c_str(), port)) {
+            socket_t listening = INVALID_SOCKET;
+            server->set_socket_options([&listening](socket_t sock) {
+                exclusive_socket_options(sock);
+                listening = sock;
+            });
+            bool const bound = server->bind_to_port(address.c_str(), port);
+            // Listening again on a listening socket sets its backlog anew.
+            if (bound && listening != INVALID_SOCKET)
+                ::listen(listening, ListenBacklog);
+            server->set_socket_options(exclusive_socket_options);
+            if (!bound) {
                 error = "cannot listen on " + address + ":" + std::to_string(port) +
                         " (the port is taken, or the address is not this computer's)";
                 return false;
@@ -119,7 +132,6 @@ public:
 private:
     void configure(httplib::Server& server) {
         server.new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
-        server.set_socket_options(exclusive_socket_options);
         server.set_read_timeout(ReadTimeoutSeconds, 0);
         server.set_write_timeout(WriteTimeoutSeconds, 0);
         server.set_keep_alive_timeout(KeepAliveSeconds);
@@ -136,14 +148,14 @@ private:
                     [this](httplib::Request const& request, httplib::Response& response) {
                         answer_post(request, response);
                     });
-        server.set_error_handler(
+        server.set_error_handler(httplib::Server::HandlerWithResponse(
             [this](httplib::Request const& request, httplib::Response& response) {
                 if (request.path == ClassEventsPath)
                     m_endpoint.count(response.status);
                 if (response.body.empty())
                     response.set_content(std::to_string(response.status) + "\n", "text/plain");
                 return httplib::Server::HandlerResponse::Unhandled;
-            });
+            }));
     }
 
     // A body announced past the limit is refused before it is read.
