@@ -130,7 +130,9 @@ void ClassInbox::wake() {
 }
 
 std::string canonical_line(PupilEvent const& event) {
-    return "{\"device\":\"" + event.device + "\",\"seq\":" + std::to_string(event.seq) + "}";
+    std::string const kind = std::holds_alternative<StageEvent>(event.body) ? "stage" : "point";
+    return "{\"device\":\"" + event.device + "\",\"seq\":" + std::to_string(event.seq) +
+           ",\"event\":\"" + kind + "\"}";
 }
 
 }  // namespace classroom
