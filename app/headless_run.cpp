@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <variant>
@@ -111,6 +112,12 @@ bool write_outputs(Options const& options, runtime::Screen& screen,
 // still written. A run whose outputs would share a file, or whose trace
 // cannot be opened, stops before it starts.
 int run_headless(Options const& options, std::ostream& errors) {
+    return run_headless(options, errors, [&](runtime::Backend& backend, std::ostream* trace) {
+        return std::make_unique<LessonRun>(backend, options, RunClock::Virtual, trace);
+    });
+}
+
+int run_headless(Options const& options, std::ostream& errors, ProgramMaker const& make) {
     auto parsed = key_script(options);
     if (!can_start(options, parsed, errors)) {
         return 2;
@@ -129,15 +136,15 @@ int run_headless(Options const& options, std::ostream& errors) {
     if (!options.record_path.empty()) {
         backend.record(recording);
     }
-    LessonRun lesson_run(backend, options, RunClock::Virtual, traced ? &trace_stream : nullptr);
-    auto status = lesson_run.run();
+    auto const program = make(backend, traced ? &trace_stream : nullptr);
+    auto status = program->run();
     if (!backend.write_error().empty()) {
         status = 1;
     }
     if (traced && !trace_file.close()) {
         status = 1;
     }
-    if (!write_outputs(options, lesson_run.screen(), recording, errors)) {
+    if (!write_outputs(options, program->screen(), recording, errors)) {
         status = 1;
     }
     return status;

@@ -13,6 +13,12 @@
 #ifdef LOCUS_HAVE_WINDOW
 #include "app/window_run.h"
 #endif
+#ifdef LOCUS_HAVE_CLASS
+#include "app/class_run.h"
+#ifdef LOCUS_HAVE_WINDOW
+#include "app/class_window.h"
+#endif
+#endif
 #ifdef _WIN32
 #include "app/win32_console.h"
 #endif
@@ -54,8 +60,22 @@ int run(std::span<char const* const> arguments) {
     if (options.version) {
         return print(app::version_text());
     }
+#ifdef LOCUS_HAVE_CLASS
+    if (!options.class_replay_path.empty()) {
+        return app::run_class_replay(options, std::cerr);
+    }
+#endif
     if (options.headless) {
         return app::run_headless(options, std::cerr);
+    }
+#if defined(LOCUS_HAVE_CLASS) && defined(LOCUS_HAVE_WINDOW)
+    if (options.class_window) {
+        return app::run_class_window(options, std::cout, std::cerr);
+    }
+#endif
+    if (options.class_window || !options.class_replay_path.empty()) {
+        std::cerr << "locus: this build has no class\n";
+        return 1;
     }
 #ifdef LOCUS_HAVE_WINDOW
     return app::run_window(options, std::cerr);

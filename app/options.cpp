@@ -217,6 +217,53 @@ constexpr OptionRule OptionRules[] = {
          },
      .value_name = "S",
      .help = "stop a headless run after S virtual seconds (default 3600)"},
+    {.name = "--class",
+     .apply = [](Options& o, std::string_view) { return set(o.class_window); },
+     .help = "open the class window and serve the lesson to the pupils'\n"
+             "devices, which send it the points they find"},
+    {.name = "--port",
+     .takes_value = true,
+     .accepted = "a whole number from 1 to 65535",
+     .apply =
+         [](Options& o, std::string_view value) {
+             int port = 0;
+             o.port = port;
+             return whole_number_in(value, *o.port, 1, 65535);
+         },
+     .value_name = "P",
+     .help = "serve the class on port P (default 8000)"},
+    // An address is a host name or a numeric address: no more than a DNS
+    // name's 253 characters, and none of the characters that would end it
+    // in the class's link.
+    {.name = "--address",
+     .takes_value = true,
+     .accepted = "an address or host name of at most 253 characters",
+     .apply =
+         [](Options& o, std::string_view value) {
+             auto const plain = std::all_of(value.begin(), value.end(), [](char c) {
+                 return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' ||
+                        c == ':' || c == '[' || c == ']' || c == '_';
+             });
+             o.address = value;
+             return plain && !value.empty() && value.size() <= 253;
+         },
+     .value_name = "A",
+     .help = "the address of this computer that the class's link names\n"
+             "(default: the one of its network's default route)"},
+    {.name = "--class-log",
+     .takes_value = true,
+     .accepted = "a file name",
+     .apply = [](Options& o, std::string_view value) { return file_name(value, o.class_log_path); },
+     .value_name = "FILE",
+     .help = "write every pupil event the class takes as JSON lines"},
+    {.name = "--class-replay",
+     .takes_value = true,
+     .accepted = "a file name",
+     .apply = [](Options& o,
+                 std::string_view value) { return file_name(value, o.class_replay_path); },
+     .value_name = "FILE",
+     .help = "with --headless and --seed: draw the class view after the\n"
+             "events of the class log FILE"},
     {.name = "--help",
      .apply = [](Options& o, std::string_view) { return set(o.help); },
      .help = "show this help and exit"},
@@ -300,8 +347,17 @@ ParsedOptions parse(std::span<char const* const> arguments, bool page) {
             return parsed;
         }
     }
-    if (!parsed.options.keys.empty() && !parsed.options.keys_file.empty()) {
+    auto const& o = parsed.options;
+    if (!o.keys.empty() && !o.keys_file.empty()) {
         parsed.error = "options --keys and --keys-file cannot both be given";
+    } else if (o.class_window && (o.headless || !o.class_replay_path.empty())) {
+        parsed.error =
+            "option --class opens a window: it takes neither --headless nor "
+            "--class-replay";
+    } else if (!o.class_replay_path.empty() && (!o.headless || !o.seed)) {
+        parsed.error = "option --class-replay needs --headless and the class's --seed";
+    } else if (!o.class_window && (!o.class_log_path.empty() || !o.address.empty() || o.port)) {
+        parsed.error = "options --port, --address and --class-log need --class";
     }
     return parsed;
 }

@@ -1,6 +1,7 @@
 #include "app/window_run.h"
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -84,7 +85,8 @@ private:
     StopSignals& m_signals;
 };
 
-// Options that only a headless run takes: false, after saying so.
+}  // namespace
+
 bool refuse_headless_options(Options const& options, std::ostream& errors) {
     if (!options.keys.empty() || !options.keys_file.empty() || !options.shot_path.empty() ||
         !options.text_path.empty()) {
@@ -97,6 +99,8 @@ bool refuse_headless_options(Options const& options, std::ostream& errors) {
     }
     return true;
 }
+
+namespace {
 
 #ifndef _WIN32
 // While it lives, a lost connection to the window system ends the run as a
@@ -135,25 +139,25 @@ window_platform::WindowSettings window_settings(Options const& options, std::ost
     return settings;
 }
 
-// Runs the lesson on the backend, paced, with the trace when there is one,
-// and returns the screen's status.
-int run_lesson(runtime::Backend& backend, Options const& options, runtime::io::TraceFile* trace) {
+// Runs the program on the backend, with the trace when there is one, and
+// returns the screen's status.
+int run_program(runtime::Backend& backend, runtime::io::TraceFile* trace,
+                ProgramMaker const& make) {
     std::ostream trace_stream(trace);
-    LessonRun lesson_run(backend, options, RunClock::Wall,
-                         trace != nullptr ? &trace_stream : nullptr);
-    run_end.screen = &lesson_run.screen();
+    auto const program = make(backend, trace != nullptr ? &trace_stream : nullptr);
+    run_end.screen = &program->screen();
     // The screen goes before the window, which may still meet a lost
     // connection as it closes.
     struct ScreenScope {
         ~ScreenScope() { run_end.screen = nullptr; }
     } const screen_scope;
-    return lesson_run.run();
+    return program->run();
 }
 
-// Runs the lesson in the open window: through the tests' wrapper when there
+// Runs the program in the open window: through the tests' wrapper when there
 // is one, and through the fault hook when a test build is asked for it.
-int run_in_window(WindowBackend& window, Options const& options, runtime::io::TraceFile* trace,
-                  WindowWrapper const& wrap, StopSignals& stop_signals) {
+int run_in_window(WindowBackend& window, runtime::io::TraceFile* trace, WindowWrapper const& wrap,
+                  ProgramMaker const& make, StopSignals& stop_signals) {
     runtime::Backend* backend = &window;
     auto const wrapped = wrap ? wrap(window) : nullptr;
     if (wrapped) {
@@ -164,7 +168,7 @@ int run_in_window(WindowBackend& window, Options const& options, runtime::io::Tr
         backend = hook.get();
     }
     FatalReport fatal_report(*backend, stop_signals);
-    return run_lesson(fatal_report, options, trace);
+    return run_program(fatal_report, trace, make);
 }
 
 }  // namespace
@@ -174,6 +178,13 @@ int run_window(Options const& options, std::ostream& errors) {
 }
 
 int run_window(Options const& options, std::ostream& errors, WindowWrapper const& wrap) {
+    return run_window(options, errors, wrap, [&](runtime::Backend& backend, std::ostream* trace) {
+        return std::make_unique<LessonRun>(backend, options, RunClock::Wall, trace);
+    });
+}
+
+int run_window(Options const& options, std::ostream& errors, WindowWrapper const& wrap,
+               ProgramMaker const& make) {
     if (!refuse_headless_options(options, errors)) {
         return 2;
     }
@@ -202,7 +213,7 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
         errors << "locus: cannot open a window: " << error << '\n';
         return 1;
     }
-    auto status = run_in_window(*window, options, trace, wrap, stop_signals);
+    auto status = run_in_window(*window, trace, wrap, make, stop_signals);
     if (traced && !trace_file.close()) {
         status = 1;
     }

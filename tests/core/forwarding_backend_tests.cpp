@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ public:
         calls.emplace_back("input_due_us");
         return 4321;
     }
+    std::function<void()> waker() override {
+        calls.emplace_back("waker");
+        return [this] { calls.emplace_back("woken"); };
+    }
     void report_fatal(std::string_view message) override {
         calls.push_back("report_fatal " + std::string(message));
     }
@@ -87,14 +92,26 @@ void call_everything(Backend& backend, runtime::Host& host) {
     EXPECT_TRUE(backend.wakes_for_events());
     backend.wait_for_event();
     EXPECT_EQ(backend.input_due_us(), 4321);
+    auto const wake = backend.waker();
+    ASSERT_TRUE(wake);
+    wake();
     backend.report_fatal("gone");
 }
 
 TEST(ForwardingBackend, every_call_reaches_the_inner_backend_with_its_arguments) {
     std::vector<std::string> const expected = {
-        "present 7",    "shows_frames",      "pump_events",      "beep",
-        "wall_now_us",  "sleep_until_us 99", "wakes_for_events", "wait_for_event",
-        "input_due_us", "report_fatal gone",
+        "present 7",
+        "shows_frames",
+        "pump_events",
+        "beep",
+        "wall_now_us",
+        "sleep_until_us 99",
+        "wakes_for_events",
+        "wait_for_event",
+        "input_due_us",
+        "waker",
+        "woken",
+        "report_fatal gone",
     };
     {
         RecordingBackend inner;

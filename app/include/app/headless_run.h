@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "app/lesson_run.h"
 #include "app/options.h"
 
 namespace app {
@@ -11,5 +12,7 @@ namespace app {
 // could not be written, 2 a bad key script or two outputs on one file, 3 the
 // virtual time limit).
 int run_headless(Options const& options, std::ostream& errors);
+// The same run with another program on its screen.
+int run_headless(Options const& options, std::ostream& errors, ProgramMaker const& make);
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <ostream>
 
 #include "app/options.h"
@@ -21,20 +23,33 @@ enum class RunClock { Virtual, Wall };
 // options, and the trace unless it is null.
 runtime::ScreenOptions screen_options(Options const& options, RunClock clock, std::ostream* trace);
 
+// A program on a screen, as the headless run and the window's drive it: the
+// lesson, or the class view.
+class ProgramRun {
+public:
+    virtual ~ProgramRun() = default;
+    // The screen, for what a run does with it around the program (the
+    // pictures it writes at the end).
+    virtual runtime::Screen& screen() = 0;
+    // Runs the program until it ends and returns the screen's status.
+    virtual int run() = 0;
+};
+
+// Makes the program of a run on its backend, with the run's trace or null.
+using ProgramMaker =
+    std::function<std::unique_ptr<ProgramRun>(runtime::Backend& backend, std::ostream* trace)>;
+
 // The screen and the lesson on it, set up as every run sets them up: the
 // headless run, the window's and the page's.
-class LessonRun {
+class LessonRun final : public ProgramRun {
 public:
     LessonRun(runtime::Backend& backend, Options const& options, RunClock clock,
               std::ostream* trace);
 
-    // The screen, for what a run does with it around the lesson (the
-    // pictures it writes at the end).
-    runtime::Screen& screen() { return m_screen; }
+    runtime::Screen& screen() override { return m_screen; }
     // The lesson, for what a run asks it to tell (the page's found points).
     lesson::Lesson& program() { return m_program; }
-    // Runs the lesson until it ends and returns the screen's status.
-    int run();
+    int run() override;
 
 private:
     runtime::Screen m_screen;

@@ -28,6 +28,13 @@ struct Options {
     // How the picture fills the window; F9 switches while running.
     runtime::FitMode fit = runtime::FitMode::Sharp;
     bool mute = false;
+    // The class: the window that collects the pupils' points, served on
+    // address and port; or a class log replayed headless.
+    bool class_window = false;
+    std::optional<int> port;  // none: 8000
+    std::string address;      // empty: the class service chooses
+    std::string class_log_path;
+    std::string class_replay_path;
     bool help = false;
     bool version = false;
 };

@@ -67,10 +67,12 @@ public:
     // a device never seen.
     std::int64_t acked(std::string_view device) const;
 
-    // Called, on the posting thread and outside the inbox's lock, after
-    // every post that took an event and every refusal counted; it must be
-    // safe to call from any thread. Setting it calls it once, so that what
-    // came before is taken too. An empty function wakes nothing.
+    // Called on the posting thread after every post that took an event and
+    // every refusal counted; it must be safe to call from any thread, and
+    // must not post. Setting it calls the new one once, so that what came
+    // before is taken too, and returns only when no call of the old one is
+    // under way: once it has returned, the old one is never called again.
+    // An empty function wakes nothing.
     void set_waker(std::function<void()> waker);
 
     // The events taken since the last take, and the refusals so far.
@@ -83,6 +85,7 @@ private:
     std::vector<PupilEvent> m_pending;
     std::unordered_map<std::string, std::int64_t> m_acked;
     RefusalCounts m_refusals;
+    std::mutex m_waker_mutex;
     std::function<void()> m_waker;
 };
 

@@ -15,10 +15,12 @@
 namespace classroom {
 
 struct ClassServiceSettings {
-    std::string address;         // where the service listens, as choose_class_address gave it
-    std::uint16_t port = 8000;   // 1 to 65535
-    std::string code;            // the class code a post must carry (?class=CODE)
-    std::filesystem::path site;  // the folder of the pupils' page, served at /
+    std::string address;        // where the service listens, as choose_class_address gave it
+    std::uint16_t port = 8000;  // 1 to 65535
+    std::string code;           // the class code a post must carry (?class=CODE)
+    // The folder of the pupils' page, served at /; empty: the service's own
+    // choice (the site that ships with the program).
+    std::filesystem::path site;
 };
 
 // A running service. Destroying it stops it: when the destructor returns,

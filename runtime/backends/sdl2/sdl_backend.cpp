@@ -154,6 +154,9 @@ public:
     bool wakes_for_events() const override { return m_wakes_for_events; }
     // Blocks in SDL's wait for events, without a timeout.
     void wait_for_event() override;
+    // Pushes an event of SDL's user range, which ends SDL's wait and which
+    // the pump takes and drops.
+    std::function<void()> waker() override;
     void report_fatal(std::string_view message) override;
 
     bool fullscreen() const { return m_fullscreen; }
@@ -769,6 +772,18 @@ void SdlBackend::Window::wait_for_event() {
     if (SDL_WaitEvent(nullptr) != 1) {
         SDL_Delay(static_cast<Uint32>(MaxWaitMs));
     }
+}
+
+std::function<void()> SdlBackend::Window::waker() {
+    if (!m_wakes_for_events) {
+        return {};
+    }
+    // SDL_PushEvent may be called from any thread.
+    return [] {
+        SDL_Event event{};
+        event.type = SDL_USEREVENT;
+        SDL_PushEvent(&event);
+    };
 }
 
 void SdlBackend::Window::report_fatal(std::string_view message) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,6 +72,12 @@ public:
     // sleeping frame by frame: it neither waits for an event nor sleeps past
     // that frame. Asked only where wakes_for_events().
     virtual std::optional<std::int64_t> input_due_us() const { return std::nullopt; }
+    // A function that any thread may call, as often as it likes while the
+    // backend lives, to end the program thread's wait as an event would: a
+    // wait_for_event or sleep_until_us under way returns, or else the next
+    // one does. Empty where no wait needs it: a backend that never sleeps,
+    // or one that sleeps frame by frame.
+    virtual std::function<void()> waker() { return {}; }
     // Shows an error that ends the run; the caller exits with status 1.
     virtual void report_fatal(std::string_view message) = 0;
 };

@@ -29,6 +29,7 @@ public:
     bool wakes_for_events() const override { return m_inner.wakes_for_events(); }
     void wait_for_event() override { m_inner.wait_for_event(); }
     std::optional<std::int64_t> input_due_us() const override { return m_inner.input_due_us(); }
+    std::function<void()> waker() override { return m_inner.waker(); }
     void report_fatal(std::string_view message) override { m_inner.report_fatal(message); }
 
 protected:

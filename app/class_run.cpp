@@ -1,0 +1,44 @@
+#include "app/class_run.h"
+
+#include <string>
+#include <utility>
+
+#include "app/headless_run.h"
+#include "classroom/class_log.h"
+#include "input_file.h"
+
+namespace app {
+
+ClassViewRun::ClassViewRun(runtime::Backend& backend, Options const& options, RunClock clock,
+                           std::ostream* trace, classroom::ClassViewSettings settings,
+                           classroom::ClassFeed& feed)
+    : m_screen(backend, screen_options(options, clock, trace)),
+      m_view(m_screen, std::move(settings), feed) {}
+
+int ClassViewRun::run() {
+    return m_screen.run([this] { m_view.run(); });
+}
+
+int run_class_replay(Options const& options, std::ostream& errors) {
+    std::string text;
+    std::string reason;
+    auto const& path = options.class_replay_path;
+    if (!runtime::io::read_whole_input(path, text, reason)) {
+        errors << "locus: cannot read " << path << ": " << reason << '\n';
+        return 2;
+    }
+    auto log = classroom::read_class_log(text);
+    if (!log.error.empty()) {
+        errors << "locus: " << path << ":" << log.error << '\n';
+        return 2;
+    }
+    classroom::ReplayFeed feed(std::move(log.events));
+    classroom::ClassViewSettings settings;
+    settings.seed = options.seed.value_or(0);
+    return run_headless(options, errors, [&](runtime::Backend& backend, std::ostream* trace) {
+        return std::make_unique<ClassViewRun>(backend, options, RunClock::Virtual, trace, settings,
+                                              feed);
+    });
+}
+
+}  // namespace app
