@@ -20,6 +20,7 @@
 #include "classroom/class_server.h"
 #include "classroom/server/class_address.h"
 #include "classroom/server/class_endpoint.h"
+#include "classroom/server/class_site.h"
 #include "classroom/server/site_files.h"
 
 namespace classroom {
@@ -210,9 +211,15 @@ private:
 
 std::unique_ptr<ClassService> start_class_service(ClassServiceSettings const& settings,
                                                   ClassInbox& inbox, std::string& error) {
-    std::optional<std::filesystem::path> const site_root = canonical_site_root(settings.site);
+    std::filesystem::path const site =
+        settings.site.empty() ? site_beside(running_program()) : settings.site;
+    if (site.empty()) {
+        error = "the pupils' page (site/ with index.html and locus.wasm) is not beside the program";
+        return nullptr;
+    }
+    std::optional<std::filesystem::path> const site_root = canonical_site_root(site);
     if (!site_root) {
-        error = "the pupils' page is not there: " + settings.site.string() + " is no folder";
+        error = "the pupils' page is not there: " + site.string() + " is no folder";
         return nullptr;
     }
     auto service = std::make_unique<HttpClassService>(settings, *site_root, inbox);
