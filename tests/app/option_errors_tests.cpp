@@ -26,6 +26,8 @@ TEST(OptionErrors, a_refused_command_line_is_told_in_one_line_with_status_2) {
         {{"--headless", "--record", "x.png"}, "--record: \"x.png\""},
         {{"--headless", "--seed", "abc"}, "--seed: \"abc\""},
         {{"--no-such-option"}, "--no-such-option"},
+        {{"--class", "--port", "0"}, "--port: \"0\""},
+        {{"--class-replay", "c.log", "--seed", "1"}, "--class-replay needs --headless"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.arguments.back());

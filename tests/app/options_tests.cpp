@@ -35,6 +35,24 @@ TEST(Options, reads_every_option_in_both_spellings) {
     EXPECT_EQ(parse({"--fit=sharp"}).options.fit, runtime::FitMode::Sharp);
     EXPECT_EQ(parse({"--keys-file", "k.txt"}).options.keys_file, "k.txt");
     EXPECT_EQ(parse({"--keys-file=-"}).options.keys_file, "-");
+
+    auto const class_window = parse({"--class", "--port", "1", "--address=192.0.2.7", "--class-log",
+                                     "c.log", "--seed", "9", "--fullscreen"});
+    ASSERT_EQ(class_window.error, "");
+    EXPECT_TRUE(class_window.options.class_window);
+    EXPECT_EQ(class_window.options.port, 1);
+    EXPECT_EQ(class_window.options.address, "192.0.2.7");
+    EXPECT_EQ(class_window.options.class_log_path, "c.log");
+    EXPECT_EQ(parse({"--class", "--port=65535"}).options.port, 65535);
+    EXPECT_FALSE(parse({"--class"}).options.port) << "8000 when not given";
+    EXPECT_EQ(parse({"--class", "--address", "[::1]"}).options.address, "[::1]");
+    auto const longest = std::string(253, 'a');
+    auto const too_long = std::string(254, 'a');
+    EXPECT_EQ(parse({"--class", "--address", longest.c_str()}).error, "");
+    EXPECT_NE(parse({"--class", "--address", too_long.c_str()}).error, "");
+    auto const replay = parse({"--headless", "--seed", "7", "--class-replay=c.log", "--keys", "2"});
+    ASSERT_EQ(replay.error, "");
+    EXPECT_EQ(replay.options.class_replay_path, "c.log");
 }
 
 // A limit is counted in whole microseconds; one that rounds to none would
@@ -117,6 +135,30 @@ TEST(Options, errors_name_the_option_and_what_its_value_may_be) {
          "invalid value for --keys-file: \"\" (a file name, or - for standard input)"},
         {{"--keys", "1", "--keys-file", "k.txt"},
          "options --keys and --keys-file cannot both be given"},
+        {{"--class", "--port", "0"},
+         "invalid value for --port: \"0\" (a whole number from 1 to 65535)"},
+        {{"--class", "--port=65536"},
+         "invalid value for --port: \"65536\" (a whole number from 1 to 65535)"},
+        {{"--class", "--port", "80a"},
+         "invalid value for --port: \"80a\" (a whole number from 1 to 65535)"},
+        {{"--class", "--address="},
+         "invalid value for --address: \"\" (an address or host name of at most 253 "
+         "characters)"},
+        {{"--class", "--address", "a/b"},
+         "invalid value for --address: \"a/b\" (an address or host name of at most 253 "
+         "characters)"},
+        {{"--class", "--address", "host?x=1"},
+         "invalid value for --address: \"host?x=1\" (an address or host name of at most 253 "
+         "characters)"},
+        {{"--class-log="}, "invalid value for --class-log: \"\" (a file name)"},
+        {{"--port", "8000"}, "options --port, --address and --class-log need --class"},
+        {{"--class-log", "c.log"}, "options --port, --address and --class-log need --class"},
+        {{"--class", "--headless"},
+         "option --class opens a window: it takes neither --headless nor --class-replay"},
+        {{"--class-replay", "c.log", "--seed", "1"},
+         "option --class-replay needs --headless and the class's --seed"},
+        {{"--headless", "--class-replay", "c.log"},
+         "option --class-replay needs --headless and the class's --seed"},
     };
     for (auto const& c : cases) {
         EXPECT_EQ(parse(c.arguments).error, c.error) << c.arguments[0];
