@@ -1,7 +1,8 @@
 // Real browsers as a class's pupils, against the class server alone (its
 // test harness, which writes the class log): the engine opens the class's
 // address through 127.0.0.1, answers a distance, and the stage and the
-// point arrive, each once, in order; the server is then stopped and started
+// point arrive, each once, in order, after a table of bad requests that
+// are each refused as said; the server is then stopped and started
 // again mid-lesson while the pupil finds another point, and the page sends
 // the new server everything again; a second round (another figure) comes
 // as a stage of its own. The page's line in the toolbar says the class has
@@ -155,8 +156,27 @@ test('a page without ?class= sends nothing and shows no class line', async () =>
 test('a pupil answers a distance, the class gets the point, and a server started again gets it all', async () => {
   const firstLog = path.join(workDir, 'class-first.jsonl');
   const first = await startClass(firstLog);
+  // Bad requests first, each answered as said; the class goes on.
+  const origin = `http://127.0.0.1:${first.port}`;
+  const point = (device) => JSON.stringify({ device, seq: 1, event: 'point', index: 1, value: 56 });
+  const badRequests = [
+    ['no class code', '/class/events', point('bad-device-1'), 403],
+    ['another code', `/class/events?class=${Code}x`, point('bad-device-1'), 403],
+    ['not JSON', `/class/events?class=${Code}`, 'hello', 400],
+    ['a short device id', `/class/events?class=${Code}`, point('short'), 400],
+    ['a body past 16 KiB', `/class/events?class=${Code}`, point('bad-device-1') + ' '.repeat(17000), 413],
+  ];
+  for (const [what, target, body, status] of badRequests) {
+    const response = await fetch(`${origin}${target}`, { method: 'POST', body });
+    assert.equal(response.status, status, what);
+  }
+  for (const [what, target, status] of [['a folder', '/icons/', 404], ['outside the site', '/../CMakeCache.txt', 404],
+    ['a dot file', '/.htaccess', 404]]) {
+    assert.equal((await fetch(`${origin}${target}`)).status, status, what);
+  }
+
   const page = await browser.newPage();
-  await page.goto(`http://127.0.0.1:${first.port}/?class=${Code}&seed=${Seed}&speed=${Speed}`);
+  await page.goto(`${origin}/?class=${Code}&seed=${Seed}&speed=${Speed}`);
   await waitReady(page);
   assert.equal(await pointsShown(page), '0');
 
