@@ -17,6 +17,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -76,6 +77,8 @@ std::pair<double, int> post_all(Settings const& settings) {
             std::string const device = "bench-device-" + std::to_string(d);
             httplib::Client client("127.0.0.1", settings.port);
             client.set_keep_alive(true);
+            // As browsers do: each write goes out at once.
+            client.set_tcp_nodelay(true);
             std::string const path = "/class/events?class=" + settings.code;
             for (int seq = 1; seq <= settings.events; ++seq) {
                 httplib::Result const result =
@@ -145,28 +148,35 @@ int main(int argc, char** argv) {
             lock.lock();
         }
     });
+    // The benchmark posts only: an empty folder is its site.
+    std::filesystem::path const site =
+        std::filesystem::temp_directory_path() / ("locus-class-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(site);
     classroom::ClassServiceSettings service_settings;
     service_settings.address = "127.0.0.1";
     service_settings.code = settings.code;
+    service_settings.site = site;
     std::unique_ptr<classroom::ClassService> service;
     std::string error;
     for (std::uint16_t port = 18800; port < 18900 && !service; ++port) {
         service_settings.port = port;
         service = classroom::start_class_service(service_settings, inbox, error);
     }
-    if (!service) {
-        std::fprintf(stderr, "locus_class_server_bench: %s\n", error.c_str());
-        return 1;
-    }
-    settings.port = service_settings.port;
-    auto const [seconds, wrong] = post_all(settings);
+    auto const [seconds, wrong] = service
+                                      ? (settings.port = service_settings.port, post_all(settings))
+                                      : std::pair<double, int>{0, 0};
     service.reset();
+    std::filesystem::remove_all(site);
     {
         std::lock_guard const lock(mutex);
         done = true;
         woken.notify_one();
     }
     view.join();
+    if (seconds == 0) {
+        std::fprintf(stderr, "locus_class_server_bench: %s\n", error.c_str());
+        return 1;
+    }
     taken += inbox.take().events.size();
     std::printf(
         "class server: %d devices x %d events in %.3f s: %.0f events/s, %zu taken, "

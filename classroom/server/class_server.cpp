@@ -133,6 +133,8 @@ public:
 private:
     void configure(httplib::Server& server) {
         server.new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
+        // An answer goes out at once, not held back for the client's ACK.
+        server.set_tcp_nodelay(true);
         server.set_read_timeout(ReadTimeoutSeconds, 0);
         server.set_write_timeout(WriteTimeoutSeconds, 0);
         server.set_keep_alive_timeout(KeepAliveSeconds);
