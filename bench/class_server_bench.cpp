@@ -13,6 +13,7 @@
 #include <httplib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -47,9 +48,11 @@ std::string line_for(std::string const& device, int seq) {
            ",\"value\":" + std::to_string(121 + seq % 200) + "}";
 }
 
-// The CPU seconds (user and system) that a process has taken.
-double cpu_seconds(int pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+// The CPU seconds (user and system) that a process has taken, or its main
+// thread (the window's) alone.
+double cpu_seconds(int pid, bool main_thread_only = false) {
+    std::ifstream file("/proc/" + std::to_string(pid) +
+                       (main_thread_only ? "/task/" + std::to_string(pid) + "/stat" : "/stat"));
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     std::size_t const end = text.rfind(')');
     if (end == std::string::npos)
@@ -66,10 +69,12 @@ double cpu_seconds(int pid) {
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Posts every device's events at once; the seconds it took, and how many
-// answers were not the acked expected.
+// Posts every device's events at once, as the page does: the next event
+// after the acked one, again after an answer that took nothing (the view
+// behind: the inbox full) a millisecond later. The seconds it took, and the
+// posts that took nothing or failed.
 std::pair<double, int> post_all(Settings const& settings) {
-    std::atomic<int> wrong{0};
+    std::atomic<int> again{0};
     std::vector<std::thread> devices;
     auto const start = std::chrono::steady_clock::now();
     for (int d = 0; d < settings.devices; ++d) {
@@ -80,18 +85,24 @@ std::pair<double, int> post_all(Settings const& settings) {
             // As browsers do: each write goes out at once.
             client.set_tcp_nodelay(true);
             std::string const path = "/class/events?class=" + settings.code;
-            for (int seq = 1; seq <= settings.events; ++seq) {
+            int acked = 0;
+            while (acked < settings.events) {
                 httplib::Result const result =
-                    client.Post(path.c_str(), line_for(device, seq), "application/x-ndjson");
-                if (!result || result->body != "{\"acked\":" + std::to_string(seq) + "}")
-                    ++wrong;
+                    client.Post(path.c_str(), line_for(device, acked + 1), "application/x-ndjson");
+                int const now =
+                    result && result->status == 200 ? std::stoi(result->body.substr(9)) : acked;
+                if (now <= acked) {
+                    ++again;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                acked = std::max(acked, now);
             }
         });
     }
     for (auto& device : devices)
         device.join();
     return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            wrong.load()};
+            again.load()};
 }
 
 }  // namespace
@@ -116,14 +127,17 @@ int main(int argc, char** argv) {
 
     if (settings.pid != 0) {
         double const cpu_before = cpu_seconds(settings.pid);
+        double const window_before = cpu_seconds(settings.pid, true);
         auto const [seconds, wrong] = post_all(settings);
         double const cpu = cpu_seconds(settings.pid) - cpu_before;
+        double const window_cpu = cpu_seconds(settings.pid, true) - window_before;
         std::printf(
             "class window and server: %d devices x %d events in %.3f s: %.0f events/s, "
-            "%d answers not as expected; the program's CPU %.1f%% of one core while they posted\n",
-            settings.devices, settings.events, seconds, total / seconds, wrong,
-            100 * cpu / seconds);
-        return wrong == 0 ? 0 : 1;
+            "%d posts again; while they posted the program took %.1f%% of one core, its window "
+            "thread %.1f%%\n",
+            settings.devices, settings.events, seconds, total / seconds, wrong, 100 * cpu / seconds,
+            100 * window_cpu / seconds);
+        return 0;
     }
 
     // The service alone, with a taker in the place of the class view.
@@ -180,7 +194,7 @@ int main(int argc, char** argv) {
     taken += inbox.take().events.size();
     std::printf(
         "class server: %d devices x %d events in %.3f s: %.0f events/s, %zu taken, "
-        "%d answers not as expected\n",
+        "%d posts again\n",
         settings.devices, settings.events, seconds, total / seconds, taken, wrong);
-    return wrong == 0 && taken == static_cast<std::size_t>(total) ? 0 : 1;
+    return taken == static_cast<std::size_t>(total) ? 0 : 1;
 }
