@@ -9,23 +9,30 @@
 // the points.
 //
 //   node class_e2e.mjs ENGINE SITE_DIR HARNESS WORK_DIR [BROWSER]
+//   node class_e2e.mjs program SITE_DIR LOCUS WORK_DIR [CHROMIUM]
 //
 // ENGINE is chromium, webkit or firefox; BROWSER the Chromium or Firefox
-// to start. Exits with 77, which CTest counts as skipped, when the site,
-// the engine or its driver is missing.
+// to start. With "program", Chromium is the pupil of the real
+// `locus --class` (its window in an X server of its own, Xvfb), which
+// serves SITE_DIR as the site beside it, and its own class log and last
+// line are read. Exits with 77, which CTest counts as skipped, when the
+// site, the engine or its driver is missing.
 
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import net from 'node:net';
 import path from 'node:path';
 import { test, before, after } from 'node:test';
 
-import { launchFirefox, launchWebKit, MiniBrowser } from './engines.mjs';
+import { launchFirefox, launchWebKit, MiniBrowser, startXvfb } from './engines.mjs';
 import { startServerOnAnyPort, withUtf8Locale } from './harness.mjs';
 
-const [engine, siteDir, harness, workDir, browserPath] = process.argv.slice(2);
+const [mode, siteDir, harness, workDir, browserPath] = process.argv.slice(2);
+const program = mode === 'program' ? harness : null;
+const engine = program ? 'chromium' : mode;
 const SkipStatus = 77;
 if (!['chromium', 'webkit', 'firefox'].includes(engine) || !siteDir || !harness || !workDir) {
-  console.error('usage: node class_e2e.mjs chromium|webkit|firefox SITE_DIR HARNESS WORK_DIR [BROWSER]');
+  console.error('usage: node class_e2e.mjs chromium|webkit|firefox|program SITE_DIR HARNESS|LOCUS WORK_DIR [BROWSER]');
   process.exit(2);
 }
 if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
@@ -33,7 +40,7 @@ if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
   process.exit(SkipStatus);
 }
 const needed = {
-  chromium: [browserPath ?? '/usr/bin/chromium'],
+  chromium: [browserPath ?? '/usr/bin/chromium', ...(program ? ['/usr/bin/Xvfb'] : [])],
   webkit: ['/usr/bin/WebKitWebDriver', MiniBrowser, '/usr/bin/Xvfb'],
   firefox: [browserPath ?? '/usr/bin/firefox-esr'],
 }[engine];
@@ -140,8 +147,47 @@ function assertEachOnceInOrder(events, kinds) {
   assert.deepEqual(events.map((event) => event.event), kinds);
 }
 
+// The real class window with its server: the address it prints, a pupil's
+// point in its class log, and its last line when it is closed.
+test('locus --class serves the page, and a pupil\'s point reaches its class log', { skip: !program }, async () => {
+  const log = path.join(workDir, 'program-class.jsonl');
+  const xvfb = await startXvfb();
+  const started = await startServerOnAnyPort(program,
+    ['--class', '--mute', '--address', '127.0.0.1', '--port', String(await freePort()),
+      '--seed', String(Seed), '--class-log', log],
+    { said: /http:\/\/127\.0\.0\.1:(\d+)\/\?class=(\w+)&seed=5\n/, env: { ...process.env, DISPLAY: xvfb.display } });
+  const ended = new Promise((resolve) => started.child.on('exit', (status) => resolve(status)));
+  try {
+    const link = started.output().match(/http:\/\/127\.0\.0\.1:\d+\/\?class=\w+&seed=5/)[0];
+    const page = await browser.newPage();
+    await page.goto(`${link}&speed=${Speed}`);
+    await typeKeys(page, ['1', '8', 'Enter']);
+    const taken = await untilLogged(log, 3, 'the menu, the figure and the point in the class log');
+    assertEachOnceInOrder(taken.slice(0, 3), ['stage', 'stage', 'point']);
+    assert.deepEqual(taken.slice(0, 2).map((event) => event.stage), ['menu', 'two-point']);
+    assert.ok(taken.every((event) => typeof event.t === 'number'), 'each line has its time');
+    await page.close();
+  } finally {
+    started.child.kill();
+  }
+  await ended;
+  xvfb.stop();
+});
+
+// A port of 127.0.0.1 that nothing listens on now.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
 // The pupil's device as a mark only: it has no class link without ?class=.
-test('a page without ?class= sends nothing and shows no class line', async () => {
+test('a page without ?class= sends nothing and shows no class line', { skip: Boolean(program) }, async () => {
   const log = path.join(workDir, 'no-class.jsonl');
   const server = await startClass(log);
   const page = await browser.newPage();
@@ -153,7 +199,8 @@ test('a page without ?class= sends nothing and shows no class line', async () =>
   assert.deepEqual(classLog(log), []);
 });
 
-test('a pupil answers a distance, the class gets the point, and a server started again gets it all', async () => {
+test('a pupil answers a distance, the class gets the point, and a server started again gets it all',
+  { skip: Boolean(program) }, async () => {
   const firstLog = path.join(workDir, 'class-first.jsonl');
   const first = await startClass(firstLog);
   // Bad requests first, each answered as said; the class goes on.

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "classroom/class_log.h"
 #include "classroom/class_server.h"
 #include "free_port.h"
 
@@ -61,12 +62,11 @@ int main(int argc, char** argv) {
             woken.wait(lock, [&] { return wake; });
             wake = false;
         }
-        double const seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        for (classroom::PupilEvent const& event : inbox.take().events) {
-            std::string const line = classroom::canonical_line(event);
-            log << "{\"t\":" << seconds << "," << line.substr(1) << "\n";
-        }
+        auto const class_us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                  std::chrono::steady_clock::now() - start)
+                                  .count();
+        for (classroom::PupilEvent const& event : inbox.take().events)
+            log << classroom::class_log_line(event, class_us) << "\n";
         log.flush();
     }
 }
