@@ -174,14 +174,14 @@ sanitize() {
 }
 
 # Two steps of ./dev.sh test need not repeat on a machine where nothing they
-# run has changed: the fuzzing (three 20-second runs, one a target) and the
+# run has changed: the fuzzing (four 20-second runs, one a target) and the
 # suite under the sanitizers. CI (CI=1 or LOCUS_CI=1, which .ci/run sets)
 # runs both every time. A local run builds them and runs them only when one
 # of their programs was rebuilt since the last run that passed
 # (build/PRESET/clean-run, removed as the step starts and touched when it
 # passes), or when CTest options were given. `./dev.sh fuzz` and `./dev.sh sanitize` run
 # whenever asked.
-FUZZ_TARGETS="number_input key_script program"
+FUZZ_TARGETS="number_input key_script program pupil_event"
 on_ci() {
     [ "${CI:-}" = 1 ] || [ "${LOCUS_CI:-}" = 1 ]
 }

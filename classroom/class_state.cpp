@@ -15,12 +15,12 @@ void ClassState::begin_stage(Device& device, StageEvent const& stage) const {
     }
 }
 
-void ClassState::apply(PupilEvent const& event) {
+PointChange ClassState::apply(PupilEvent const& event) {
     auto found = m_device_numbers.find(event.device);
     if (found == m_device_numbers.end()) {
         if (m_devices.size() >= MaxClassDevices) {
             ++m_events_of_too_many_devices;
-            return;
+            return PointChange::None;
         }
         found = m_device_numbers.emplace(event.device, m_devices.size()).first;
         m_devices.emplace_back();
@@ -28,7 +28,7 @@ void ClassState::apply(PupilEvent const& event) {
     auto& device = m_devices[found->second];
     if (auto const* stage = std::get_if<StageEvent>(&event.body)) {
         begin_stage(device, *stage);
-        return;
+        return PointChange::None;
     }
     auto const* two_point = std::get_if<TwoPointMark>(&event.body);
     auto const* two_line = std::get_if<TwoLineMark>(&event.body);
@@ -37,18 +37,21 @@ void ClassState::apply(PupilEvent const& event) {
                            (two_line != nullptr && device.current == Current::TwoLine);
     if (!on_figure) {
         ++m_other_figure_points;
-        return;
+        return PointChange::None;
     }
     if (index < 1 || index > static_cast<std::int64_t>(MaxPointsPerFigure)) {
         ++m_points_not_kept;
-        return;
+        return PointChange::None;
     }
     auto const slot = static_cast<std::size_t>(index - 1);
+    auto const was_there = two_point != nullptr ? device.two_point.at(slot).has_value()
+                                                : device.two_line.at(slot).has_value();
     if (two_point != nullptr) {
         device.two_point.at(slot) = two_point->value;
     } else {
         device.two_line.at(slot) = *two_line;
     }
+    return was_there ? PointChange::Replaced : PointChange::Added;
 }
 
 ClassCounts ClassState::counts() const {

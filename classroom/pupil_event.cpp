@@ -49,6 +49,9 @@ public:
                 if (!read_string(field.name, error)) {
                     return false;
                 }
+                if (field.name.empty()) {
+                    return fail(error, "an empty field name");
+                }
                 skip_space();
                 if (!take(':')) {
                     return fail(error, "a field name without ':'");

@@ -2,8 +2,8 @@
 # Builds the libFuzzer targets with clang (the fuzz preset, in build/fuzz) and
 # fuzzes each one.
 #   fuzz/run.sh [SECONDS [TARGET]...]
-# SECONDS per target, 20 by default; TARGET is number_input, key_script or
-# program (all three by default). Extra libFuzzer options come from
+# SECONDS per target, 20 by default; TARGET is number_input, key_script,
+# program or pupil_event (all four by default). Extra libFuzzer options come from
 # FUZZ_OPTIONS, e.g. FUZZ_OPTIONS=-fork=4 for four processes per target.
 #
 # Each target starts from the committed seeds in fuzz/corpus/TARGET/ and
@@ -19,7 +19,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-20}"
 [ $# -gt 0 ] && shift
-targets="${*:-number_input key_script program}"
+targets="${*:-number_input key_script program pupil_event}"
 build=build/fuzz
 
 # One line here; the whole output in build/fuzz.log, shown when it fails.

@@ -268,3 +268,89 @@ TEST(ClassViewGolden, the_qr_code_of_the_classs_address) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hands the events out a few at a time, one batch a take.
+class SteppedFeed final : public classroom::ClassFeed {
+public:
+    SteppedFeed(std::vector<classroom::PupilEvent> events, std::size_t batch)
+        : m_events(std::move(events)), m_batch(batch) {}
+    classroom::InboxTake take() override {
+        classroom::InboxTake taken;
+        for (std::size_t i = 0; i < m_batch && m_next < m_events.size(); ++i) {
+            taken.events.push_back(m_events[m_next++]);
+        }
+        return taken;
+    }
+    bool all_taken() const { return m_next == m_events.size(); }
+
+private:
+    std::vector<classroom::PupilEvent> m_events;
+    std::size_t m_batch;
+    std::size_t m_next = 0;
+};
+
+runtime::RgbFrame view_picture(std::vector<classroom::PupilEvent> const& events, std::size_t batch,
+                               std::string const& keys) {
+    auto script = runtime::headless::parse_key_script(keys);
+    EXPECT_EQ(script.error, "");
+    std::ostringstream errors;
+    runtime::headless::HeadlessBackend backend(std::move(script.script), errors);
+    app::Options options;
+    SteppedFeed feed(events, batch);
+    classroom::ClassViewSettings settings;
+    settings.seed = 7;
+    settings.address = "http://192.0.2.10:8000/?class=abcdefgh&seed=7";
+    app::ClassViewRun run(backend, options, app::RunClock::Virtual, nullptr, settings, feed);
+    EXPECT_EQ(run.run(), 0);
+    EXPECT_TRUE(feed.all_taken());
+    return run.screen().picture();
+}
+
+// Events that arrive one by one are drawn on what is there; the picture is
+// the one that all of them at once give: marks under the QR code stay under
+// it, a point found again under its index replaces the one before, and the
+// counts are written over the old ones.
+TEST(ClassView, events_taken_one_by_one_draw_the_picture_of_all_at_once) {
+    std::vector<classroom::PupilEvent> events;
+    std::int64_t seq = 0;
+    for (auto const& line : pupil_events(7, "15{Enter}x6{Enter}x7{Enter}x", "pupil-a-1234", seq)) {
+        events.push_back(*classroom::parse_pupil_event(line).event);
+    }
+    // The same pupil again (the page reloaded): index 1 of the same figure
+    // is another point now.
+    seq = static_cast<std::int64_t>(events.size());
+    for (auto const& line : pupil_events(7, "17{Enter}x", "pupil-a-1234", seq)) {
+        events.push_back(*classroom::parse_pupil_event(line).event);
+    }
+    std::int64_t other = 0;
+    for (auto const& line : pupil_events(7, "23{Enter}x", "pupil-b-1234", other)) {
+        events.push_back(*classroom::parse_pupil_event(line).event);
+    }
+    // Points added after the replacing one's whole picture.
+    std::int64_t third = 0;
+    for (auto const& line : pupil_events(7, "14.5{Enter}x", "pupil-c-1234", third)) {
+        events.push_back(*classroom::parse_pupil_event(line).event);
+    }
+    for (auto const& line : pupil_events(7, "24{Enter}x", "pupil-c-9999", third)) {
+        events.push_back(*classroom::parse_pupil_event(line).event);
+    }
+    struct Case {
+        char const* what;
+        char const* keys;
+    } const cases[] = {
+        {"under the QR code", "{wait 1}"},
+        {"with the QR code hidden", "q{wait 1}"},
+        {"on the two-line figure", "2{wait 1}"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto const at_once = view_picture(events, events.size(), c.keys);
+        auto const one_by_one = view_picture(events, 1, c.keys);
+        EXPECT_EQ(difference_above_prompt(one_by_one, at_once), "");
+        EXPECT_TRUE(one_by_one.pixels == at_once.pixels) << "the status rows differ";
+    }
+}
+
+}  // namespace

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "pupil_event_check.h"
 
 namespace {
 
@@ -106,6 +113,7 @@ TEST(PupilEvent, refuses_malformed_lines_and_events_with_a_reason) {
         {"{\"device\":\"abcdefgh\",}", "a field name that is not a string"},
         {"{\"device\":\"abcdefgh", "an unterminated string"},
         {"{\"device\":", "a field without a value"},
+        {line("\"event\":\"stage\",\"stage\":\"menu\",\"\":1"), "an empty field name"},
         {line("\"event\":\"point\",\"index\":{\"a\":1}"), "a nested value"},
         {line("\"event\":[\"point\"]"), "a nested value"},
         {"{\"a\":" + std::string(100000, '[') + "}", "a line longer than 1024 bytes"},
@@ -172,6 +180,32 @@ TEST(PupilEvent, refuses_malformed_lines_and_events_with_a_reason) {
         auto const parsed = parse_pupil_event(text);
         EXPECT_FALSE(parsed.event);
         EXPECT_EQ(parsed.error, error);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's seeds and every input a fuzz run saved pass its check.
+TEST(PupilEvent, the_fuzz_targets_seeds_and_found_inputs_pass) {
+    namespace fs = std::filesystem;
+    auto const fuzz_dir = fs::path(LOCUS_FUZZ_DIR);
+    ASSERT_TRUE(fs::is_directory(fuzz_dir / "corpus" / "pupil_event"));
+    for (auto const& folder :
+         {fuzz_dir / "corpus" / "pupil_event", fuzz_dir / "regressions" / "pupil_event"}) {
+        if (!fs::is_directory(folder)) {
+            continue;
+        }
+        for (auto const& entry : fs::directory_iterator(folder)) {
+            if (!entry.is_regular_file() || entry.path().filename().string().starts_with(".")) {
+                continue;
+            }
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::vector<std::uint8_t> const bytes{std::istreambuf_iterator<char>(in),
+                                                  std::istreambuf_iterator<char>()};
+            EXPECT_EQ(fuzz::check_pupil_event(bytes), "") << entry.path();
+        }
     }
 }
 

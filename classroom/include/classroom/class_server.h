@@ -3,6 +3,11 @@
 // The seam between the class window and the class server: the window run
 // makes the inbox and the view, then starts the service, which answers the
 // pupils' pages and posts their events into the inbox until it is destroyed.
+// The service posts with ClassInbox::offer (or post), which takes each
+// device's events once and in order and bounds what it holds, and counts
+// every request it turns away with ClassInbox::count_refusal; the window
+// sets the inbox's waker itself. The library locus_class_server implements
+// these two functions; the program links it, the tests link their own.
 
 #include <cstdint>
 #include <filesystem>

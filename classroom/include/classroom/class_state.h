@@ -43,13 +43,18 @@ struct ClassCounts {
     std::int64_t refusals = 0;
 };
 
+// What an event did to the points on the class's figures.
+enum class PointChange { None, Added, Replaced };
+
 class ClassState {
 public:
     explicit ClassState(ClassFigures figures) : m_figures(figures) {}
 
     ClassFigures const& figures() const { return m_figures; }
 
-    void apply(PupilEvent const& event);
+    // Added: a point now on a class's figure that was not there before;
+    // Replaced: one that took the place of another of the same index.
+    PointChange apply(PupilEvent const& event);
     // The refusals counted so far, as the inbox reports them.
     void set_refusals(RefusalCounts const& refusals) { m_refusals = refusals; }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "classroom/class_inbox.h"
 #include "classroom/class_state.h"
@@ -67,15 +69,48 @@ public:
     static std::string summary_of(ClassState const* state);
 
 private:
+    // What the picture needs since it was last drawn. Drawing costs the
+    // virtual time of its primitives, as a lesson's does, so new points are
+    // drawn on what is there, and the whole picture again only when what was
+    // drawn must go (another figure, the QR code hidden, a point replaced).
+    struct Pending {
+        bool all = false;
+        bool qr_code = false;
+        bool status = false;
+        std::vector<std::variant<TwoPointMark, TwoLineMark>> points;
+    };
+    // Where the QR code lies, in picture pixels.
+    struct Square {
+        int left_px = 0;
+        int top_px = 0;
+        int side_px = 0;
+        int module_px = 0;
+    };
+
     ClassFigures work_out_figures();
-    // Takes what the feed holds; whether anything changed.
-    bool take_feed();
-    // Whether the key changed what is shown.
-    bool answer_key(std::string const& key);
+    void take_feed(Pending& pending);
+    void answer_key(std::string const& key, Pending& pending);
+    void update(Pending const& pending);
     void draw();
     void draw_two_point();
     void draw_two_line();
+    void set_two_point_figure();
+    void set_two_line_figure();
+    void draw_point(std::variant<TwoPointMark, TwoLineMark> const& point);
+    // Pixels from (left, top) to (right, bottom), both included.
+    struct Area {
+        int left_px = 0;
+        int top_px = 0;
+        int right_px = 0;
+        int bottom_px = 0;
+    };
+    // Where the point's marks may have drawn.
+    std::vector<Area> mark_areas(std::variant<TwoPointMark, TwoLineMark> const& point) const;
+    std::optional<Square> qr_square() const;
+    // The QR code with the address beside it.
     void draw_qr_code();
+    // The QR code's modules within the area, drawn again.
+    void draw_qr_modules(Area area);
     void draw_status();
 
     runtime::Screen& rt;
@@ -86,6 +121,9 @@ private:
     RefusalCounts m_refusals;
     ShownFigure m_shown = ShownFigure::TwoPoint;
     bool m_qr_shown = false;
+    // The QR code's modules, row by row; empty without an address, or for
+    // one too long for any QR code.
+    std::vector<std::vector<bool>> m_qr_modules;
 };
 
 }  // namespace classroom

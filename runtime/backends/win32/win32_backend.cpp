@@ -91,6 +91,9 @@ public:
     // until a message comes, with no wakeups in between.
     bool wakes_for_events() const override { return true; }
     void wait_for_event() override;
+    // Posts WM_APP to the window, which ends the wait for messages; the
+    // window procedure leaves it to the default.
+    std::function<void()> waker() override;
     // MB_SYSTEMMODAL | MB_ICONERROR, captioned with the window's caption.
     void report_fatal(std::string_view message) override;
 
@@ -419,6 +422,12 @@ void Win32Backend::Window::typed(std::uint16_t unit) {
     if (code_point && is_typed_text(*code_point)) {
         m_events.push_back({Event::Kind::Key, *code_point});
     }
+}
+
+std::function<void()> Win32Backend::Window::waker() {
+    // PostMessageW may be called from any thread.
+    auto* const window = m_window;
+    return [window] { PostMessageW(window, WM_APP, 0, 0); };
 }
 
 void Win32Backend::Window::pump_events(Host& host) {
