@@ -9,9 +9,12 @@
 namespace classroom {
 
 std::vector<std::filesystem::path> site_candidates(std::filesystem::path const& program) {
+    // The program's path is its real one, so ".." is taken lexically: a
+    // folder of it need not be there to be climbed out of.
     std::filesystem::path const folder = program.parent_path();
-    return {folder / "site", folder / ".." / "share" / "locus" / "site",
-            folder / ".." / ".." / "web" / "site"};
+    return {(folder / "site").lexically_normal(),
+            (folder / ".." / "share" / "locus" / "site").lexically_normal(),
+            (folder / ".." / ".." / "web" / "site").lexically_normal()};
 }
 
 std::filesystem::path site_beside(std::filesystem::path const& program) {
@@ -19,7 +22,7 @@ std::filesystem::path site_beside(std::filesystem::path const& program) {
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate / "index.html", error) &&
             std::filesystem::is_regular_file(candidate / "locus.wasm", error))
-            return candidate.lexically_normal();
+            return candidate;
     }
     return {};
 }
