@@ -37,6 +37,8 @@ var LocusClassLink = (function () {
   // Points are not kept while the events are full, until a figure comes.
   var skippingPoints = false;
   var reachable = true;
+  // Set once the server refused the class code.
+  var stopped = false;
 
   function randomDeviceId() {
     var bytes = new Uint8Array(DeviceIdChars);
@@ -157,13 +159,15 @@ var LocusClassLink = (function () {
   function failed() {
     reachable = false;
     showStatus();
-    scheduleRetry();
+    if (!stopped) {
+      scheduleRetry();
+    }
   }
 
   // Sends what the server does not hold yet, one post at a time, until it
   // holds everything.
   function send() {
-    if (sending || retryTimer !== null) {
+    if (sending || stopped || retryTimer !== null) {
       return;
     }
     var waiting = unsent();
@@ -180,6 +184,11 @@ var LocusClassLink = (function () {
       body: body,
       cache: 'no-store'
     }).then(function (response) {
+      // Another class's server (started anew, with a new code) takes
+      // nothing of this one: the page stops asking.
+      if (response.status === 403) {
+        stopped = true;
+      }
       if (!response.ok) {
         throw new Error('status ' + response.status);
       }
