@@ -315,6 +315,15 @@ command="${1:-start}"
 case "$command" in
     start)
         install_missing build
+        # A class serves the pupils' page: the web build's site, which the
+        # program finds beside its build (build/web/site).
+        for argument in "$@"; do
+            if [ "$argument" = --class ]; then
+                install_missing web
+                web_build
+                break
+            fi
+        done
         # The icons too, so that `cmake --install build/release` works after it.
         build release locus locus_icons
         cd "$caller"
@@ -367,6 +376,10 @@ case "$command" in
             # A port that cannot be served on is refused before the build.
             web/serve.sh --check "$@"
             web_build
+            # The address a class names, chosen as `locus --class` does.
+            build release locus_class_address_tool
+            LOCUS_CLASS_ADDRESS_TOOL="$root/build/release/classroom/server/locus-class-address"
+            export LOCUS_CLASS_ADDRESS_TOOL
             exec web/serve.sh build/web/site "$@"
         fi
         install_missing build web

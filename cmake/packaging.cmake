@@ -27,6 +27,14 @@ install(FILES ${CMAKE_BINARY_DIR}/copyright
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/packaging/locus.doc-base
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc-base RENAME locus)
 
+# The pupils' page that `locus --class` serves: the web preset's site, in
+# /usr/share/locus/site, where the program finds it (../share/locus/site
+# from /usr/bin). The release builds the web preset before it packs; an
+# install from a build without it has no class page.
+locus_preset_binary_dir(LOCUS_PACKAGED_WEB_DIR web)
+install(DIRECTORY ${LOCUS_PACKAGED_WEB_DIR}/site/ DESTINATION ${CMAKE_INSTALL_DATADIR}/locus/site
+  OPTIONAL)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME locus)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

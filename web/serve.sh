@@ -104,8 +104,22 @@ if [ -z "$lan" ]; then
     exec python3 "$here/serve_site.py" --bind 127.0.0.1 --directory "$site" --query "$query" ${verbose:+"$verbose"} "$port"
 fi
 
-# The first IPv4 address that is not this machine's own loopback; the
-# server prints it with a QR code once it listens.
-address="$(hostname -I 2>/dev/null | tr ' ' '\n' | grep -E '^[0-9]+(\.[0-9]+){3}$' | grep -v '^127\.' | head -n 1 || true)"
+# The address a class names, by the rule of `locus --class`: that of the
+# interface that carries the default route, never a loopback, link-local or
+# container bridge address. The class server's helper tells it (the first
+# line it prints): the one LOCUS_CLASS_ADDRESS_TOOL names, which
+# ./dev.sh web serve builds, or one of a build of this tree. The server
+# prints the address with a QR code once it listens.
+tool="${LOCUS_CLASS_ADDRESS_TOOL:-}"
+if [ -z "$tool" ]; then
+    for candidate in "$here"/../build/*/classroom/server/locus-class-address; do
+        if [ -x "$candidate" ]; then tool="$candidate"; break; fi
+    done
+fi
+if [ -z "$tool" ] || [ ! -x "$tool" ]; then
+    echo "web/serve.sh: --lan にはアドレスを選ぶ道具が要ります (--lan needs the class address helper; ./dev.sh web serve --lan builds it)" >&2
+    exit 1
+fi
+address="$("$tool" | head -n 1)"
 exec python3 "$here/serve_site.py" --bind 0.0.0.0 --directory "$site" --query "$query" \
     --class-address "$address" ${verbose:+"$verbose"} "$port"

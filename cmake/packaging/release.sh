@@ -95,8 +95,12 @@ quiet() {
 . "$root/cmake/preset_order.sh"
 native() {
     cmake --preset release && cmake --build --preset release -j "$jobs" &&
-        preset_needs web native_targets && preset_needs windows native_targets &&
-        (cd build/release && cpack -G DEB)
+        preset_needs web native_targets && preset_needs windows native_targets
+}
+# The package carries the web build's site (the class's page), so it is
+# packed once the web build is done.
+package() {
+    test -f build/web/site/locus.wasm && (cd build/release && cpack -G DEB)
 }
 # native_targets PRESET TARGET...: builds the targets of the native build
 # that the web or the Windows build takes.
@@ -120,6 +124,7 @@ status=0
 wait "$web_job" || status=1
 wait "$windows_job" || status=1
 [ "$status" = 0 ]
+quiet package package
 
 version="$(build/release/app/locus --version | sed -n 's/^locus //p')"
 deb="locus_${version}_amd64.deb"
@@ -137,6 +142,8 @@ cp "build/release/package/$deb" "$out/$deb"
 windows_dir="$stage/locus-$version-windows"
 mkdir -p "$windows_dir"
 cp build-windows/locus.exe "$windows_dir/"
+# The class's page beside the program, where `locus.exe --class` finds it.
+cp -R build/web/site "$windows_dir/site"
 "$python" "$tools/release_files.py" guide docs/guide.ja.md "$windows_dir/guide.ja.html" "$version"
 {
     printf '\357\273\277'

@@ -31,7 +31,7 @@ function keyActions(keys) {
 
 // An X server on a display that no one else has: it writes the number it
 // took to the descriptor it is given.
-async function startXvfb() {
+export async function startXvfb() {
   const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'],
     { stdio: ['ignore', 'ignore', 'pipe', 'pipe'] });
   let log = '';

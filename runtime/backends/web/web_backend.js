@@ -652,6 +652,7 @@ var LocusWeb = (function () {
       }
       LocusScreenReader.describe(event);
       LocusTones.note(event);
+      LocusClassLink.note(event);
     },
 
     // A point of the locus found, where the picture shows it.

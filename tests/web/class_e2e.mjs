@@ -1,0 +1,265 @@
+// Real browsers as a class's pupils, against the class server alone (its
+// test harness, which writes the class log): the engine opens the class's
+// address through 127.0.0.1, answers a distance, and the stage and the
+// point arrive, each once, in order, after a table of bad requests that
+// are each refused as said; the server is then stopped and started
+// again mid-lesson while the pupil finds another point, and the page sends
+// the new server everything again; a second round (another figure) comes
+// as a stage of its own. The page's line in the toolbar says the class has
+// the points.
+//
+//   node class_e2e.mjs ENGINE SITE_DIR HARNESS WORK_DIR [BROWSER]
+//   node class_e2e.mjs program SITE_DIR LOCUS WORK_DIR [CHROMIUM]
+//
+// ENGINE is chromium, webkit or firefox; BROWSER the Chromium or Firefox
+// to start. With "program", Chromium is the pupil of the real
+// `locus --class` (its window in an X server of its own, Xvfb), which
+// serves SITE_DIR as the site beside it, and its own class log and last
+// line are read. Exits with 77, which CTest counts as skipped, when the
+// site, the engine or its driver is missing.
+
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import net from 'node:net';
+import path from 'node:path';
+import { test, before, after } from 'node:test';
+
+import { launchFirefox, launchWebKit, MiniBrowser, startXvfb } from './engines.mjs';
+import { startServerOnAnyPort, withUtf8Locale } from './harness.mjs';
+
+const [mode, siteDir, harness, workDir, browserPath] = process.argv.slice(2);
+const program = mode === 'program' ? harness : null;
+const engine = program ? 'chromium' : mode;
+const SkipStatus = 77;
+if (!['chromium', 'webkit', 'firefox'].includes(engine) || !siteDir || !harness || !workDir) {
+  console.error('usage: node class_e2e.mjs chromium|webkit|firefox|program SITE_DIR HARNESS|LOCUS WORK_DIR [BROWSER]');
+  process.exit(2);
+}
+if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
+  console.log(`skipped: no web build in ${siteDir} (the web-test preset's; ./dev.sh test builds it)`);
+  process.exit(SkipStatus);
+}
+const needed = {
+  chromium: [browserPath ?? '/usr/bin/chromium', ...(program ? ['/usr/bin/Xvfb'] : [])],
+  webkit: ['/usr/bin/WebKitWebDriver', MiniBrowser, '/usr/bin/Xvfb'],
+  firefox: [browserPath ?? '/usr/bin/firefox-esr'],
+}[engine];
+const missing = needed.find((file) => !fs.existsSync(file));
+if (missing) {
+  console.log(`skipped: ${missing} is not installed (./dev.sh installs the web test packages)`);
+  process.exit(SkipStatus);
+}
+
+const Code = 'e2eClassCode42';
+const Seed = 5;
+const Speed = 10;
+const TimeoutMs = 60000;
+
+fs.rmSync(workDir, { recursive: true, force: true });
+fs.mkdirSync(workDir, { recursive: true });
+
+// Chromium through playwright-core, behind the same small page interface as
+// the other engines (engines.mjs): goto, evaluate, waitFor, press, close.
+async function launchChromium() {
+  const { chromium } = await import('playwright-core');
+  const browser = await chromium.launch({
+    executablePath: browserPath ?? '/usr/bin/chromium',
+    args: ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-extensions'],
+    env: withUtf8Locale(),
+  });
+  return {
+    version: browser.version(),
+    async newPage() {
+      const page = await browser.newPage();
+      return {
+        goto: (url) => page.goto(url),
+        evaluate: (fn, argument = null) => page.evaluate(fn, argument),
+        waitFor: (fn, argument = null, timeoutMs = TimeoutMs) =>
+          page.waitForFunction(fn, argument, { timeout: timeoutMs, polling: 'raf' }),
+        press: async (...keys) => {
+          for (const key of keys) await page.keyboard.press(key);
+        },
+        resize: (width, height) => page.setViewportSize({ width, height }),
+        close: () => page.close(),
+      };
+    },
+    close: () => browser.close(),
+  };
+}
+
+// The harness on a port of its own, or on the port given (a restart).
+async function startClass(log, port) {
+  const args = [siteDir, Code, log];
+  if (port) args.push(String(port));
+  return startServerOnAnyPort(harness, args, { said: /http:\/\/127\.0\.0\.1:(\d+)\// });
+}
+
+let browser;
+
+before(async () => {
+  browser = engine === 'chromium' ? await launchChromium() :
+    engine === 'webkit' ? await launchWebKit(workDir) : await launchFirefox(browserPath, workDir);
+  console.log(`engine: ${browser.version}`);
+});
+
+after(async () => {
+  await browser?.close();
+});
+
+function classLog(file) {
+  if (!fs.existsSync(file)) return [];
+  return fs.readFileSync(file, 'utf8').split('\n').filter(Boolean).map((line) => JSON.parse(line));
+}
+
+// Until the class log holds `count` events or more.
+async function untilLogged(file, count, what) {
+  const deadline = Date.now() + TimeoutMs;
+  while (classLog(file).length < count) {
+    if (Date.now() > deadline) throw new Error(`timed out: ${what}; the log has ${JSON.stringify(classLog(file))}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return classLog(file);
+}
+
+function waitReady(page) {
+  return page.waitFor(() => window.locusState && window.locusState().ready, null, TimeoutMs);
+}
+
+async function typeKeys(page, keys) {
+  for (const key of keys) {
+    await waitReady(page);
+    await page.press(key);
+  }
+  await waitReady(page);
+}
+
+function pointsShown(page) {
+  return page.evaluate(() => {
+    const status = document.getElementById('locus-class');
+    return status && !status.hidden ? status.querySelector('.points').textContent : null;
+  });
+}
+
+// Each of the device's events once, numbered 1, 2, 3, ... in the log's order.
+function assertEachOnceInOrder(events, kinds) {
+  assert.equal(new Set(events.map((event) => event.device)).size, 1, 'one device');
+  assert.deepEqual(events.map((event) => event.seq), kinds.map((kind, i) => i + 1));
+  assert.deepEqual(events.map((event) => event.event), kinds);
+}
+
+// The real class window with its server: the address it prints, a pupil's
+// point in its class log, and its last line when it is closed.
+test('locus --class serves the page, and a pupil\'s point reaches its class log', { skip: !program }, async () => {
+  const log = path.join(workDir, 'program-class.jsonl');
+  const xvfb = await startXvfb();
+  const started = await startServerOnAnyPort(program,
+    ['--class', '--mute', '--address', '127.0.0.1', '--port', String(await freePort()),
+      '--seed', String(Seed), '--class-log', log],
+    { said: /http:\/\/127\.0\.0\.1:(\d+)\/\?class=(\w+)&seed=5\n/, env: { ...process.env, DISPLAY: xvfb.display } });
+  const ended = new Promise((resolve) => started.child.on('exit', (status) => resolve(status)));
+  try {
+    const link = started.output().match(/http:\/\/127\.0\.0\.1:\d+\/\?class=\w+&seed=5/)[0];
+    const page = await browser.newPage();
+    await page.goto(`${link}&speed=${Speed}`);
+    await typeKeys(page, ['1', '8', 'Enter']);
+    const taken = await untilLogged(log, 3, 'the menu, the figure and the point in the class log');
+    assertEachOnceInOrder(taken.slice(0, 3), ['stage', 'stage', 'point']);
+    assert.deepEqual(taken.slice(0, 2).map((event) => event.stage), ['menu', 'two-point']);
+    assert.ok(taken.every((event) => typeof event.t === 'number'), 'each line has its time');
+    await page.close();
+  } finally {
+    started.child.kill();
+  }
+  await ended;
+  xvfb.stop();
+});
+
+// A port of 127.0.0.1 that nothing listens on now.
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const probe = net.createServer();
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
+// The pupil's device as a mark only: it has no class link without ?class=.
+test('a page without ?class= sends nothing and shows no class line', { skip: Boolean(program) }, async () => {
+  const log = path.join(workDir, 'no-class.jsonl');
+  const server = await startClass(log);
+  const page = await browser.newPage();
+  await page.goto(`http://127.0.0.1:${server.port}/?seed=${Seed}&speed=${Speed}`);
+  await typeKeys(page, ['1', '8', 'Enter']);
+  assert.equal(await pointsShown(page), null);
+  await page.close();
+  server.child.kill();
+  assert.deepEqual(classLog(log), []);
+});
+
+test('a pupil answers a distance, the class gets the point, and a server started again gets it all',
+  { skip: Boolean(program) }, async () => {
+  const firstLog = path.join(workDir, 'class-first.jsonl');
+  const first = await startClass(firstLog);
+  // Bad requests first, each answered as said; the class goes on.
+  const origin = `http://127.0.0.1:${first.port}`;
+  const point = (device) => JSON.stringify({ device, seq: 1, event: 'point', index: 1, value: 56 });
+  const badRequests = [
+    ['no class code', '/class/events', point('bad-device-1'), 403],
+    ['another code', `/class/events?class=${Code}x`, point('bad-device-1'), 403],
+    ['not JSON', `/class/events?class=${Code}`, 'hello', 400],
+    ['a short device id', `/class/events?class=${Code}`, point('short'), 400],
+    ['a body past 16 KiB', `/class/events?class=${Code}`, point('bad-device-1') + ' '.repeat(17000), 413],
+  ];
+  for (const [what, target, body, status] of badRequests) {
+    const response = await fetch(`${origin}${target}`, { method: 'POST', body });
+    assert.equal(response.status, status, what);
+  }
+  for (const [what, target, status] of [['a folder', '/icons/', 404], ['outside the site', '/../CMakeCache.txt', 404],
+    ['a dot file', '/.htaccess', 404]]) {
+    assert.equal((await fetch(`${origin}${target}`)).status, status, what);
+  }
+
+  const page = await browser.newPage();
+  await page.goto(`${origin}/?class=${Code}&seed=${Seed}&speed=${Speed}`);
+  await waitReady(page);
+  assert.equal(await pointsShown(page), '0');
+
+  // The menu, the two-point figure, a distance: a point stored.
+  await typeKeys(page, ['1', '8', 'Enter']);
+  const taken = await untilLogged(firstLog, 3, 'the menu, the figure and the point');
+  assertEachOnceInOrder(taken, ['stage', 'stage', 'point']);
+  await page.waitFor(() => document.querySelector('#locus-class .points').textContent !== '0', null, TimeoutMs);
+  const found = Number(await pointsShown(page));
+  assert.ok(found >= 1, `the page says the class has ${found} points`);
+
+  // The server goes away; the pupil goes on and finds another point.
+  const ended = new Promise((resolve) => first.child.on('exit', resolve));
+  first.child.kill();
+  await ended;
+  await typeKeys(page, ['Enter', '9', 'Enter']);
+  const beforeRestart = classLog(firstLog).length;
+
+  // Started again on the same port with an empty log: the page sends it
+  // every event of the run, from the first.
+  const againLog = path.join(workDir, 'class-again.jsonl');
+  const again = await startClass(againLog, first.port);
+  const resent = await untilLogged(againLog, beforeRestart + 1, 'every event sent again');
+  assertEachOnceInOrder(resent.slice(0, beforeRestart + 1),
+    ['stage', 'stage', ...Array(beforeRestart - 1).fill('point')]);
+
+  // A second round: the demonstration, the end prompt, back to the menu,
+  // the lesson again (its figure drawn anew).
+  const count = classLog(againLog).length;
+  await typeKeys(page, ['Enter', '0', 'Enter']);
+  await typeKeys(page, ['9', '1']);
+  await untilLogged(againLog, count + 3, 'the end prompt, the menu and the second round\'s figure');
+  const all = classLog(againLog);
+  assert.deepEqual(all.map((event) => event.seq), all.map((event, i) => i + 1), 'each once, in order');
+  assert.ok(all.filter((event) => event.event === 'stage').length >= 4, 'the second round\'s stages came');
+  assert.equal(await page.evaluate(() => window.locusState().fatal ?? null), null);
+  await page.close();
+  again.child.kill();
+});
