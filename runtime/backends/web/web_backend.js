@@ -50,6 +50,8 @@ var LocusWeb = (function () {
   // deadline, two frames of a 60 Hz display, and only then on the frames, so
   // that a sleep past frames that show nothing wakes the page for none.
   var FramesLeadMs = 34;
+  // What 音で確かめる and F8 say where there is no point to hear.
+  var NoPointsText = '見つけた点は、まだありません。';
 
   var queue = [];
   var state = {
@@ -281,8 +283,10 @@ var LocusWeb = (function () {
         new ResizeObserver(fitPicture).observe(stage);
       }
     }
+    // The window's focus is left alone: Tab from the browser's toolbar
+    // comes to the page's toolbar first, and the browser puts the focus
+    // back where it was when the window is left and taken up again.
     window.addEventListener('resize', fitPicture);
-    window.addEventListener('focus', takeFocus);
     ['fullscreenchange', 'webkitfullscreenchange'].forEach(function (name) {
       document.addEventListener(name, function () {
         fitPicture();
@@ -452,13 +456,15 @@ var LocusWeb = (function () {
     nextBeepSeconds = start + BeepToneSeconds + BeepGapSeconds;
   }
 
-  // The first picture is there: the loading message goes, and the keypad
-  // starts to work.
+  // The first picture is there: the loading message goes, out of the
+  // document, so that no screen reader reads it once the lesson is up, and
+  // the keypad starts to work.
   function finishLoading() {
     loaded = true;
     var loading = element('locus-loading');
     if (loading) {
       loading.hidden = true;
+      loading.remove();
     }
     LocusKeypad.enable();
   }
@@ -475,8 +481,11 @@ var LocusWeb = (function () {
     }
   };
 
+  // With no point found yet there is nothing to hear, and the page says so.
   function playTones() {
-    LocusTones.play(sound);
+    if (!LocusTones.play(sound)) {
+      LocusScreenReader.say(NoPointsText);
+    }
   }
 
   // Draws the picture into #locus-screen (none before the first frame) and
@@ -497,6 +506,8 @@ var LocusWeb = (function () {
     });
   }
 
+  // The run is over: the page shows it, and a screen reader is told what
+  // the page shows.
   function showEnded(text) {
     var ended = element('locus-ended');
     if (ended) {
@@ -504,6 +515,7 @@ var LocusWeb = (function () {
         ended.textContent = text;
       }
       ended.hidden = false;
+      LocusScreenReader.say(ended.textContent);
     }
   }
 
@@ -657,6 +669,7 @@ var LocusWeb = (function () {
     // A point of the locus found, where the picture shows it.
     foundPoint: function (x, y) {
       LocusTones.addPoint(x, y);
+      LocusScreenReader.pointFound();
     },
 
     // Resolves at the animation frame nearest the deadline, so that the
