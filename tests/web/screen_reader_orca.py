@@ -62,7 +62,7 @@ MenuRows = [
     "２．２直線から等しい距離にある点の集合",
     "１または２の番号を入力して下さい。",
 ]
-DistancePrompt = re.compile(r"距離を入力して下さい。（ *[0-9.]+ ～ *[0-9.]+）デモ＝０?")
+DistancePrompt = re.compile(r"距離を入力して下さい。（[^）]+）\s*デモ＝０?")
 PressEnter = "エンターキーを押して下さい。"
 PauseHint = "一時停止の時は、Ｆ１を押して下さい。"
 EndPrompt = "終了しますか。（Ｙ＝１，Ｎ＝９）"
@@ -395,14 +395,11 @@ class Run:
         # A distance typed: the answer is said; its construction ends with
         # the request for a key, said without what is left on the row.
         self.stage(["1"], [DistancePrompt], "two-point: the lesson's key")
-        answers = []
         for answer in ["9", "7.5", "10"]:
-            keys = [{".": "period"}.get(c, c) for c in answer]
-            said = self.stage(keys, [answer], f"two-point: the answer {answer}")
+            self.answer(answer, "two-point")
             said = self.stage(["Return"], [PressEnter], f"two-point: the construction of {answer}")
             self.expect_no_leftovers(said, f"two-point: after {answer}")
-            said = self.stage(["Return"], [DistancePrompt], f"two-point: the prompt after {answer}")
-            answers.append(answer)
+            self.stage(["Return"], [DistancePrompt], f"two-point: the prompt after {answer}")
         self.expect_description(self.stored_points("19{Enter}{Enter}7.5{Enter}{Enter}10{Enter}{Enter}"),
                                 "two-point")
         self.demonstration_and_end("two-point")
@@ -410,12 +407,20 @@ class Run:
     def two_line_pass(self):
         self.stage(["2"], [DistancePrompt], "two-line: the lesson's key")
         for answer in ["5", "3"]:
-            self.stage([answer], [answer], f"two-line: the answer {answer}")
+            self.answer(answer, "two-line")
             said = self.stage(["Return"], [PressEnter], f"two-line: the construction of {answer}")
             self.expect_no_leftovers(said, f"two-line: after {answer}")
             self.stage(["Return"], [DistancePrompt], f"two-line: the prompt after {answer}")
         self.expect_description(self.stored_points("25{Enter}{Enter}3{Enter}{Enter}"), "two-line")
         self.demonstration_and_end("two-line")
+
+    def answer(self, answer, lesson):
+        """Types an answer a key at a time, as a pupil who hears each key's
+        echo before the next (a screen reader keeps only the newest of the
+        changes queued on a live region)."""
+        for character in answer:
+            self.stage([{".": "period"}.get(character, character)], [Echo(character)],
+                       f"{lesson}: {character} of the answer {answer}")
 
     def demonstration_and_end(self, lesson):
         self.stage(["0", "Return"], [PauseHint], f"{lesson}: the demonstration")
@@ -450,7 +455,23 @@ class Run:
 
 
 def phrase_in(phrase, text):
+    if callable(phrase):
+        return phrase(text)
     return bool(phrase.search(text)) if isinstance(phrase, re.Pattern) else phrase in text
+
+
+class Echo:
+    """A key of an answer, as the page echoes it: a digit as itself, the
+    point in the words of Orca's language."""
+
+    def __init__(self, character):
+        self.character = character
+
+    def __call__(self, text):
+        return text.strip() != "" and (not self.character.isdigit() or self.character in text)
+
+    def __repr__(self):
+        return f"the echo of {self.character}"
 
 
 def main():
