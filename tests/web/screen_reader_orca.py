@@ -221,11 +221,12 @@ def firefox_profile(work_dir):
 def browser_command(engine, browser, work_dir, url):
     if engine == "firefox":
         return [browser, "--no-remote", "--profile", firefox_profile(work_dir), "--new-instance", url]
+    # As root (as on CI) Chromium runs only without its sandbox.
     return [browser, f"--user-data-dir={work_dir}/chromium-profile", "--no-first-run",
             "--no-default-browser-check", "--disable-extensions", "--disable-gpu",
             "--force-renderer-accessibility", "--disable-background-networking",
-            "--disable-component-update", "--proxy-server=127.0.0.1:9", "--proxy-bypass-list=127.0.0.1",
-            "--password-store=basic", url]
+            "--disable-component-update", "--disable-features=Translate", "--proxy-server=127.0.0.1:9", "--proxy-bypass-list=127.0.0.1",
+            "--password-store=basic", *(["--no-sandbox"] if os.geteuid() == 0 else []), url]
 
 
 def wait_for(condition, what, timeout_s=StageTimeoutS):
