@@ -8,7 +8,7 @@ ENGINE is firefox or chromium, SITE_DIR the web-test build's site, LOCUS
 the native program (for the points a pass stores), BROWSER the browser's
 executable. Everything it needs it starts itself and stops by process id:
 an Xvfb display, a session bus, the accessibility bus, speech-dispatcher
-(writing its speech to nowhere), Orca (its debug log in WORK_DIR) and the
+(its speech written to a file), Orca (its debug log in WORK_DIR) and the
 browser, which opens the page served on 127.0.0.1. The keys are real key
 presses of the X server (xdotool, through XTest), which Orca hears as a
 person's. Each stage's speech is read from Orca's log and checked: the menu
@@ -154,7 +154,8 @@ def start_session_bus(processes, env, work_dir):
 
 def speech_config(work_dir):
     """speech-dispatcher's settings: espeak-ng's Japanese voice through the
-    generic module, its sound written to nowhere (no sound server)."""
+    generic module, each utterance's sound written to speech.wav in WORK_DIR
+    (there is no sound device), which the test looks at in the end."""
     config = os.path.join(work_dir, "speechd")
     os.makedirs(os.path.join(config, "modules"), exist_ok=True)
     with open(os.path.join(config, "speechd.conf"), "w", encoding="utf-8") as conf:
@@ -162,7 +163,7 @@ def speech_config(work_dir):
                    'DefaultModule espeak-ng-ja\nDefaultLanguage "ja"\nLogLevel 2\n'
                    'AudioOutputMethod "libao"\n')
     with open(os.path.join(config, "modules", "espeak-ng-ja.conf"), "w", encoding="utf-8") as conf:
-        conf.write('GenericExecuteSynth "printf %s \\\'$DATA\\\' | espeak-ng -v ja -q --stdin -w /dev/null"\n'
+        conf.write(f'GenericExecuteSynth "printf %s \\\'$DATA\\\' | espeak-ng -v ja --stdin -w {work_dir}/speech.wav"\n'
                    'GenericCmdDependency "espeak-ng"\n'
                    'AddVoice "ja" "MALE1" "ja"\nGenericLanguage "ja" "ja" "utf-8"\n')
     return config
@@ -449,6 +450,9 @@ class Run:
                 self.key("F5")
                 self.expect_menu(f"reload {reload}")
             self.processes.stop(browser)
+            speech = os.path.join(self.work_dir, "speech.wav")
+            self.check(os.path.exists(speech) and os.path.getsize(speech) > 44,
+                       "espeak-ng's Japanese voice spoke through speech-dispatcher")
         finally:
             self.server.shutdown()
             self.processes.stop_all()
