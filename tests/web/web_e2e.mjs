@@ -770,6 +770,8 @@ test('the query sets the options: a bad one is named on the page, ?mute keeps th
   const seeded = await openPage(`seed=${Seed}&speed=${Speed}`);
   assert.equal(await seeded.isVisible('#locus-figure'), true, 'a seeded page shows its figure number');
   assert.equal((await seeded.textContent('#locus-figure')).replace(/\s+/g, ' ').trim(), `図の番号 ${Seed}`);
+  // No title: Orca read a title (the query's name) instead of the number.
+  assert.equal(await seeded.locator('#locus-figure').evaluate((label) => label.title), '');
   await seeded.context().close();
   const unseeded = await openPage(`speed=${Speed}`);
   assert.equal(await unseeded.isVisible('#locus-figure'), false, 'a page without a seed shows no number');

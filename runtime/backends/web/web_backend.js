@@ -14,8 +14,9 @@
 //                  so that an input method can compose into it
 //   #locus-fatal   a <dialog> with .caption and .message elements
 //   #locus-ended   shown when the run is over
-//   #locus-loading shown until the first picture, while the keypad's
-//                  buttons are disabled and nothing typed reaches the lesson
+//   #locus-loading shown until the first picture, and then taken out of
+//                  the document; until then the keypad's buttons are
+//                  disabled and nothing typed reaches the lesson
 //
 // The program runs between the browser's turns and takes what was typed at
 // each of its frames (takeInput); the page's scripts may read
