@@ -6,8 +6,9 @@
 //                the newest of the changes queued on a region and an engine
 //                may send the changes of one picture out of order, so a
 //                picture is one change. Nothing is said before the page has
-//                loaded and has the focus: until then the screen reader may
-//                still follow the document before it, and the rows wait.
+//                loaded and first had the focus: until then the screen
+//                reader may still follow the document before it, and the
+//                rows wait. After that a row is said at once, focus or not.
 //   #locus-figure-description  the stage's description of the figure, in
 //                plain Japanese: which figure the stage drew (from the
 //                program's events) and how many points of the locus the
@@ -28,9 +29,11 @@ var LocusScreenReader = (function () {
   // The rows given since the last paragraph, and whether a flush is due.
   var pending = [];
   var flushDue = false;
+  var opened = false;
 
   function canSpeak() {
-    return document.readyState === 'complete' && document.hasFocus();
+    opened = opened || (document.readyState === 'complete' && document.hasFocus());
+    return opened;
   }
 
   // The rows given so far, as one paragraph of the live region, once the
