@@ -27,7 +27,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -270,10 +269,6 @@ class Speech:
             raise AssertionError(f"{error}; Orca said since: {self.since()}") from None
 
 
-def count_in(utterances, text):
-    return sum(utterance.count(text) for utterance in utterances)
-
-
 def joined(utterances):
     return "\n".join(utterances)
 
@@ -286,6 +281,7 @@ class Run:
         self.browser = browser
         self.site_dir = site_dir
         self.processes = Processes(work_dir)
+        self.server = None
         self.failures = []
 
     def xdotool(self, *args):
@@ -437,8 +433,8 @@ class Run:
                            f"{where}: nothing left over before {PressEnter} in {utterance!r}")
 
     def run(self):
-        self.start()
         try:
+            self.start()
             browser = self.open_browser()
             self.expect_menu("the first load")
             self.two_point_pass()
@@ -454,7 +450,8 @@ class Run:
             self.check(os.path.exists(speech) and os.path.getsize(speech) > 44,
                        "espeak-ng's Japanese voice spoke through speech-dispatcher")
         finally:
-            self.server.shutdown()
+            if self.server:
+                self.server.shutdown()
             self.processes.stop_all()
         return self.failures
 
