@@ -134,8 +134,11 @@ var Module = (function () {
         LocusWeb.toggleFullscreen();
       }
     });
-    // 音で確かめる: the points found so far, heard left to right.
+    // 音で確かめる: the points found so far, heard left to right. The focus
+    // goes back to the stage, as after 画像を保存, so that Enter typed next
+    // answers the lesson instead of pressing the button again.
     element('locus-tones').addEventListener('click', function () {
+      element('locus-input').focus();
       if (typeof LocusWeb !== 'undefined') {
         LocusWeb.playTones();
       }
@@ -262,6 +265,10 @@ var Module = (function () {
   // script, the program compiled and started.
   function loadingStep(step) {
     var progress = element('locus-loading-progress');
+    // The message is gone once the first picture is up.
+    if (!progress) {
+      return;
+    }
     progress.value = step;
     progress.textContent = step + '/3';
   }

@@ -16,11 +16,16 @@ var LocusTones = (function () {
   var ToneSeconds = 0.18;
   var ToneFadeSeconds = 0.01;
   var ToneAmplitude = 0.2;
+  // Each oscillator starts this long before its fade in, its gain held at
+  // 0 until then, so that no tone starts with a click.
+  var ToneLeadSeconds = 0.005;
   // The stages that draw a figure anew.
   var FigureStages = ['menu', 'two-point', 'two-line'];
 
   // The points found since the figure was drawn, in picture pixels.
   var points = [];
+  // The oscillators of the set that plays, which a new press stops.
+  var playing = [];
 
   // Takes one of the program's events.
   function note(event) {
@@ -59,6 +64,7 @@ var LocusTones = (function () {
     oscillator.type = 'sine';
     oscillator.frequency.value = tone.frequencyHz;
     var gain = audio.createGain();
+    gain.gain.value = 0;
     gain.gain.setValueAtTime(0, start);
     gain.gain.linearRampToValueAtTime(ToneAmplitude, start + ToneFadeSeconds);
     gain.gain.setValueAtTime(ToneAmplitude, start + ToneSeconds - ToneFadeSeconds);
@@ -72,23 +78,41 @@ var LocusTones = (function () {
     } else {
       gain.connect(audio.destination);
     }
-    oscillator.start(start);
+    oscillator.start(Math.max(start - ToneLeadSeconds, audio.currentTime));
     oscillator.stop(start + ToneSeconds);
+    return oscillator;
+  }
+
+  // A set still playing stops where it is: two sets never sound at once.
+  function stopPlaying() {
+    playing.forEach(function (oscillator) {
+      try {
+        oscillator.stop();
+      } catch (error) {
+        // It had ended already.
+      }
+    });
+    playing = [];
   }
 
   // sound: start() starts the page's sound where the browser lets it and
   // gives its AudioContext, or null; freeAtSeconds() the context's time from
-  // which a tone no longer runs into a beep.
+  // which a tone no longer runs into a beep. Returns whether there was a
+  // point to hear.
   function play(sound) {
     var tones = plan();
+    if (tones.length === 0) {
+      return false;
+    }
     var audio = sound.start();
-    if (!audio || tones.length === 0) {
-      return;
+    if (!audio) {
+      return true;
     }
     var schedule = function () {
+      stopPlaying();
       var begin = sound.freeAtSeconds();
-      tones.forEach(function (tone) {
-        playTone(audio, tone, begin + tone.startSeconds);
+      playing = tones.map(function (tone) {
+        return playTone(audio, tone, begin + tone.startSeconds);
       });
     };
     if (audio.state === 'running') {
@@ -96,6 +120,7 @@ var LocusTones = (function () {
     } else {
       audio.resume().then(schedule, function () {});
     }
+    return true;
   }
 
   return { note: note, addPoint: addPoint, plan: plan, play: play };

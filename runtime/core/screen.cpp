@@ -107,6 +107,12 @@ RgbFrame const& Screen::picture() { return m_state->pictures.picture(); }
 
 std::string Screen::text_dump() const { return m_state->text.dump(); }
 
+std::uint64_t Screen::text_writes() const { return m_state->text.writes(); }
+
+std::string Screen::text_written_dump(std::uint64_t since) const {
+    return m_state->text.written_dump(since);
+}
+
 int Screen::run(std::function<void()> const& program) {
     auto reason = StopReason::Program;
     try {

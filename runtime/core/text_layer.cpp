@@ -34,7 +34,8 @@ bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 TextLayer::TextLayer(int columns, int rows)
     : m_columns(std::clamp(columns, MinimumColumns, MaximumExtent)),
       m_rows(std::clamp(rows, 1, MaximumExtent)),
-      m_cells(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows)) {}
+      m_cells(static_cast<std::size_t>(m_columns) * static_cast<std::size_t>(m_rows)),
+      m_written(m_cells.size(), 0) {}
 
 void TextLayer::clear() {
     bool const had_content = std::any_of(m_cells.begin(), m_cells.end(), [](Cell const& entry) {
@@ -73,14 +74,18 @@ void TextLayer::new_line() {
     }
 }
 
-std::string TextLayer::row_text(int row) const {
+std::string TextLayer::row_text(int row) const { return written_row_text(row, 0); }
+
+std::string TextLayer::written_row_text(int row, std::uint64_t since) const {
     std::string text;
     if (row < 0 || row >= m_rows) {
         return text;
     }
     for (int column = 0; column < m_columns; ++column) {
         Cell const& current = cell(column, row);
-        switch (current.part) {
+        bool const written =
+            since == 0 || m_written[static_cast<std::size_t>(row * m_columns + column)] > since;
+        switch (written ? current.part : CellPart::Empty) {
         case CellPart::Empty: text.push_back(' '); break;
         case CellPart::Single:
         case CellPart::WideLeft:
@@ -96,6 +101,15 @@ std::string TextLayer::dump() const {
     std::string text;
     for (int row = 0; row < m_rows; ++row) {
         text += row_text(row);
+        text.push_back('\n');
+    }
+    return text;
+}
+
+std::string TextLayer::written_dump(std::uint64_t since) const {
+    std::string text;
+    for (int row = 0; row < m_rows; ++row) {
+        text += written_row_text(row, since);
         text.push_back('\n');
     }
     return text;
@@ -117,8 +131,10 @@ void TextLayer::put(char32_t c, int width) {
         before[static_cast<std::size_t>(column - first)] = cell(column, m_row);
     }
 
+    ++m_writes;
     for (int offset = 0; offset < width; ++offset) {
         clear_cell(m_column + offset, m_row);
+        m_written[static_cast<std::size_t>(m_row * m_columns + m_column + offset)] = m_writes;
     }
     if (!is_blank(c)) {
         auto const index = static_cast<std::size_t>(m_row * m_columns + m_column);
@@ -159,6 +175,8 @@ void TextLayer::scroll_up() {
     auto const row_length = static_cast<std::ptrdiff_t>(m_columns);
     std::move(m_cells.begin() + row_length, m_cells.end(), m_cells.begin());
     std::fill(m_cells.end() - row_length, m_cells.end(), Cell{});
+    std::move(m_written.begin() + row_length, m_written.end(), m_written.begin());
+    std::fill(m_written.end() - row_length, m_written.end(), 0);
     if (had_content) {
         ++m_generation;
     }

@@ -49,6 +49,9 @@ public:
     // Grows by at least one whenever the cells change; cursor moves, colour
     // changes and writes that leave every cell as it was do not count.
     std::uint64_t generation() const { return m_generation; }
+    // Grows by one with every character printed, blanks too, whether or not
+    // it changed a cell: a mark for written_row_text.
+    std::uint64_t writes() const { return m_writes; }
 
     void clear();                      // all cells empty, cursor home, colour kept
     void locate(int column, int row);  // any int, clamped to the grid
@@ -62,6 +65,11 @@ public:
     std::string row_text(int row) const;
     // All rows, each ended by "\n".
     std::string dump() const;
+    // row_text with only the cells that a character printed after the mark
+    // `since` (a value of writes()) fills; every other cell as a space.
+    std::string written_row_text(int row, std::uint64_t since) const;
+    // All rows so, each ended by "\n".
+    std::string written_dump(std::uint64_t since) const;
 
 private:
     void put(char32_t c, int width);
@@ -71,10 +79,13 @@ private:
     int m_columns;
     int m_rows;
     std::vector<Cell> m_cells;
+    // The writes() at which each cell was last printed over, 0 for never.
+    std::vector<std::uint64_t> m_written;
     int m_column = 0;
     int m_row = 0;
     ColorIndex m_color = 7;
     std::uint64_t m_generation = 0;
+    std::uint64_t m_writes = 0;
 };
 
 }  // namespace runtime

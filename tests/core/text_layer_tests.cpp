@@ -320,6 +320,32 @@ TEST(TextLayer, row_text_shows_each_wide_character_once) {
     EXPECT_EQ(layer.dump(), "\u8DDD\u96E2 x\uFF11\n        \n");
 }
 
+// What was printed after a mark: the cells printed over since, blanks
+// printed included, and nothing that was left standing around them.
+TEST(TextLayer, written_dump_shows_only_the_cells_printed_after_a_mark) {
+    TextLayer layer(8, 3);
+    layer.locate(0, 1);
+    layer.print(U"\u8DDD\u96E2 ab");
+    auto const mark = layer.writes();
+    EXPECT_EQ(layer.written_dump(mark), "        \n        \n        \n");
+    // A shorter text from the middle of the first wide character: it goes
+    // whole, the one before it stays and is not written.
+    layer.locate(3, 1);
+    layer.print(U"xy ");
+    EXPECT_EQ(layer.row_text(1), "\u8DDD xy b ");
+    EXPECT_EQ(layer.written_row_text(1, mark), "   xy   ");
+    // The same text printed again is written again, though nothing changed.
+    auto const again = layer.writes();
+    layer.locate(3, 1);
+    layer.print(U"x");
+    EXPECT_EQ(layer.written_row_text(1, again), "   x    ");
+    // A scroll moves the marks with their rows.
+    layer.locate(0, 2);
+    layer.new_line();
+    EXPECT_EQ(layer.written_dump(again), "   x    \n        \n        \n");
+    EXPECT_EQ(layer.written_row_text(3, mark), "");
+}
+
 TEST(TextLayer, odd_sizes_and_colours_are_brought_into_range) {
     TextLayer layer(1, 0);
     EXPECT_EQ(layer.columns(), 2);

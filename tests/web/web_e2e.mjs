@@ -326,132 +326,106 @@ test('the two-line lesson: a distance typed through an input method, the whole d
 
 // --- What a screen reader is told. ---
 
-// The rows a screen reader is to be told as the text screens come one after
-// another: each row whose text (without the blanks that end it) differs
-// from what that row held on the screen before, top to bottom, blank rows
-// left out.
-function changedRows(screens) {
-  const said = [];
-  let before = [];
-  for (const screen of screens) {
-    const rows = screen.split('\n').map((row) => row.replace(/ +$/, ''));
-    rows.forEach((row, index) => {
-      if (row && row !== before[index]) {
-        said.push(row);
-      }
-    });
-    before = rows;
-  }
-  return said;
-}
-
-// The rows of `expected` that `said` does not hold in their order (each
-// found after the one before it), for a message.
-function orderedWithin(expected, said) {
-  const missing = [];
-  let at = 0;
-  for (const row of expected) {
-    const found = said.indexOf(row, at);
-    if (found < 0) {
-      missing.push(row);
-    } else {
-      at = found + 1;
-    }
-  }
-  return missing;
-}
-
-// The headless run's text screens of the same seed: at the start, and after
-// each step's key script items.
-function nativeScreens(name, steps) {
-  const files = [];
-  let keys = '';
-  for (const [index, step] of ['', ...steps].entries()) {
-    const file = path.join(workDir, `${name}-${index}.txt`);
-    files.push(file);
-    keys += `${step}{text ${file}}`;
-  }
-  execFileSync(locus, ['--headless', '--seed', String(Seed), '--keys', keys]);
-  return files.map((file) => fs.readFileSync(file, 'utf8'));
-}
-
-// Every row the live region was given, as it was added.
+// Every paragraph the live region was given, as it was added: its rows,
+// which line breaks part.
 async function recordSaid(page) {
   await page.evaluate(() => {
-    window.saidRows = Array.from(document.querySelectorAll('#locus-said p'), (row) => row.textContent);
+    const rows = (paragraph) => Array.from(paragraph.childNodes)
+      .filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => node.textContent);
+    window.saidParagraphs = Array.from(document.querySelectorAll('#locus-said p'), rows);
     new MutationObserver((changes) => {
       for (const change of changes) {
-        change.addedNodes.forEach((row) => window.saidRows.push(row.textContent));
+        change.addedNodes.forEach((paragraph) => window.saidParagraphs.push(rows(paragraph)));
       }
     }).observe(document.getElementById('locus-said'), { childList: true });
   });
 }
 
+// What the live region was given since the count of paragraphs `from`.
+async function saidSince(page, from) {
+  return (await page.evaluate(() => window.saidParagraphs)).slice(from);
+}
+
 const spaced = (text) => text.replace(/\s+/g, ' ');
 
-// Each lesson's whole pass, a step at a time: the keys typed in the page, the
-// same step for the headless run (a wait inside a drawing or the
-// demonstration there, where the page just waits for the program to be
-// ready; the step after it has no key in the page), and a phrase that
-// the accessibility tree holds after it.
+// Each lesson's whole pass, a step at a time: the keys typed (after a
+// construction or in the demonstration the page just waits for the program
+// to be ready), a phrase that the accessibility tree holds after it, and the
+// paragraphs the live region was given: one a picture, its rows top to
+// bottom, each row as the program printed it, without what was left standing
+// beside it on the screen.
+const Menu = ['１．２点から等しい距離にある点の集合', '２．２直線から等しい距離にある点の集合', '１または２の番号を入力して下さい。'];
+const TwoPointPrompt = '距離を入力して下さい。（  6.3 ～  12）デモ＝０?';
+const TwoLinePrompt = '直線との距離を入力して下さい。（１～１３）  デモ＝０?';
 const ScreenReaderPasses = {
   'two-point': [
-    { keys: [], native: '', phrase: '１．２点から等しい距離にある点の集合' },
-    { keys: ['1'], native: '1', phrase: '距離を入力して下さい。（ 6.3 ～ 12）デモ＝０?' },
-    { keys: ['9'], native: '9', phrase: 'デモ＝０? 9' },
-    { keys: ['Backspace'], native: '{BS}', phrase: 'デモ＝０?' },
-    { keys: ['8'], native: '8', phrase: 'デモ＝０? 8' },
-    { keys: ['Enter'], native: '{Enter}', phrase: 'エンターキーを押して下さい。' },
-    { keys: ['Enter'], native: '{Enter}', phrase: 'デモ＝０?' },
-    { keys: ['0'], native: '0', phrase: 'デモ＝０? 0' },
-    { keys: ['Enter'], native: '{Enter}{wait 0.5}', phrase: '一時停止の時は、Ｆ１を押して下さい。' },
-    { keys: [], native: '{wait 30}', phrase: '終了しますか。（Ｙ＝１，Ｎ＝９）' },
-    { keys: ['9'], native: '9', phrase: '２．２直線から等しい距離にある点の集合' },
+    { keys: [], phrase: '１．２点から等しい距離にある点の集合', said: [Menu] },
+    { keys: ['1'], phrase: '距離を入力して下さい。（ 6.3 ～ 12）デモ＝０?', said: [[TwoPointPrompt]] },
+    { keys: ['9'], phrase: '9', said: [['9']] },
+    { keys: ['Backspace'], phrase: 'デモ＝０?', said: [[TwoPointPrompt]] },
+    { keys: ['8'], phrase: '8', said: [['8']] },
+    { keys: ['Enter'], phrase: 'エンターキーを押して下さい。', said: [['エンターキーを押して下さい。']] },
+    { keys: ['Enter'], phrase: 'デモ＝０?', said: [[TwoPointPrompt]] },
+    { keys: ['0'], phrase: '0', said: [['0']] },
+    { keys: ['Enter'], wait: 0.5, phrase: '一時停止の時は、Ｆ１を押して下さい。', said: [['一時停止の時は、Ｆ１を押して下さい。'], ['終了しますか。（Ｙ＝１，Ｎ＝９）']] },
+    { keys: [], phrase: '終了しますか。（Ｙ＝１，Ｎ＝９）', said: [] },
+    { keys: ['9'], phrase: '２．２直線から等しい距離にある点の集合', said: [Menu] },
   ],
   'two-line': [
-    { keys: ['2'], native: '2', phrase: 'デモ＝０?' },
-    { keys: ['5'], native: '5', phrase: 'デモ＝０? 5' },
+    { keys: ['2'], phrase: 'デモ＝０?', said: [Menu, [TwoLinePrompt]] },
+    { keys: ['5'], phrase: '5', said: [['5']] },
     // While the construction is drawn, the prompt stands without its answer.
-    { keys: ['Enter'], native: '{Enter}{wait 0.5}', phrase: 'デモ＝０?' },
-    { keys: [], native: '{wait 30}', phrase: 'エンターキーを押して下さい。' },
-    { keys: ['Enter'], native: '{Enter}', phrase: 'デモ＝０?' },
-    { keys: ['0'], native: '0', phrase: 'デモ＝０? 0' },
-    { keys: ['Enter'], native: '{Enter}{wait 0.5}', phrase: '一時停止の時は、Ｆ１を押して下さい。' },
-    { keys: [], native: '{wait 30}', phrase: '終了しますか。（Ｙ＝１，Ｎ＝９）' },
+    { keys: ['Enter'], wait: 0.5, phrase: 'デモ＝０?', said: [[TwoLinePrompt], ['エンターキーを押して下さい。']] },
+    { keys: [], phrase: 'エンターキーを押して下さい。', said: [] },
+    { keys: ['Enter'], phrase: 'デモ＝０?', said: [[TwoLinePrompt]] },
+    { keys: ['0'], phrase: '0', said: [['0']] },
+    { keys: ['Enter'], wait: 0.5, phrase: '一時停止の時は、Ｆ１を押して下さい。', said: [['一時停止の時は、Ｆ１を押して下さい。'], ['終了しますか。（Ｙ＝１，Ｎ＝９）']] },
+    { keys: [], phrase: '終了しますか。（Ｙ＝１，Ｎ＝９）', said: [] },
+    // The end: the page's own text, said too.
+    { keys: ['1'], ends: true, phrase: 'おわりました。', said: [['おわりました。もう一度はじめるときは、ページを読み込み直して下さい。']] },
   ],
 };
 
 for (const [lesson, steps] of Object.entries(ScreenReaderPasses)) {
-  test(`the ${lesson} lesson's text reaches a screen reader, each row once as the text screen changes`, async () => {
+  test(`the ${lesson} lesson's text reaches a screen reader, a paragraph a picture, as the program printed it`, async () => {
     const page = await openPage(`seed=${Seed}&speed=${Speed}`);
     await recordSaid(page);
     const region = page.locator('#locus-said');
     assert.equal(await region.getAttribute('aria-live'), 'polite');
+    // No name of its own, which a screen reader would say before every row.
+    assert.equal(await region.evaluate((element) => element.getAttribute('aria-label') ?? element.getAttribute('aria-labelledby')), null);
+    const said = [];
     for (const [index, step] of steps.entries()) {
-      await typeKeys(page, step.keys);
+      const from = index === 0 ? 0 : (await page.evaluate(() => window.saidParagraphs)).length;
+      if (step.wait) {
+        await page.evaluate((seconds) => window.locusTest.waitAfterNextKey(seconds), step.wait);
+      }
+      if (step.ends) {
+        await page.keyboard.press(step.keys[0]);
+        await page.waitForFunction(() => window.locusState().ended, null, { timeout: TimeoutMs });
+      } else {
+        await typeKeys(page, step.keys);
+      }
+      // The paragraphs come at the program's next yield.
+      await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
       const tree = spaced(await region.ariaSnapshot());
       assert.ok(tree.includes(spaced(step.phrase)), `step ${index}: ${step.phrase} in\n${tree}`);
+      said.push(await saidSince(page, from));
     }
-    const screens = nativeScreens(`said-${lesson}`, steps.map((step) => step.native));
-    const said = await page.evaluate(() => window.saidRows);
-    // The page tells a row at every frame it draws, the headless run's
-    // screens are taken at the ends of the steps: between those, a frame
-    // may show a row of a screen for a moment. So every row of the steps'
-    // ends is told, in their order, and anything else told is a row that
-    // one of those screens holds; none is told twice on end.
-    assert.deepEqual(orderedWithin(changedRows(screens), said), [], `said:\n${said.join('\n')}`);
-    const shown = new Set(screens.flatMap((screen) => screen.split('\n').map((row) => row.replace(/ +$/, ''))));
-    assert.deepEqual(said.filter((row) => !shown.has(row)), [], 'rows of no screen');
-    assert.deepEqual(said.filter((row, index) => index > 0 && said[index - 1] === row), [], 'a row told twice on end');
+    assert.deepEqual(said, steps.map((step) => step.said));
     // A screen that stays as it is says nothing more, frame after frame.
+    const count = (await page.evaluate(() => window.saidParagraphs)).length;
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    assert.deepEqual(await page.evaluate(() => window.saidRows), said);
+    assert.equal((await page.evaluate(() => window.saidParagraphs)).length, count);
     assert.deepEqual(page.errors, []);
     await page.context().close();
   });
 }
 
-// The canvas's description of the figure, as the program's events tell it.
+// The canvas's description of the figure, as the program's events tell it,
+// with the points the lesson found and drew (two for each distance of the
+// two-point lesson); the stage's entry has the same description and a name
+// that says what it is.
 test('the canvas describes the figure of each stage and counts the points found', async () => {
   const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
   const description = async () => {
@@ -462,10 +436,16 @@ test('the canvas describes the figure of each stage and counts the points found'
   assert.equal(await description(), 'メニューの画面です。');
   await typeKeys(page, ['1']);
   assert.equal(await description(), '２点Ａ，Ｂと、線分ＡＢがかかれています。見つけた点は 0 個です。');
-  await typeKeys(page, ['8', 'Enter']);
-  const points = (await state(page)).trace.filter((line) => line.includes('"event":"point"')).length;
-  assert.ok(points > 0);
+  await typeKeys(page, ['9', 'Enter', 'Enter', '7', '.', '5', 'Enter', 'Enter', '1', '0', 'Enter']);
+  const points = foundPoints((await state(page)).trace).length;
+  assert.equal(points, 6);
   assert.equal(await description(), `２点Ａ，Ｂと、線分ＡＢがかかれています。見つけた点は ${points} 個です。`);
+  const entry = page.getByRole('textbox', { name: /^軌跡のレッスン。.*F8 で見つけた点を音で確かめます。$/ });
+  assert.equal(await entry.getAttribute('id'), 'locus-input');
+  assert.equal(await entry.getAttribute('aria-describedby'), 'locus-figure-description');
+  // Read once, as the figure's description, never again as a paragraph of
+  // the page.
+  assert.ok(!(await page.locator('#locus-stage').ariaSnapshot()).includes('見つけた点は'));
   await typeKeys(page, ['Enter', '0', 'Enter', '9', '2']);
   assert.equal(await description(), '点Ｏで交わる２直線ＯＡ，ＯＢがかかれています。見つけた点は 0 個です。');
   assert.deepEqual(page.errors, []);
@@ -541,10 +521,16 @@ test('音で確かめる and F8 play one tone per found point, left to right, an
     return current;
   };
   await expectTones('menu', 0);
+  // With nothing to hear, the page says so, and plays nothing.
+  await recordSaid(page);
+  await page.keyboard.press('F8');
+  await page.waitForFunction(() => window.saidParagraphs.length > 1, null, { timeout: TimeoutMs });
+  assert.deepEqual(await saidSince(page, 1), [['見つけた点は、まだありません。']]);
+  assert.equal((await state(page)).tonesPlayed, 0);
   await typeKeys(page, ['1', '8', 'Enter', 'Enter', '1', '0', 'Enter', 'Enter', '7', 'Enter', 'Enter']);
   const twoPoint = await expectTones('two-point', 6);
   assert.equal(new Set(twoPoint.tones.map((tone) => tone.x)).size, 1, 'the perpendicular bisector stands at one place');
-  assert.equal(twoPoint.tonePlays + twoPoint.tonesPlayed, 0, 'nothing plays until asked');
+  assert.equal(twoPoint.tonePlays - 1 + twoPoint.tonesPlayed, 0, 'nothing plays until asked');
   await expectTonesPlayedAlone(page, 'two-point');
 
   // A new pass forgets the points of the one before.
@@ -744,6 +730,24 @@ test('Tab and Shift+Tab move the focus through the toolbar, the stage and the ke
   await page.context().close();
 });
 
+// The window taken up again (as with Tab from the browser's toolbar) leaves
+// the focus where the browser put it; 音で確かめる pressed with the keyboard
+// hands the focus to the stage, so that the next Enter answers the lesson.
+test('the window\'s focus leaves the page\'s focus alone, and 音で確かめる gives it back to the stage', async () => {
+  const page = await openPage(`seed=${Seed}&speed=${Speed}&trace`);
+  await page.locator('#locus-keypad-toggle').focus();
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));
+  assert.equal(await focused(page), 'locus-keypad-toggle');
+  await typeKeys(page, ['Tab', 'Tab', 'Tab']);
+  assert.equal(await focused(page), 'locus-tones');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused(page), 'locus-input');
+  await typeKeys(page, ['1', '8', 'Enter']);
+  assert.ok((await state(page)).trace.some((line) => line.includes('"stage":"two-point"')), 'the keys went to the lesson');
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+});
+
 // Each device's keys as the footer names them.
 const KeyLines = [
   { device: 'a desktop', options: {}, has: ['F1 で一時停止', 'Enter', 'F11 で全画面'], lacks: ['戻るキー', '決定'] },
@@ -788,7 +792,10 @@ test('while the page loads it says so, the keypad is disabled, and a tap or a ke
   page.goto(`${origin}/?seed=${Seed}&trace`).catch(() => {});
   await page.waitForSelector('#locus-keypad button');
   await page.waitForFunction(() => document.getElementById('locus-loading-progress')?.value >= 2);
-  assert.match(await page.locator('#locus-stage').ariaSnapshot(), /status:[^]*読み込み中…/);
+  // Said as the page's text, not as a live region, which a screen reader
+  // could read out late, after the lesson is up.
+  assert.match(await page.locator('#locus-stage').ariaSnapshot(), /読み込み中…/);
+  assert.equal(await page.locator('#locus-stage [aria-live], #locus-stage [role="status"]').count(), 1, 'the log alone is live');
   assert.equal(await page.locator('#locus-keypad [data-key="1"]').isDisabled(), true);
   await page.touchscreen.tap(...await page.evaluate(() => {
     const box = document.querySelector('#locus-keypad [data-key="1"]').getBoundingClientRect();
@@ -797,7 +804,7 @@ test('while the page loads it says so, the keypad is disabled, and a tap or a ke
   await page.keyboard.press('2');
   release();
   await waitReady(page);
-  assert.equal(await page.isVisible('#locus-loading'), false);
+  assert.equal(await page.locator('#locus-loading').count(), 0, 'the loading message is gone from the page');
   assert.equal(await page.locator('#locus-keypad [data-key="1"]').isDisabled(), false);
   await expectNativePicture(page, 'loaded-menu', nativeRun('loaded-menu', ''));
   const current = await state(page);
@@ -866,6 +873,8 @@ test('the query sets the options: a bad one is named on the page, ?mute keeps th
   const seeded = await openPage(`seed=${Seed}&speed=${Speed}`);
   assert.equal(await seeded.isVisible('#locus-figure'), true, 'a seeded page shows its figure number');
   assert.equal((await seeded.textContent('#locus-figure')).replace(/\s+/g, ' ').trim(), `図の番号 ${Seed}`);
+  // No title: Orca read a title (the query's name) instead of the number.
+  assert.equal(await seeded.locator('#locus-figure').evaluate((label) => label.title), '');
   await seeded.context().close();
   const unseeded = await openPage(`speed=${Speed}`);
   assert.equal(await unseeded.isVisible('#locus-figure'), false, 'a page without a seed shows no number');

@@ -167,7 +167,9 @@ void WebBackend::take_page_input(Host& host) {
 }
 
 void WebBackend::announce_text(Host const& host) {
-    for (auto const& row : m_announcer.changed_rows(host.text_dump())) {
+    auto const written = host.text_written_dump(m_text_mark);
+    m_text_mark = host.text_writes();
+    for (auto const& row : m_announcer.changed_rows(host.text_dump(), written)) {
         locus_web_say(row.c_str());
     }
 }

@@ -95,6 +95,8 @@ private:
     PictureScaler m_scaler;
     std::vector<std::uint8_t> m_picture_rgba;
     TextAnnouncer m_announcer;
+    // The text layer's writes at the last look (Host::text_writes).
+    std::uint64_t m_text_mark = 0;
     bool m_text_may_have_changed = false;
     std::vector<std::uint32_t> m_scaled_rows;
     std::vector<std::uint8_t> m_view_rgba;

@@ -14,8 +14,9 @@
 //                  so that an input method can compose into it
 //   #locus-fatal   a <dialog> with .caption and .message elements
 //   #locus-ended   shown when the run is over
-//   #locus-loading shown until the first picture, while the keypad's
-//                  buttons are disabled and nothing typed reaches the lesson
+//   #locus-loading shown until the first picture, and then taken out of
+//                  the document; until then the keypad's buttons are
+//                  disabled and nothing typed reaches the lesson
 //
 // The program runs between the browser's turns and takes what was typed at
 // each of its frames (takeInput); the page's scripts may read
@@ -50,6 +51,8 @@ var LocusWeb = (function () {
   // deadline, two frames of a 60 Hz display, and only then on the frames, so
   // that a sleep past frames that show nothing wakes the page for none.
   var FramesLeadMs = 34;
+  // What 音で確かめる and F8 say where there is no point to hear.
+  var NoPointsText = '見つけた点は、まだありません。';
 
   var queue = [];
   var state = {
@@ -281,8 +284,10 @@ var LocusWeb = (function () {
         new ResizeObserver(fitPicture).observe(stage);
       }
     }
+    // The window's focus is left alone: Tab from the browser's toolbar
+    // comes to the page's toolbar first, and the browser puts the focus
+    // back where it was when the window is left and taken up again.
     window.addEventListener('resize', fitPicture);
-    window.addEventListener('focus', takeFocus);
     ['fullscreenchange', 'webkitfullscreenchange'].forEach(function (name) {
       document.addEventListener(name, function () {
         fitPicture();
@@ -452,13 +457,15 @@ var LocusWeb = (function () {
     nextBeepSeconds = start + BeepToneSeconds + BeepGapSeconds;
   }
 
-  // The first picture is there: the loading message goes, and the keypad
-  // starts to work.
+  // The first picture is there: the loading message goes, out of the
+  // document, so that no screen reader reads it once the lesson is up, and
+  // the keypad starts to work.
   function finishLoading() {
     loaded = true;
     var loading = element('locus-loading');
     if (loading) {
       loading.hidden = true;
+      loading.remove();
     }
     LocusKeypad.enable();
   }
@@ -475,8 +482,11 @@ var LocusWeb = (function () {
     }
   };
 
+  // With no point found yet there is nothing to hear, and the page says so.
   function playTones() {
-    LocusTones.play(sound);
+    if (!LocusTones.play(sound)) {
+      LocusScreenReader.say(NoPointsText);
+    }
   }
 
   // Draws the picture into #locus-screen (none before the first frame) and
@@ -497,6 +507,8 @@ var LocusWeb = (function () {
     });
   }
 
+  // The run is over: the page shows it, and a screen reader is told what
+  // the page shows.
   function showEnded(text) {
     var ended = element('locus-ended');
     if (ended) {
@@ -504,6 +516,7 @@ var LocusWeb = (function () {
         ended.textContent = text;
       }
       ended.hidden = false;
+      LocusScreenReader.say(ended.textContent);
     }
   }
 
@@ -658,6 +671,7 @@ var LocusWeb = (function () {
     // A point of the locus found, where the picture shows it.
     foundPoint: function (x, y) {
       LocusTones.addPoint(x, y);
+      LocusScreenReader.pointFound();
     },
 
     // Resolves at the animation frame nearest the deadline, so that the

@@ -36,6 +36,15 @@ public:
     // The current picture, text layer included, and the text layer as text.
     virtual RgbFrame const& picture() = 0;
     virtual std::string text_dump() const = 0;
+    // A mark that grows with every character the program prints, and the
+    // text layer as text with only the cells printed after a mark (the
+    // others blank): what the program wrote since, without what it left
+    // standing around it. A host that keeps no marks gives the whole text.
+    virtual std::uint64_t text_writes() const { return 0; }
+    virtual std::string text_written_dump(std::uint64_t since) const {
+        static_cast<void>(since);
+        return text_dump();
+    }
 };
 
 // What the core needs from a platform: the headless runner, the SDL2 window,

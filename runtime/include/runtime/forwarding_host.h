@@ -22,6 +22,10 @@ public:
     bool key_queue_empty() const override { return m_inner->key_queue_empty(); }
     RgbFrame const& picture() override { return m_inner->picture(); }
     std::string text_dump() const override { return m_inner->text_dump(); }
+    std::uint64_t text_writes() const override { return m_inner->text_writes(); }
+    std::string text_written_dump(std::uint64_t since) const override {
+        return m_inner->text_written_dump(since);
+    }
 
 protected:
     void set_inner_host(Host& inner) { m_inner = &inner; }

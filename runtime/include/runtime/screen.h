@@ -170,6 +170,8 @@ public:
     TextLayer const& text() const;
     RgbFrame const& picture() override;
     std::string text_dump() const override;
+    std::uint64_t text_writes() const override;
+    std::string text_written_dump(std::uint64_t since) const override;
 
 private:
     // Host, for the backend.
