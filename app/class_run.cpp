@@ -1,5 +1,6 @@
 #include "app/class_run.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -19,11 +20,15 @@ int ClassViewRun::run() {
     return m_screen.run([this] { m_view.run(); });
 }
 
+// A class log far longer than any class's: a lesson's hour of forty
+// devices writes a few megabytes.
+constexpr std::size_t MaxClassLogBytes = std::size_t{64} << 20;
+
 int run_class_replay(Options const& options, std::ostream& errors) {
     std::string text;
     std::string reason;
     auto const& path = options.class_replay_path;
-    if (!runtime::io::read_whole_input(path, text, reason)) {
+    if (!runtime::io::read_whole_input(path, MaxClassLogBytes, text, reason)) {
         errors << "locus: cannot read " << path << ": " << reason << '\n';
         return 2;
     }
