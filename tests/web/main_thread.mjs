@@ -1,8 +1,8 @@
 // Measures the page's share of the browser's main thread during the two-line
 // demonstration, in each engine the end-to-end test drives (Chromium,
-// Firefox ESR, WebKitGTK), at 1366x768: the time spent in the callbacks by
-// which the program runs (timers, animation frames, message ports), summed
-// over a few seconds of wall time. In Chromium it also gives the thread's
+// Firefox ESR, WebKitGTK), at 1366x768: the time spent in the program (its
+// WebAssembly and what it calls of the page), summed over a few seconds of
+// wall time. In Chromium it also gives the thread's
 // whole task time (the DevTools protocol's TaskDuration), which takes in
 // the browser's own work for the page: style, layout and drawing the canvas.
 // A benchmark, not a test: it prints figures and asserts nothing. Firefox
@@ -29,30 +29,41 @@ if (!siteDir) {
 const seconds = Number(secondsText);
 const TimeoutMs = 60000;
 
-// Runs first in the page: every callback of a timer, a frame or a port is
-// timed, and the sum kept in window.mainThreadBusyMs.
+// Runs first in the page: every call into the program's WebAssembly, and
+// so what the program calls of the page from there (the picture's
+// putImageData among them), is timed, nested calls once, and the sum kept
+// in window.mainThreadBusyMs. The program resumes from its sleeps in
+// promise callbacks, after the timer or frame that woke it has returned, so
+// timing those callbacks alone would miss it.
 function instrument() {
   window.mainThreadBusyMs = 0;
-  const timed = (callback) => function timedCallback(...args) {
-    const start = performance.now();
+  let depth = 0;
+  let started = 0;
+  const timed = (fn) => function timedExport(...args) {
+    if (depth++ === 0) started = performance.now();
     try {
-      return callback.apply(this, args);
+      return fn.apply(this, args);
     } finally {
-      window.mainThreadBusyMs += performance.now() - start;
+      if (--depth === 0) window.mainThreadBusyMs += performance.now() - started;
     }
   };
-  for (const name of ['setTimeout', 'setInterval']) {
-    const original = window[name];
-    window[name] = (callback, ...rest) =>
-      original(typeof callback === 'function' ? timed(callback) : callback, ...rest);
+  const wrapInstance = (instance) => {
+    const exports = {};
+    for (const [name, value] of Object.entries(instance.exports)) {
+      exports[name] = typeof value === 'function' ? timed(value) : value;
+    }
+    return { exports };
+  };
+  // instantiate gives an Instance for a Module, and a module with its
+  // instance for bytes; instantiateStreaming the latter.
+  const wrapResult = (result) => (result instanceof WebAssembly.Instance ? wrapInstance(result)
+    : { module: result.module, instance: wrapInstance(result.instance) });
+  const instantiate = WebAssembly.instantiate;
+  WebAssembly.instantiate = (...args) => instantiate(...args).then(wrapResult);
+  const streaming = WebAssembly.instantiateStreaming;
+  if (streaming) {
+    WebAssembly.instantiateStreaming = (...args) => streaming(...args).then(wrapResult);
   }
-  const frame = window.requestAnimationFrame;
-  window.requestAnimationFrame = (callback) => frame(timed(callback));
-  const descriptor = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
-  Object.defineProperty(MessagePort.prototype, 'onmessage', {
-    set(handler) { descriptor.set.call(this, handler ? timed(handler) : handler); },
-    get() { return descriptor.get.call(this); },
-  });
 }
 
 // The site, with the instrumentation as the first script of its page.
@@ -138,7 +149,7 @@ try {
       const figures = await measure(browser.page, taskSeconds);
       const task = figures.taskPercent === null ? ''
         : `; the thread's whole task time ${figures.taskPercent.toFixed(2)}%`;
-      console.log(`${browser.version}: the page's callbacks ${figures.busyPercent.toFixed(2)}% of ` +
+      console.log(`${browser.version}: the program ${figures.busyPercent.toFixed(2)}% of ` +
         `${seconds} s of the two-line demonstration${task} (${figures.frames} frames)`);
     } finally {
       await browser.close();

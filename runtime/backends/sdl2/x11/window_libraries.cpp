@@ -16,7 +16,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -189,7 +188,7 @@ constexpr std::array XlibSlots{LOCUS_XLIB_FUNCTIONS(LOCUS_SLOT_ENTRY)};
 
 struct Loading {
     std::once_flag once;
-    std::atomic<bool> loaded = false;
+    bool loaded = false;
     std::string error;
 };
 Loading loading;
@@ -245,8 +244,6 @@ bool load_window_libraries(std::string& error) {
     }
     return loading.loaded;
 }
-
-bool window_libraries_loaded() { return loading.loaded; }
 
 }  // namespace runtime::sdl2
 

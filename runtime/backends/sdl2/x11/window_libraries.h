@@ -17,7 +17,4 @@ namespace runtime::sdl2 {
 // Call it before the window's first thread starts.
 bool load_window_libraries(std::string& error);
 
-// Whether they are loaded in this process.
-bool window_libraries_loaded();
-
 }  // namespace runtime::sdl2
