@@ -248,8 +248,11 @@ bool load_window_libraries(std::string& error) {
 }  // namespace runtime::sdl2
 
 // Called by the first call through a slot. Without the libraries no call
-// can go on, so it ends the process as a window that cannot open ends it.
-extern "C" [[gnu::visibility("hidden"), gnu::used]] void locus_window_libraries_load_or_end() {
+// can go on, so it ends the process as a window that cannot open ends it;
+// nothing may unwind through the first-call stub, which has no unwind
+// information.
+extern "C" [[gnu::visibility("hidden"), gnu::used]] void
+locus_window_libraries_load_or_end() noexcept {
     std::string error;
     if (runtime::sdl2::load_window_libraries(error)) {
         return;
