@@ -1088,6 +1088,10 @@ async function firstVisit(context, site, folder) {
   await waitReady(page);
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
   await page.waitForFunction((name) => caches.keys().then((keys) => keys.includes(name)), `locus-${siteVersion(folder)}`);
+  // The glyphs the program does not carry come once the menu is up, and
+  // are kept with the rest.
+  await page.waitForFunction(() => window.locusState().glyphs === 'done' &&
+    caches.match('glyphs.bin').then(Boolean), null, { timeout: TimeoutMs });
   // Chromium fetches the tab's icon on its own, past the cache that the
   // page and its worker share.
   assert.deepEqual(fetchedTwice(site, ['/icons/locus-192.png']), [], 'the offline copy is made from what the page fetched');
@@ -1122,6 +1126,7 @@ async function runOfflineAndUpdate(context, site, folder) {
   await expectNativePicture(page, 'offline-menu', nativeRun('offline-menu', ''));
   await typeKeys(page, ['1']);
   await expectNativePicture(page, 'offline-two-point', nativeRun('offline-two-point', '1'));
+  await page.waitForFunction(() => window.locusState().glyphs === 'done', null, { timeout: TimeoutMs });
   assert.equal(site.requests, requestsBefore, 'nothing reached the server');
   await expectSiteFiles(page, oldWorker, 'offline');
 

@@ -461,6 +461,52 @@ var LocusWeb = (function () {
       loading.hidden = true;
     }
     LocusKeypad.enable();
+    whenIdle(fetchGlyphPart);
+  }
+
+  // The glyph table's second part (glyphs.bin): the program carries the
+  // glyphs the lessons print and those a keyboard types without an input
+  // method; the rest is fetched once the menu is up and the page is idle.
+  // A typed character that only the rest has waits for it, with the keys
+  // typed after it, so that it is never drawn as a box. A fetch that fails
+  // (the network gone) is tried again when the browser is back online or
+  // another such key is typed. state: 'missing', 'fetching', or 'done' once
+  // the file was taken (or was not a table, when the keys go on as they are).
+  var glyphPart = { state: 'missing' };
+
+  function whenIdle(callback) {
+    if (window.requestIdleCallback) {
+      window.requestIdleCallback(callback, { timeout: 2000 });
+    } else {
+      setTimeout(callback, 0);
+    }
+  }
+
+  function fetchGlyphPart() {
+    if (glyphPart.state !== 'missing') {
+      return;
+    }
+    glyphPart.state = 'fetching';
+    fetch('glyphs.bin').then(function (response) {
+      if (!response.ok) {
+        throw new Error('glyphs.bin: ' + response.status);
+      }
+      return response.arrayBuffer();
+    }).then(function (buffer) {
+      var bytes = new Uint8Array(buffer);
+      HEAPU8.set(bytes, _locus_web_glyph_part_buffer(bytes.length));
+      _locus_web_add_glyph_part();
+      glyphPart.state = 'done';
+      wake();
+    }).catch(function () {
+      glyphPart.state = 'missing';
+      window.addEventListener('online', fetchGlyphPart, { once: true });
+    });
+  }
+
+  function waitsForGlyphs(item) {
+    return item.kind === 'key' && glyphPart.state !== 'done' && item.value >= 0x80 &&
+      item.value < 0x110000 && !_locus_web_has_glyph(item.value);
   }
 
   // What the tones need of the page's sound: the context, started where
@@ -514,6 +560,7 @@ var LocusWeb = (function () {
     copy.view = state.view && Object.assign({}, state.view);
     copy.audio = audio ? audio.state : 'none';
     copy.fullscreen = !!fullscreenElement();
+    copy.glyphs = glyphPart.state;
     return copy;
   };
 
@@ -578,8 +625,22 @@ var LocusWeb = (function () {
       return { widthPx: area.widthPx, heightPx: area.heightPx, whole: state.fit === 'whole' };
     },
 
+    // The next input, but a key whose glyph has yet to arrive and the keys
+    // after it wait (what is not a key goes past them).
     takeInput: function () {
-      return queue.length > 0 ? queue.shift() : null;
+      var keysWait = false;
+      for (var i = 0; i < queue.length; i++) {
+        var item = queue[i];
+        if (item.kind === 'key' && (keysWait || waitsForGlyphs(item))) {
+          keysWait = true;
+          continue;
+        }
+        return queue.splice(i, 1)[0];
+      }
+      if (keysWait) {
+        fetchGlyphPart();
+      }
+      return null;
     },
 
     // Calls back with #locus-screen once the program has drawn the picture
