@@ -324,6 +324,41 @@ test('the two-line lesson: a distance typed through an input method, the whole d
   await page.context().close();
 });
 
+// The page carries the glyphs its lessons print; 漢 is among those that come
+// later (glyphs.bin), held back here until the key has been typed.
+test('a character typed before its glyph has come waits for it, never drawn as a box, then is drawn as natively', async () => {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1, serviceWorkers: 'block',
+  });
+  let release = null;
+  const released = new Promise((resolve) => { release = resolve; });
+  await context.route('**/*', async (route) => {
+    const url = route.request().url();
+    if (!url.startsWith(origin)) {
+      await route.abort();
+      return;
+    }
+    if (new URL(url).pathname === '/glyphs.bin') await released;
+    await route.continue();
+  });
+  const page = await newPage(context, `${origin}/?seed=${Seed}&trace`);
+  await typeKeys(page, ['2']);
+  const session = await context.newCDPSession(page);
+  await session.send('Input.insertText', { text: '漢' });
+  // The program looked, found no key it may take, and sleeps until the
+  // glyphs come: the picture is still the figure's.
+  await page.waitForFunction(() => window.locusState().glyphs === 'fetching' &&
+    window.locusState().sleeping === 'blocked', null, { timeout: TimeoutMs });
+  assert.equal((await state(page)).ready, false, 'a key waits');
+  await expectNativePicture(page, 'glyph-waiting', nativeRun('two-line-figure', '2'));
+  release();
+  await waitReady(page);
+  assert.equal((await state(page)).glyphs, 'done');
+  await expectNativePicture(page, 'glyph-arrived', nativeRun('glyph-arrived', '2漢'));
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 // --- What a screen reader is told. ---
 
 // The rows a screen reader is to be told as the text screens come one after

@@ -509,6 +509,22 @@ var LocusWeb = (function () {
       item.value < 0x110000 && !_locus_web_has_glyph(item.value);
   }
 
+  // Where in the queue the next input the program may take now stands: a
+  // key whose glyph has yet to come and the keys after it wait (what is not
+  // a key goes past them); -1 when there is none.
+  function takableInput() {
+    var keysWait = false;
+    for (var i = 0; i < queue.length; i++) {
+      var item = queue[i];
+      if (item.kind === 'key' && (keysWait || waitsForGlyphs(item))) {
+        keysWait = true;
+        continue;
+      }
+      return i;
+    }
+    return -1;
+  }
+
   // What the tones need of the page's sound: the context, started where
   // the browser lets it, and the time after the beeps already due.
   var sound = {
@@ -625,19 +641,13 @@ var LocusWeb = (function () {
       return { widthPx: area.widthPx, heightPx: area.heightPx, whole: state.fit === 'whole' };
     },
 
-    // The next input, but a key whose glyph has yet to arrive and the keys
-    // after it wait (what is not a key goes past them).
+    // The next input the program may take now (takableInput).
     takeInput: function () {
-      var keysWait = false;
-      for (var i = 0; i < queue.length; i++) {
-        var item = queue[i];
-        if (item.kind === 'key' && (keysWait || waitsForGlyphs(item))) {
-          keysWait = true;
-          continue;
-        }
-        return queue.splice(i, 1)[0];
+      var at = takableInput();
+      if (at >= 0) {
+        return queue.splice(at, 1)[0];
       }
-      if (keysWait) {
+      if (queue.length > 0) {
         fetchGlyphPart();
       }
       return null;
@@ -765,7 +775,7 @@ var LocusWeb = (function () {
           state.sleeping = null;
           resolve();
         }
-        if (queue.length > 0 || area.changed) {
+        if (takableInput() >= 0 || area.changed) {
           resolve();
           return;
         }
