@@ -364,9 +364,11 @@ case "$command" in
         ;;
     bench)
         install_missing build bench
-        build bench locus locus_benchmarks locus_window_probe locus_sdl_present_probe
+        build bench locus locus_benchmarks locus_window_probe locus_sdl_present_probe \
+            locus_static_true
         ./build/bench/bench/locus_benchmarks --benchmark_repetitions=5 \
             --benchmark_report_aggregates_only=true
+        python3 bench/headless_start.py build/bench
         exec python3 bench/measure.py build/bench "$@"
         ;;
     web)

@@ -20,6 +20,9 @@
 #include "sdl_backend.h"
 #include "x11/stop_signals.h"
 #include "x11/x11_errors.h"
+#ifdef LOCUS_WINDOW_LIBRARIES_LOADED
+#include "x11/window_libraries.h"
+#endif
 #endif
 
 namespace app {
@@ -188,6 +191,14 @@ int run_window(Options const& options, std::ostream& errors, WindowWrapper const
     if (!refuse_headless_options(options, errors)) {
         return 2;
     }
+#ifdef LOCUS_WINDOW_LIBRARIES_LOADED
+    // Only a window's run loads the window's libraries, before SDL's
+    // threads start.
+    if (std::string reason; !runtime::sdl2::load_window_libraries(reason)) {
+        errors << "locus: cannot open a window: " << reason << '\n';
+        return 1;
+    }
+#endif
     // Before any thread starts, so that every thread leaves them to the
     // watcher.
     StopSignals stop_signals;

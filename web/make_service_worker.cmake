@@ -1,7 +1,9 @@
 # Writes the site's service worker from its template, with every file of the
 # site, its SHA-256 and the build's version made from them:
 #   cmake -DSITE_DIR=DIR -DTEMPLATE=sw.js.in -DOUTPUT=DIR/sw.js
-#         -DFILES=index.html;page.js;... -P make_service_worker.cmake
+#         -DFILES=index.html;page.js;... [-DLATER=glyphs.bin;...] -P make_service_worker.cmake
+# The files LATER names are kept when the page first fetches them, not at
+# the install.
 # The page itself is also kept as the folder's address (./), which serves
 # index.html.
 foreach(variable SITE_DIR TEMPLATE OUTPUT FILES)
@@ -14,7 +16,12 @@ set(entries)
 set(hashes)
 foreach(file IN LISTS FILES)
   file(SHA256 ${SITE_DIR}/${file} hash)
-  list(APPEND entries "  { \"path\": \"${file}\", \"sha256\": \"${hash}\" }")
+  set(later "")
+  list(FIND LATER "${file}" later_at)
+  if(NOT later_at EQUAL -1)
+    set(later ", \"later\": true")
+  endif()
+  list(APPEND entries "  { \"path\": \"${file}\", \"sha256\": \"${hash}\"${later} }")
   string(APPEND hashes "${file}:${hash}\n")
   if(file STREQUAL "index.html")
     list(APPEND entries "  { \"path\": \"./\", \"sha256\": \"${hash}\" }")

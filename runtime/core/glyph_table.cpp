@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "core/char_width.h"
 #include "core/glyph_data.h"
+#include "runtime/glyph_parts.h"
 
 namespace runtime {
 
@@ -43,8 +45,8 @@ std::span<glyph_data::GlyphIndexEntry const> glyph_index() {
     return {glyph_data::GlyphIndex, glyph_data::GlyphIndexSize};
 }
 
-glyph_data::GlyphIndexEntry const* find_entry(char32_t c) {
-    auto const index = glyph_index();
+glyph_data::GlyphIndexEntry const* find_in(std::span<glyph_data::GlyphIndexEntry const> index,
+                                           char32_t c) {
     auto const entry =
         std::lower_bound(index.begin(), index.end(), c,
                          [](glyph_data::GlyphIndexEntry const& candidate, char32_t wanted) {
@@ -56,16 +58,40 @@ glyph_data::GlyphIndexEntry const* find_entry(char32_t c) {
     return &*entry;
 }
 
+// The glyphs added to the built-in ones (add_glyph_part), as a file gave
+// them.
+struct AddedPart {
+    std::vector<glyph_data::GlyphIndexEntry> index;
+    std::vector<std::uint8_t> bitmaps;
+};
+std::vector<AddedPart> added_parts;
+
+Glyph glyph_of(glyph_data::GlyphIndexEntry const& entry, std::span<std::uint8_t const> bitmaps) {
+    int const width_cells = static_cast<int>(entry.width_cells);
+    return Glyph{width_cells,
+                 bitmaps.subspan(entry.bitmap_offset,
+                                 static_cast<std::size_t>(CellHeightRows * width_cells))};
+}
+
+std::uint32_t word_at(std::span<std::uint8_t const> bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+constexpr std::size_t WordBytes = 4;
+constexpr std::size_t EntryBytes = 3 * WordBytes;
+
 }  // namespace
 
 Glyph glyph_for(char32_t c) {
-    if (auto const* entry = find_entry(c); entry != nullptr) {
-        int const width_cells = static_cast<int>(entry->width_cells);
-        std::span<std::uint8_t const> const bitmaps{glyph_data::GlyphBitmaps,
-                                                    glyph_data::GlyphBitmapsSize};
-        return Glyph{width_cells,
-                     bitmaps.subspan(entry->bitmap_offset,
-                                     static_cast<std::size_t>(CellHeightRows * width_cells))};
+    if (auto const* entry = find_in(glyph_index(), c); entry != nullptr) {
+        return glyph_of(*entry, {glyph_data::GlyphBitmaps, glyph_data::GlyphBitmapsSize});
+    }
+    for (auto const& part : added_parts) {
+        if (auto const* entry = find_in(part.index, c); entry != nullptr) {
+            return glyph_of(*entry, part.bitmaps);
+        }
     }
     if (cell_width(c) >= 2) {
         return Glyph{2, WideReplacementBox};
@@ -73,6 +99,50 @@ Glyph glyph_for(char32_t c) {
     return Glyph{1, NarrowReplacementBox};
 }
 
-bool has_glyph(char32_t c) { return find_entry(c) != nullptr; }
+bool has_glyph(char32_t c) {
+    if (find_in(glyph_index(), c) != nullptr) {
+        return true;
+    }
+    return std::any_of(added_parts.begin(), added_parts.end(),
+                       [c](AddedPart const& part) { return find_in(part.index, c) != nullptr; });
+}
+
+bool has_own_glyph(char32_t c) { return has_glyph(c); }
+
+bool add_glyph_part(std::span<std::uint8_t const> file) {
+    constexpr std::uint8_t Magic[] = {'L', 'G', 'T', '1'};
+    if (file.size() < 2 * WordBytes ||
+        !std::equal(std::begin(Magic), std::end(Magic), file.begin())) {
+        return false;
+    }
+    auto const count = static_cast<std::size_t>(word_at(file, WordBytes));
+    auto const index_end = 2 * WordBytes + count * EntryBytes;
+    if (count > file.size() / EntryBytes || index_end + WordBytes > file.size()) {
+        return false;
+    }
+    auto const bitmap_bytes = static_cast<std::size_t>(word_at(file, index_end));
+    if (bitmap_bytes != file.size() - index_end - WordBytes) {
+        return false;
+    }
+    AddedPart part;
+    part.index.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        auto const at = 2 * WordBytes + i * EntryBytes;
+        glyph_data::GlyphIndexEntry const entry{static_cast<char32_t>(word_at(file, at)),
+                                                word_at(file, at + WordBytes),
+                                                word_at(file, at + 2 * WordBytes)};
+        auto const rows = static_cast<std::size_t>(CellHeightRows) * entry.width_cells;
+        auto const sorted = part.index.empty() || part.index.back().code_point < entry.code_point;
+        if ((entry.width_cells != 1 && entry.width_cells != 2) || !sorted ||
+            entry.bitmap_offset > bitmap_bytes || rows > bitmap_bytes - entry.bitmap_offset) {
+            return false;
+        }
+        part.index.push_back(entry);
+    }
+    auto const bitmaps = file.subspan(index_end + WordBytes);
+    part.bitmaps.assign(bitmaps.begin(), bitmaps.end());
+    added_parts.push_back(std::move(part));
+    return true;
+}
 
 }  // namespace runtime

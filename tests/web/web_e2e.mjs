@@ -324,6 +324,41 @@ test('the two-line lesson: a distance typed through an input method, the whole d
   await page.context().close();
 });
 
+// The page carries the glyphs its lessons print; 漢 is among those that come
+// later (glyphs.bin), held back here until the key has been typed.
+test('a character typed before its glyph has come waits for it, never drawn as a box, then is drawn as natively', async () => {
+  const context = await browser.newContext({
+    viewport: { width: 1280, height: 720 }, deviceScaleFactor: 1, serviceWorkers: 'block',
+  });
+  let release = null;
+  const released = new Promise((resolve) => { release = resolve; });
+  await context.route('**/*', async (route) => {
+    const url = route.request().url();
+    if (!url.startsWith(origin)) {
+      await route.abort();
+      return;
+    }
+    if (new URL(url).pathname === '/glyphs.bin') await released;
+    await route.continue();
+  });
+  const page = await newPage(context, `${origin}/?seed=${Seed}&trace`);
+  await typeKeys(page, ['2']);
+  const session = await context.newCDPSession(page);
+  await session.send('Input.insertText', { text: '漢' });
+  // The program looked, found no key it may take, and sleeps until the
+  // glyphs come: the picture is still the figure's.
+  await page.waitForFunction(() => window.locusState().glyphs === 'fetching' &&
+    window.locusState().sleeping === 'blocked', null, { timeout: TimeoutMs });
+  assert.equal((await state(page)).ready, false, 'a key waits');
+  await expectNativePicture(page, 'glyph-waiting', nativeRun('two-line-figure', '2'));
+  release();
+  await waitReady(page);
+  assert.equal((await state(page)).glyphs, 'done');
+  await expectNativePicture(page, 'glyph-arrived', nativeRun('glyph-arrived', '2漢'));
+  assert.deepEqual(page.errors, []);
+  await context.close();
+});
+
 // --- What a screen reader is told. ---
 
 // Every paragraph the live region was given, as it was added: its rows,
@@ -1225,6 +1260,10 @@ async function firstVisit(context, site, folder) {
   await waitReady(page);
   await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
   await page.waitForFunction((name) => caches.keys().then((keys) => keys.includes(name)), `locus-${siteVersion(folder)}`);
+  // The glyphs the program does not carry come once the menu is up, and
+  // are kept with the rest.
+  await page.waitForFunction(() => window.locusState().glyphs === 'done' &&
+    caches.match('glyphs.bin').then(Boolean), null, { timeout: TimeoutMs });
   // Chromium fetches the tab's icon on its own, past the cache that the
   // page and its worker share.
   assert.deepEqual(fetchedTwice(site, ['/icons/locus-192.png']), [], 'the offline copy is made from what the page fetched');
@@ -1259,6 +1298,7 @@ async function runOfflineAndUpdate(context, site, folder) {
   await expectNativePicture(page, 'offline-menu', nativeRun('offline-menu', ''));
   await typeKeys(page, ['1']);
   await expectNativePicture(page, 'offline-two-point', nativeRun('offline-two-point', '1'));
+  await page.waitForFunction(() => window.locusState().glyphs === 'done', null, { timeout: TimeoutMs });
   assert.equal(site.requests, requestsBefore, 'nothing reached the server');
   await expectSiteFiles(page, oldWorker, 'offline');
 

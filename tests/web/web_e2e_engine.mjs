@@ -262,6 +262,14 @@ test('the first visit fetches each file once and keeps it: the page reloads offl
       }
       return true;
     }), `locus-${version}`);
+    // The glyphs the program does not carry come once the menu is up, and
+    // are kept with the rest.
+    await page.evaluate(async () => {
+      while (!(window.locusState().glyphs === 'done' && await caches.match('glyphs.bin'))) {
+        await new Promise((resolve) => requestAnimationFrame(resolve));
+      }
+      return true;
+    });
     if (await keepsHttpCache(page, site, folder)) {
       assert.deepEqual(fetchedTwice(site), [], 'the offline copy is made from what the page fetched');
       assert.equal(site.urls.get('/locus.wasm'), 1);
@@ -275,6 +283,7 @@ test('the first visit fetches each file once and keeps it: the page reloads offl
     await expectNative(page, 'offline-menu', '');
     await typeKeys(page, ['1']);
     await expectNative(page, 'offline-two-point', '1');
+    await page.waitFor(() => window.locusState().glyphs === 'done');
     assert.equal(site.requests, requestsBefore, 'nothing reached the server');
     await expectNoFault(page);
     await page.close();

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "picture_rgba.h"
+#include "runtime/glyph_parts.h"
 
 namespace runtime::web {
 namespace {
@@ -247,3 +250,26 @@ void show_found_point(float x_px, float y_px) { locus_web_found_point(x_px, y_px
 void show_figure_number(std::uint32_t seed) { locus_web_figure_number(seed); }
 
 }  // namespace runtime::web
+
+// The glyph table's second part, from the page (web_backend.js): the page
+// asks for a buffer of the file's size, fills it, and hands it to the table.
+// The page calls these between the program's turns.
+namespace {
+std::vector<std::uint8_t> glyph_part_file;
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE std::uint8_t* locus_web_glyph_part_buffer(int size) {
+    glyph_part_file.assign(static_cast<std::size_t>(std::max(size, 0)), 0);
+    return glyph_part_file.data();
+}
+
+// 1 when the file was a glyph table part and its glyphs were added.
+extern "C" EMSCRIPTEN_KEEPALIVE int locus_web_add_glyph_part() {
+    auto const added = runtime::add_glyph_part(glyph_part_file);
+    glyph_part_file = {};
+    return added ? 1 : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int locus_web_has_glyph(int code_point) {
+    return runtime::has_own_glyph(static_cast<char32_t>(code_point)) ? 1 : 0;
+}

@@ -468,6 +468,68 @@ var LocusWeb = (function () {
       loading.remove();
     }
     LocusKeypad.enable();
+    whenIdle(fetchGlyphPart);
+  }
+
+  // The glyph table's second part (glyphs.bin): the program carries the
+  // glyphs the lessons print and those a keyboard types without an input
+  // method; the rest is fetched once the menu is up and the page is idle.
+  // A typed character that only the rest has waits for it, with the keys
+  // typed after it, so that it is never drawn as a box. A fetch that fails
+  // (the network gone) is tried again when the browser is back online or
+  // another such key is typed. state: 'missing', 'fetching', or 'done' once
+  // the file was taken (or was not a table, when the keys go on as they are).
+  var glyphPart = { state: 'missing' };
+
+  function whenIdle(callback) {
+    if (window.requestIdleCallback) {
+      window.requestIdleCallback(callback, { timeout: 2000 });
+    } else {
+      setTimeout(callback, 0);
+    }
+  }
+
+  function fetchGlyphPart() {
+    if (glyphPart.state !== 'missing') {
+      return;
+    }
+    glyphPart.state = 'fetching';
+    fetch('glyphs.bin').then(function (response) {
+      if (!response.ok) {
+        throw new Error('glyphs.bin: ' + response.status);
+      }
+      return response.arrayBuffer();
+    }).then(function (buffer) {
+      var bytes = new Uint8Array(buffer);
+      HEAPU8.set(bytes, _locus_web_glyph_part_buffer(bytes.length));
+      _locus_web_add_glyph_part();
+      glyphPart.state = 'done';
+      wake();
+    }).catch(function () {
+      glyphPart.state = 'missing';
+      window.addEventListener('online', fetchGlyphPart, { once: true });
+    });
+  }
+
+  function waitsForGlyphs(item) {
+    return item.kind === 'key' && glyphPart.state !== 'done' && item.value >= 0x80 &&
+      item.value < 0x110000 && !_locus_web_has_glyph(item.value);
+  }
+
+  // Where in the queue the next input the program may take now stands: a
+  // key whose glyph has yet to come and the keys after it wait (what is not
+  // a key goes past them); -1 when there is none.
+  function takableInput() {
+    var keysWait = false;
+    for (var i = 0; i < queue.length; i++) {
+      var item = queue[i];
+      if (item.kind === 'key' && (keysWait || waitsForGlyphs(item))) {
+        keysWait = true;
+        continue;
+      }
+      return i;
+    }
+    return -1;
   }
 
   // What the tones need of the page's sound: the context, started where
@@ -527,6 +589,7 @@ var LocusWeb = (function () {
     copy.view = state.view && Object.assign({}, state.view);
     copy.audio = audio ? audio.state : 'none';
     copy.fullscreen = !!fullscreenElement();
+    copy.glyphs = glyphPart.state;
     return copy;
   };
 
@@ -591,8 +654,16 @@ var LocusWeb = (function () {
       return { widthPx: area.widthPx, heightPx: area.heightPx, whole: state.fit === 'whole' };
     },
 
+    // The next input the program may take now (takableInput).
     takeInput: function () {
-      return queue.length > 0 ? queue.shift() : null;
+      var at = takableInput();
+      if (at >= 0) {
+        return queue.splice(at, 1)[0];
+      }
+      if (queue.length > 0) {
+        fetchGlyphPart();
+      }
+      return null;
     },
 
     // Calls back with #locus-screen once the program has drawn the picture
@@ -719,7 +790,7 @@ var LocusWeb = (function () {
           state.sleeping = null;
           resolve();
         }
-        if (queue.length > 0 || area.changed) {
+        if (takableInput() >= 0 || area.changed) {
           resolve();
           return;
         }
