@@ -61,9 +61,10 @@ bool can_start(Options const& options, runtime::headless::KeyScriptResult const&
         return false;
     }
     if (options.record_path.empty() &&
-        std::any_of(parsed.script.items.begin(), parsed.script.items.end(),
-                    [](runtime::headless::ScriptItem const& item) {
-                        return std::holds_alternative<runtime::headless::ScriptRecord>(item);
+        std::any_of(parsed.script.others().begin(), parsed.script.others().end(),
+                    [](runtime::headless::KeyScript::PlacedItem const& placed) {
+                        return std::holds_alternative<runtime::headless::ScriptRecord>(
+                            placed.item);
                     })) {
         errors << "locus: {record on} and {record off} need --record FILE.gif\n";
         return false;

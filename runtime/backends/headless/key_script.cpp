@@ -24,16 +24,16 @@ constexpr NamedKey NamedKeys[] = {
 std::string parse_item(std::string_view body, KeyScript& script) {
     for (auto const& named : NamedKeys) {
         if (body == named.name) {
-            script.items.emplace_back(ScriptKey{named.key});
+            script.push_back(ScriptKey{named.key});
             return {};
         }
     }
     if (body == "close") {
-        script.items.emplace_back(ScriptClose{});
+        script.push_back(ScriptClose{});
         return {};
     }
     if (body == "record on" || body == "record off") {
-        script.items.emplace_back(ScriptRecord{body == "record on"});
+        script.push_back(ScriptRecord{body == "record on"});
         return {};
     }
     auto const space = body.find(' ');
@@ -49,14 +49,14 @@ std::string parse_item(std::string_view body, KeyScript& script) {
             return "{wait S} needs a number of seconds from 0 to 86400, not \"" +
                    std::string(argument) + "\"";
         }
-        script.items.emplace_back(ScriptWait{std::llround(seconds * 1e6)});
+        script.push_back(ScriptWait{std::llround(seconds * 1e6)});
         return {};
     }
     if ((verb == "shot" || verb == "text") && !argument.empty()) {
         if (verb == "shot") {
-            script.items.emplace_back(ScriptShot{std::string(argument)});
+            script.push_back(ScriptShot{std::string(argument)});
         } else {
-            script.items.emplace_back(ScriptText{std::string(argument)});
+            script.push_back(ScriptText{std::string(argument)});
         }
         return {};
     }
@@ -69,6 +69,63 @@ bool is_layout(char c, ScriptLayout layout) {
 }
 
 }  // namespace
+
+void KeyScript::push_back(ScriptItem item) {
+    if (auto const* key = std::get_if<ScriptKey>(&item)) {
+        push_key(key->key);
+        return;
+    }
+    m_others.push_back({m_keys, std::move(item)});
+}
+
+void KeyScript::push_key(Key key) {
+    auto code = static_cast<std::uint32_t>(key);
+    while (code >= 0x80) {
+        m_key_bytes.push_back(static_cast<std::uint8_t>(0x80 | (code & 0x7F)));
+        code >>= 7;
+    }
+    m_key_bytes.push_back(static_cast<std::uint8_t>(code));
+    ++m_keys;
+}
+
+ScriptItem KeyScript::item_at(Position at) const {
+    if (other_at(at)) {
+        return m_others[at.other].item;
+    }
+    std::uint32_t code = 0;
+    for (int shift = 0;; shift += 7) {
+        auto const byte = m_key_bytes[at.byte++];
+        code |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) {
+            return ScriptKey{static_cast<Key>(code)};
+        }
+    }
+}
+
+KeyScript::Position KeyScript::next(Position at) const {
+    if (other_at(at)) {
+        ++at.other;
+        return at;
+    }
+    while (m_key_bytes[at.byte] >= 0x80) {
+        ++at.byte;
+    }
+    ++at.byte;
+    ++at.keys;
+    return at;
+}
+
+std::size_t KeyScript::bytes_held() const {
+    auto held = m_key_bytes.capacity() + m_others.capacity() * sizeof(PlacedItem);
+    for (auto const& placed : m_others) {
+        if (auto const* shot = std::get_if<ScriptShot>(&placed.item)) {
+            held += shot->path.capacity();
+        } else if (auto const* dump = std::get_if<ScriptText>(&placed.item)) {
+            held += dump->path.capacity();
+        }
+    }
+    return held;
+}
 
 KeyScriptResult parse_key_script(std::string_view text, ScriptLayout layout) {
     KeyScriptResult result;
@@ -83,7 +140,7 @@ KeyScriptResult parse_key_script(std::string_view text, ScriptLayout layout) {
         }
         if (text[at] == '{') {
             if (at + 1 < text.size() && text[at + 1] == '{') {
-                result.script.items.emplace_back(ScriptKey{U'{'});
+                result.script.push_back(ScriptKey{U'{'});
                 at += 2;
                 continue;
             }
@@ -104,7 +161,7 @@ KeyScriptResult parse_key_script(std::string_view text, ScriptLayout layout) {
         auto const plain = text.substr(
             at, plain_end == std::string_view::npos ? std::string_view::npos : plain_end - at);
         for (char32_t const c : decode_utf8(plain)) {
-            result.script.items.emplace_back(ScriptKey{c});
+            result.script.push_back(ScriptKey{c});
         }
         at += plain.size();
     }
@@ -123,7 +180,11 @@ std::string script_position(std::string_view text, std::size_t offset) {
             line_start = i + 1;
         }
     }
-    auto const column = decode_utf8(text.substr(line_start, offset - line_start)).size() + 1;
+    auto const line_text = text.substr(line_start, offset - line_start);
+    std::size_t column = 1;
+    for (std::size_t index = 0; index < line_text.size(); ++column) {
+        decode_utf8_at(line_text, index);
+    }
     return std::to_string(line) + ":" + std::to_string(column);
 }
 

@@ -17,7 +17,7 @@ TEST(KeyScript, parses_characters_named_keys_and_items) {
     auto const parsed = parse_key_script(
         "1あ{Enter}{Space}{BS}{Esc}{Tab}{F1}{{{wait 0.25}{shot a.png}{text b.txt}{close}");
     ASSERT_EQ(parsed.error, "");
-    auto const& items = parsed.script.items;
+    auto const items = parsed.script.unpacked();
     ASSERT_EQ(items.size(), 13u);
     std::u32string keys;
     for (std::size_t i = 0; i < 9; ++i) {
@@ -42,7 +42,7 @@ TEST(KeyScript, rejects_what_it_does_not_know) {
 TEST(KeyScript, record_items_say_on_or_off) {
     auto const parsed = parse_key_script("1{record on}2{record off}");
     ASSERT_EQ(parsed.error, "");
-    auto const& items = parsed.script.items;
+    auto const items = parsed.script.unpacked();
     ASSERT_EQ(items.size(), 4u);
     EXPECT_TRUE(std::get<runtime::headless::ScriptRecord>(items[1]).on);
     EXPECT_FALSE(std::get<runtime::headless::ScriptRecord>(items[3]).on);
@@ -57,7 +57,7 @@ TEST(KeyScript, a_file_s_line_breaks_only_lay_it_out) {
         auto const parsed = parse_key_script(text, layout);
         EXPECT_EQ(parsed.error, "") << text;
         std::u32string keys;
-        for (auto const& item : parsed.script.items) {
+        for (auto const item : parsed.script) {
             keys.push_back(std::holds_alternative<ScriptKey>(item) ? std::get<ScriptKey>(item).key
                                                                    : U'*');
         }
