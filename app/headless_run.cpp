@@ -63,8 +63,7 @@ bool can_start(Options const& options, runtime::headless::KeyScriptResult const&
     if (options.record_path.empty() &&
         std::any_of(parsed.script.others().begin(), parsed.script.others().end(),
                     [](runtime::headless::KeyScript::PlacedItem const& placed) {
-                        return std::holds_alternative<runtime::headless::ScriptRecord>(
-                            placed.item);
+                        return std::holds_alternative<runtime::headless::ScriptRecord>(placed.item);
                     })) {
         errors << "locus: {record on} and {record off} need --record FILE.gif\n";
         return false;

@@ -68,8 +68,7 @@ TEST(FuzzRegression, written_out_key_script_reads_back_the_same) {
     auto const again_items = again.script.unpacked();
     ASSERT_EQ(again_items.size(), items.size()) << text;
     for (std::size_t i = 0; i < again_items.size(); ++i) {
-        EXPECT_TRUE(fuzz::same_item(again_items[i], items[i]))
-            << i << " in " << text;
+        EXPECT_TRUE(fuzz::same_item(again_items[i], items[i])) << i << " in " << text;
     }
 }
 
@@ -93,8 +92,7 @@ TEST(FuzzRegression, program_bytes_become_keys_waits_and_a_close) {
     EXPECT_TRUE(std::holds_alternative<runtime::headless::ScriptClose>(keys[4]));
     EXPECT_EQ(std::get<runtime::headless::ScriptKey>(keys[5]).key, runtime::KeyF1);
     // A wait byte at the very end has no length byte and waits one unit.
-    EXPECT_EQ(std::get<runtime::headless::ScriptWait>(keys[6]).duration_us,
-              fuzz::LongWaitUnitUs);
+    EXPECT_EQ(std::get<runtime::headless::ScriptWait>(keys[6]).duration_us, fuzz::LongWaitUnitUs);
     EXPECT_EQ(fuzz::program_seed(bytes), 9u);
 }
 

@@ -160,8 +160,8 @@ KeyScriptResult parse_key_script(std::string_view text, ScriptLayout layout) {
         auto const plain_end = text.find_first_of(plain_ends, at);
         auto const plain = text.substr(
             at, plain_end == std::string_view::npos ? std::string_view::npos : plain_end - at);
-        for (char32_t const c : decode_utf8(plain)) {
-            result.script.push_back(ScriptKey{c});
+        for (std::size_t index = 0; index < plain.size();) {
+            result.script.push_key(decode_utf8_at(plain, index));
         }
         at += plain.size();
     }
