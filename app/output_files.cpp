@@ -27,10 +27,11 @@ std::vector<OutputFile> output_files(Options const& options,
     if (!options.record_path.empty()) {
         outputs.push_back({"--record " + options.record_path, options.record_path, false});
     }
-    for (auto const& placed : script.others()) {
-        if (auto const* shot = std::get_if<runtime::headless::ScriptShot>(&placed.item)) {
+    for (std::size_t i = 0; i < script.other_count(); ++i) {
+        auto const item = script.other(i);
+        if (auto const* shot = std::get_if<runtime::headless::ScriptShot>(&item)) {
             outputs.push_back({"{shot " + shot->path + "}", shot->path, true});
-        } else if (auto const* text = std::get_if<runtime::headless::ScriptText>(&placed.item)) {
+        } else if (auto const* text = std::get_if<runtime::headless::ScriptText>(&item)) {
             outputs.push_back({"{text " + text->path + "}", text->path, true});
         }
     }

@@ -15,8 +15,9 @@ void HeadlessBackend::present(RgbFrame const&) {
 void HeadlessBackend::record(io::GifRecording& recording) {
     m_recording = &recording;
     m_record_from_start = true;
-    for (auto const& placed : m_script.others()) {
-        if (auto const* record = std::get_if<ScriptRecord>(&placed.item)) {
+    for (std::size_t i = 0; i < m_script.other_count(); ++i) {
+        auto const item = m_script.other(i);
+        if (auto const* record = std::get_if<ScriptRecord>(&item)) {
             m_record_from_start = !record->on;
             break;
         }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "runtime/utf8.h"
 
@@ -73,9 +75,42 @@ bool is_layout(char c, ScriptLayout layout) {
 void KeyScript::push_back(ScriptItem item) {
     if (auto const* key = std::get_if<ScriptKey>(&item)) {
         push_key(key->key);
-        return;
+    } else if (auto const* wait = std::get_if<ScriptWait>(&item)) {
+        push_other(Kind::Wait, static_cast<std::uint64_t>(wait->duration_us));
+    } else if (auto const* shot = std::get_if<ScriptShot>(&item)) {
+        push_path(Kind::Shot, shot->path);
+    } else if (auto const* text = std::get_if<ScriptText>(&item)) {
+        push_path(Kind::Text, text->path);
+    } else if (auto const* record = std::get_if<ScriptRecord>(&item)) {
+        push_other(record->on ? Kind::RecordOn : Kind::RecordOff, 0);
+    } else {
+        push_other(Kind::Close, 0);
     }
-    m_others.push_back({m_keys, std::move(item)});
+}
+
+void KeyScript::push_other(Kind kind, std::uint64_t value) {
+    m_others.push_back({m_keys, value, 0, kind});
+}
+
+void KeyScript::push_path(Kind kind, std::string const& path) {
+    if (path.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("a key script's path of 4 GiB or more");
+    }
+    m_others.push_back({m_keys, m_paths.size(), static_cast<std::uint32_t>(path.size()), kind});
+    m_paths += path;
+}
+
+ScriptItem KeyScript::other(std::size_t index) const {
+    auto const& other = m_others[index];
+    switch (other.kind) {
+    case Kind::Wait: return ScriptWait{static_cast<std::int64_t>(other.value)};
+    case Kind::Shot: return ScriptShot{m_paths.substr(other.value, other.path_bytes)};
+    case Kind::Text: return ScriptText{m_paths.substr(other.value, other.path_bytes)};
+    case Kind::RecordOn: return ScriptRecord{true};
+    case Kind::RecordOff: return ScriptRecord{false};
+    case Kind::Close: break;
+    }
+    return ScriptClose{};
 }
 
 void KeyScript::push_key(Key key) {
@@ -90,7 +125,7 @@ void KeyScript::push_key(Key key) {
 
 ScriptItem KeyScript::item_at(Position at) const {
     if (other_at(at)) {
-        return m_others[at.other].item;
+        return other(at.other);
     }
     std::uint32_t code = 0;
     for (int shift = 0;; shift += 7) {
@@ -116,15 +151,7 @@ KeyScript::Position KeyScript::next(Position at) const {
 }
 
 std::size_t KeyScript::bytes_held() const {
-    auto held = m_key_bytes.capacity() + m_others.capacity() * sizeof(PlacedItem);
-    for (auto const& placed : m_others) {
-        if (auto const* shot = std::get_if<ScriptShot>(&placed.item)) {
-            held += shot->path.capacity();
-        } else if (auto const* dump = std::get_if<ScriptText>(&placed.item)) {
-            held += dump->path.capacity();
-        }
-    }
-    return held;
+    return m_key_bytes.capacity() + m_others.capacity() * sizeof(Other) + m_paths.capacity();
 }
 
 KeyScriptResult parse_key_script(std::string_view text, ScriptLayout layout) {

@@ -37,9 +37,10 @@ using ScriptItem =
 // A parsed key script. Its plain keys, nearly all of a long script, are kept
 // as one array of bytes, a byte for a key below 128 and at most three for
 // any character or F1 (seven bits a byte, the top bit saying another
-// follows); the other
-// items are kept apart, each with the number of keys before it. A script of N
-// plain keys so holds about N bytes, however long.
+// follows); the other items are kept apart in 24 bytes each, with the
+// number of keys before them, and the paths of the shots and text dumps one
+// after another in one string. A script of N plain keys so holds about N
+// bytes, however long, and no item holds more than its text takes.
 class KeyScript {
 public:
     // Where a reader stands: the next key's byte, the keys read before it,
@@ -50,12 +51,6 @@ public:
         std::size_t other = 0;
         bool operator==(Position const&) const = default;
     };
-    // An item other than a plain key, after keys_before keys.
-    struct PlacedItem {
-        std::size_t keys_before = 0;
-        ScriptItem item;
-    };
-
     // The items one by one, by value.
     class Iterator {
     public:
@@ -97,7 +92,8 @@ public:
     ScriptItem item_at(Position at) const;
     Position next(Position at) const;
     // The items that are not plain keys, in their order.
-    std::vector<PlacedItem> const& others() const { return m_others; }
+    std::size_t other_count() const { return m_others.size(); }
+    ScriptItem other(std::size_t index) const;
     // Every item in a vector of its own: for checks of short scripts, since
     // it takes tens of bytes an item.
     std::vector<ScriptItem> unpacked() const { return {begin(), end()}; }
@@ -110,9 +106,24 @@ private:
         return at.other < m_others.size() && m_others[at.other].keys_before == at.keys;
     }
 
+    enum class Kind : std::uint8_t { Wait, Shot, Text, Close, RecordOn, RecordOff };
+    // An item other than a plain key, after keys_before keys: a wait's
+    // length in microseconds, or where a path starts in m_paths and its
+    // length.
+    struct Other {
+        std::size_t keys_before = 0;
+        std::uint64_t value = 0;
+        std::uint32_t path_bytes = 0;
+        Kind kind = Kind::Close;
+    };
+
+    void push_other(Kind kind, std::uint64_t value);
+    void push_path(Kind kind, std::string const& path);
+
     std::vector<std::uint8_t> m_key_bytes;
     std::size_t m_keys = 0;
-    std::vector<PlacedItem> m_others;
+    std::vector<Other> m_others;
+    std::string m_paths;
 };
 
 struct KeyScriptResult {
