@@ -141,7 +141,9 @@ TEST(KeyScript, gives_back_its_items_in_their_order) {
         {ScriptWait{5}, ScriptShot{"a.png"}, ScriptKey{U'あ'}, ScriptText{"b.txt"},
          ScriptRecord{true}, ScriptKey{U'2'}, ScriptKey{U'3'}, ScriptRecord{false}, ScriptClose{}},
         {ScriptKey{U'1'}, ScriptWait{0}, ScriptKey{runtime::KeyEnter}, ScriptWait{1},
-         ScriptWait{2}},
+         ScriptWait{86'400'000'000}},
+        {ScriptShot{"x"}, ScriptShot{""}, ScriptText{"長い/パス.txt"}, ScriptKey{U'9'},
+         ScriptShot{"x"}},
     };
     for (auto const& items : cases) {
         KeyScript script;
