@@ -49,6 +49,16 @@ runtime::headless::KeyScriptResult key_script(Options const& options) {
     return parsed;
 }
 
+// Whether the script holds a {record on} or a {record off}.
+bool has_record_item(runtime::headless::KeyScript const& script) {
+    for (std::size_t i = 0; i < script.other_count(); ++i) {
+        if (std::holds_alternative<runtime::headless::ScriptRecord>(script.other(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether the key script and the outputs make a run that can start; if not,
 // says why.
 bool can_start(Options const& options, runtime::headless::KeyScriptResult const& parsed,
@@ -61,11 +71,7 @@ bool can_start(Options const& options, runtime::headless::KeyScriptResult const&
         errors << "locus: --record: this build cannot record GIF files\n";
         return false;
     }
-    if (options.record_path.empty() &&
-        std::any_of(parsed.script.items.begin(), parsed.script.items.end(),
-                    [](runtime::headless::ScriptItem const& item) {
-                        return std::holds_alternative<runtime::headless::ScriptRecord>(item);
-                    })) {
+    if (options.record_path.empty() && has_record_item(parsed.script)) {
         errors << "locus: {record on} and {record off} need --record FILE.gif\n";
         return false;
     }

@@ -27,7 +27,8 @@ std::vector<OutputFile> output_files(Options const& options,
     if (!options.record_path.empty()) {
         outputs.push_back({"--record " + options.record_path, options.record_path, false});
     }
-    for (auto const& item : script.items) {
+    for (std::size_t i = 0; i < script.other_count(); ++i) {
+        auto const item = script.other(i);
         if (auto const* shot = std::get_if<runtime::headless::ScriptShot>(&item)) {
             outputs.push_back({"{shot " + shot->path + "}", shot->path, true});
         } else if (auto const* text = std::get_if<runtime::headless::ScriptText>(&item)) {

@@ -128,7 +128,7 @@ inline std::string check_number_input(std::span<std::uint8_t const> bytes) {
 inline std::string key_script_text(runtime::headless::KeyScript const& script) {
     using namespace runtime::headless;
     std::string text;
-    for (auto const& item : script.items) {
+    for (auto const item : script) {
         if (auto const* key = std::get_if<ScriptKey>(&item)) {
             switch (key->key) {
             case runtime::KeyEnter: text += "{Enter}"; break;
@@ -194,7 +194,8 @@ inline std::string check_key_script(std::span<std::uint8_t const> bytes) {
         }
         return {};
     }
-    for (auto const& item : parsed.script.items) {
+    auto const items = parsed.script.unpacked();
+    for (auto const& item : items) {
         if (auto const* key = std::get_if<ScriptKey>(&item)) {
             if (!is_scalar_value(key->key) && key->key != runtime::KeyF1) {
                 return "a key that is neither a Unicode scalar value nor F1";
@@ -217,11 +218,12 @@ inline std::string check_key_script(std::span<std::uint8_t const> bytes) {
     if (!again.error.empty()) {
         return "the script written out again does not parse: " + again.error;
     }
-    if (again.script.items.size() != parsed.script.items.size()) {
+    auto const again_items = again.script.unpacked();
+    if (again_items.size() != items.size()) {
         return "the script written out again has a different number of items";
     }
-    for (std::size_t i = 0; i < again.script.items.size(); ++i) {
-        if (!same_item(again.script.items[i], parsed.script.items[i])) {
+    for (std::size_t i = 0; i < again_items.size(); ++i) {
+        if (!same_item(again_items[i], items[i])) {
             return "item " + std::to_string(i) + " changed when written out and read again";
         }
     }
@@ -271,15 +273,15 @@ inline runtime::headless::KeyScript program_script(std::span<std::uint8_t const>
     for (std::size_t i = 1; i < bytes.size(); ++i) {
         auto const byte = bytes[i];
         if (byte < FirstWaitByte) {
-            script.items.emplace_back(ScriptKey{ProgramKeys[byte % ProgramKeys.size()]});
+            script.push_back(ScriptKey{ProgramKeys[byte % ProgramKeys.size()]});
         } else if (byte <= LongWaitByte) {
             auto const units = i + 1 < bytes.size() ? std::int64_t{bytes[++i]} + 1 : 1;
-            script.items.emplace_back(
+            script.push_back(
                 ScriptWait{units * (byte == LongWaitByte ? LongWaitUnitUs : ShortWaitUnitUs)});
         } else if (byte == CloseByte) {
-            script.items.emplace_back(ScriptClose{});
+            script.push_back(ScriptClose{});
         } else {
-            script.items.emplace_back(ScriptKey{runtime::KeyF1});
+            script.push_back(ScriptKey{runtime::KeyF1});
         }
     }
     return script;

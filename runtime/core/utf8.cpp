@@ -66,44 +66,40 @@ void append_encoded(std::string& out, char32_t c) {
 // well-formed sequence but stop short of completing it become one U+FFFD, and
 // decoding resumes at the byte that broke the sequence. A byte that can never
 // begin a sequence (80..C1, F5..FF) is one U+FFFD on its own.
+char32_t decode_utf8_at(std::string_view text, std::size_t& index) {
+    auto const lead = static_cast<unsigned char>(text[index]);
+    ++index;
+    if (lead < 0x80) {
+        return lead;
+    }
+    LeadByte const form = classify_lead(lead);
+    if (form.length == 0) {
+        return ReplacementCharacter;
+    }
+    char32_t value = form.bits;
+    unsigned char low = form.second_low;
+    unsigned char high = form.second_high;
+    for (int position = 1; position < form.length; ++position, ++index) {
+        if (index >= text.size()) {
+            return ReplacementCharacter;
+        }
+        auto const byte = static_cast<unsigned char>(text[index]);
+        if (byte < low || byte > high) {
+            return ReplacementCharacter;
+        }
+        value = (value << 6) | static_cast<char32_t>(byte & 0x3Fu);
+        low = 0x80;
+        high = 0xBF;
+    }
+    return value;
+}
+
 std::u32string decode_utf8(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     std::size_t index = 0;
     while (index < text.size()) {
-        auto const lead = static_cast<unsigned char>(text[index]);
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++index;
-            continue;
-        }
-        LeadByte const form = classify_lead(lead);
-        if (form.length == 0) {
-            out.push_back(ReplacementCharacter);
-            ++index;
-            continue;
-        }
-        char32_t value = form.bits;
-        unsigned char low = form.second_low;
-        unsigned char high = form.second_high;
-        std::size_t next = index + 1;
-        bool complete = true;
-        for (int position = 1; position < form.length; ++position, ++next) {
-            if (next >= text.size()) {
-                complete = false;
-                break;
-            }
-            auto const byte = static_cast<unsigned char>(text[next]);
-            if (byte < low || byte > high) {
-                complete = false;
-                break;
-            }
-            value = (value << 6) | static_cast<char32_t>(byte & 0x3Fu);
-            low = 0x80;
-            high = 0xBF;
-        }
-        out.push_back(complete ? value : ReplacementCharacter);
-        index = next;
+        out.push_back(decode_utf8_at(text, index));
     }
     return out;
 }

@@ -64,10 +64,11 @@ TEST(FuzzRegression, written_out_key_script_reads_back_the_same) {
     auto const text = fuzz::key_script_text(parsed.script);
     auto const again = runtime::headless::parse_key_script(text);
     ASSERT_EQ(again.error, "") << text;
-    ASSERT_EQ(again.script.items.size(), parsed.script.items.size()) << text;
-    for (std::size_t i = 0; i < again.script.items.size(); ++i) {
-        EXPECT_TRUE(fuzz::same_item(again.script.items[i], parsed.script.items[i]))
-            << i << " in " << text;
+    auto const items = parsed.script.unpacked();
+    auto const again_items = again.script.unpacked();
+    ASSERT_EQ(again_items.size(), items.size()) << text;
+    for (std::size_t i = 0; i < again_items.size(); ++i) {
+        EXPECT_TRUE(fuzz::same_item(again_items[i], items[i])) << i << " in " << text;
     }
 }
 
@@ -80,19 +81,18 @@ TEST(FuzzRegression, program_bytes_become_keys_waits_and_a_close) {
                                              4,    fuzz::LongWaitByte,
                                              1,    fuzz::CloseByte,
                                              0xFE, fuzz::LongWaitByte};
-    auto const keys = fuzz::program_script(bytes);
-    ASSERT_EQ(keys.items.size(), 7u);
-    EXPECT_EQ(std::get<runtime::headless::ScriptKey>(keys.items[0]).key, U'1');
-    EXPECT_EQ(std::get<runtime::headless::ScriptKey>(keys.items[1]).key, runtime::KeyEnter);
-    EXPECT_EQ(std::get<runtime::headless::ScriptWait>(keys.items[2]).duration_us,
+    auto const keys = fuzz::program_script(bytes).unpacked();
+    ASSERT_EQ(keys.size(), 7u);
+    EXPECT_EQ(std::get<runtime::headless::ScriptKey>(keys[0]).key, U'1');
+    EXPECT_EQ(std::get<runtime::headless::ScriptKey>(keys[1]).key, runtime::KeyEnter);
+    EXPECT_EQ(std::get<runtime::headless::ScriptWait>(keys[2]).duration_us,
               5 * fuzz::ShortWaitUnitUs);
-    EXPECT_EQ(std::get<runtime::headless::ScriptWait>(keys.items[3]).duration_us,
+    EXPECT_EQ(std::get<runtime::headless::ScriptWait>(keys[3]).duration_us,
               2 * fuzz::LongWaitUnitUs);
-    EXPECT_TRUE(std::holds_alternative<runtime::headless::ScriptClose>(keys.items[4]));
-    EXPECT_EQ(std::get<runtime::headless::ScriptKey>(keys.items[5]).key, runtime::KeyF1);
+    EXPECT_TRUE(std::holds_alternative<runtime::headless::ScriptClose>(keys[4]));
+    EXPECT_EQ(std::get<runtime::headless::ScriptKey>(keys[5]).key, runtime::KeyF1);
     // A wait byte at the very end has no length byte and waits one unit.
-    EXPECT_EQ(std::get<runtime::headless::ScriptWait>(keys.items[6]).duration_us,
-              fuzz::LongWaitUnitUs);
+    EXPECT_EQ(std::get<runtime::headless::ScriptWait>(keys[6]).duration_us, fuzz::LongWaitUnitUs);
     EXPECT_EQ(fuzz::program_seed(bytes), 9u);
 }
 

@@ -15,7 +15,8 @@ void HeadlessBackend::present(RgbFrame const&) {
 void HeadlessBackend::record(io::GifRecording& recording) {
     m_recording = &recording;
     m_record_from_start = true;
-    for (auto const& item : m_script.items) {
+    for (std::size_t i = 0; i < m_script.other_count(); ++i) {
+        auto const item = m_script.other(i);
         if (auto const* record = std::get_if<ScriptRecord>(&item)) {
             m_record_from_start = !record->on;
             break;
@@ -60,21 +61,21 @@ void HeadlessBackend::pump_events(Host& host) {
     if (!m_write_error.empty()) {
         return;
     }
-    while (m_next < m_script.items.size()) {
-        auto const& item = m_script.items[m_next];
+    while (m_next != m_end) {
+        auto const item = m_script.item_at(m_next);
         if (auto const* wait = std::get_if<ScriptWait>(&item)) {
             if (!m_wait.over(host, wait->duration_us)) {
                 return;
             }
             m_after_wait = true;
-            ++m_next;
+            m_next = m_script.next(m_next);
             continue;
         }
         auto const due = m_after_wait || (host.waiting_for_keyboard() && host.key_queue_empty());
         if (!due) {
             return;
         }
-        ++m_next;
+        m_next = m_script.next(m_next);
         if (auto const* key = std::get_if<ScriptKey>(&item)) {
             m_after_wait = false;
             host.press(key->key);

@@ -33,7 +33,7 @@ namespace runtime::headless {
 class HeadlessBackend final : public Backend {
 public:
     HeadlessBackend(KeyScript script, std::ostream& errors)
-        : m_script(std::move(script)), m_errors(&errors) {}
+        : m_script(std::move(script)), m_errors(&errors), m_end(m_script.end_position()) {}
 
     void present(RgbFrame const& frame) override;
     // Nothing is shown: pictures are composed only for the shots.
@@ -62,7 +62,8 @@ private:
 
     KeyScript m_script;
     std::ostream* m_errors;
-    std::size_t m_next = 0;
+    KeyScript::Position m_next;
+    KeyScript::Position m_end;
     WaitClock m_wait;
     bool m_after_wait = false;
     int m_beeps = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "runtime/utf8.h"
 
@@ -24,16 +26,16 @@ constexpr NamedKey NamedKeys[] = {
 std::string parse_item(std::string_view body, KeyScript& script) {
     for (auto const& named : NamedKeys) {
         if (body == named.name) {
-            script.items.emplace_back(ScriptKey{named.key});
+            script.push_back(ScriptKey{named.key});
             return {};
         }
     }
     if (body == "close") {
-        script.items.emplace_back(ScriptClose{});
+        script.push_back(ScriptClose{});
         return {};
     }
     if (body == "record on" || body == "record off") {
-        script.items.emplace_back(ScriptRecord{body == "record on"});
+        script.push_back(ScriptRecord{body == "record on"});
         return {};
     }
     auto const space = body.find(' ');
@@ -49,14 +51,14 @@ std::string parse_item(std::string_view body, KeyScript& script) {
             return "{wait S} needs a number of seconds from 0 to 86400, not \"" +
                    std::string(argument) + "\"";
         }
-        script.items.emplace_back(ScriptWait{std::llround(seconds * 1e6)});
+        script.push_back(ScriptWait{std::llround(seconds * 1e6)});
         return {};
     }
     if ((verb == "shot" || verb == "text") && !argument.empty()) {
         if (verb == "shot") {
-            script.items.emplace_back(ScriptShot{std::string(argument)});
+            script.push_back(ScriptShot{std::string(argument)});
         } else {
-            script.items.emplace_back(ScriptText{std::string(argument)});
+            script.push_back(ScriptText{std::string(argument)});
         }
         return {};
     }
@@ -69,6 +71,88 @@ bool is_layout(char c, ScriptLayout layout) {
 }
 
 }  // namespace
+
+void KeyScript::push_back(ScriptItem item) {
+    if (auto const* key = std::get_if<ScriptKey>(&item)) {
+        push_key(key->key);
+    } else if (auto const* wait = std::get_if<ScriptWait>(&item)) {
+        push_other(Kind::Wait, static_cast<std::uint64_t>(wait->duration_us));
+    } else if (auto const* shot = std::get_if<ScriptShot>(&item)) {
+        push_path(Kind::Shot, shot->path);
+    } else if (auto const* text = std::get_if<ScriptText>(&item)) {
+        push_path(Kind::Text, text->path);
+    } else if (auto const* record = std::get_if<ScriptRecord>(&item)) {
+        push_other(record->on ? Kind::RecordOn : Kind::RecordOff, 0);
+    } else {
+        push_other(Kind::Close, 0);
+    }
+}
+
+void KeyScript::push_other(Kind kind, std::uint64_t value) {
+    m_others.push_back({m_keys, value, 0, kind});
+}
+
+void KeyScript::push_path(Kind kind, std::string const& path) {
+    if (path.size() > std::numeric_limits<std::uint32_t>::max()) {
+        throw std::length_error("a key script's path of 4 GiB or more");
+    }
+    m_others.push_back({m_keys, m_paths.size(), static_cast<std::uint32_t>(path.size()), kind});
+    m_paths += path;
+}
+
+ScriptItem KeyScript::other(std::size_t index) const {
+    auto const& other = m_others[index];
+    switch (other.kind) {
+    case Kind::Wait: return ScriptWait{static_cast<std::int64_t>(other.value)};
+    case Kind::Shot: return ScriptShot{m_paths.substr(other.value, other.path_bytes)};
+    case Kind::Text: return ScriptText{m_paths.substr(other.value, other.path_bytes)};
+    case Kind::RecordOn: return ScriptRecord{true};
+    case Kind::RecordOff: return ScriptRecord{false};
+    case Kind::Close: break;
+    }
+    return ScriptClose{};
+}
+
+void KeyScript::push_key(Key key) {
+    auto code = static_cast<std::uint32_t>(key);
+    while (code >= 0x80) {
+        m_key_bytes.push_back(static_cast<std::uint8_t>(0x80 | (code & 0x7F)));
+        code >>= 7;
+    }
+    m_key_bytes.push_back(static_cast<std::uint8_t>(code));
+    ++m_keys;
+}
+
+ScriptItem KeyScript::item_at(Position at) const {
+    if (other_at(at)) {
+        return other(at.other);
+    }
+    std::uint32_t code = 0;
+    for (int shift = 0;; shift += 7) {
+        auto const byte = m_key_bytes[at.byte++];
+        code |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) {
+            return ScriptKey{static_cast<Key>(code)};
+        }
+    }
+}
+
+KeyScript::Position KeyScript::next(Position at) const {
+    if (other_at(at)) {
+        ++at.other;
+        return at;
+    }
+    while (m_key_bytes[at.byte] >= 0x80) {
+        ++at.byte;
+    }
+    ++at.byte;
+    ++at.keys;
+    return at;
+}
+
+std::size_t KeyScript::bytes_held() const {
+    return m_key_bytes.capacity() + m_others.capacity() * sizeof(Other) + m_paths.capacity();
+}
 
 KeyScriptResult parse_key_script(std::string_view text, ScriptLayout layout) {
     KeyScriptResult result;
@@ -83,7 +167,7 @@ KeyScriptResult parse_key_script(std::string_view text, ScriptLayout layout) {
         }
         if (text[at] == '{') {
             if (at + 1 < text.size() && text[at + 1] == '{') {
-                result.script.items.emplace_back(ScriptKey{U'{'});
+                result.script.push_back(ScriptKey{U'{'});
                 at += 2;
                 continue;
             }
@@ -103,8 +187,8 @@ KeyScriptResult parse_key_script(std::string_view text, ScriptLayout layout) {
         auto const plain_end = text.find_first_of(plain_ends, at);
         auto const plain = text.substr(
             at, plain_end == std::string_view::npos ? std::string_view::npos : plain_end - at);
-        for (char32_t const c : decode_utf8(plain)) {
-            result.script.items.emplace_back(ScriptKey{c});
+        for (std::size_t index = 0; index < plain.size();) {
+            result.script.push_key(decode_utf8_at(plain, index));
         }
         at += plain.size();
     }
@@ -123,7 +207,11 @@ std::string script_position(std::string_view text, std::size_t offset) {
             line_start = i + 1;
         }
     }
-    auto const column = decode_utf8(text.substr(line_start, offset - line_start)).size() + 1;
+    auto const line_text = text.substr(line_start, offset - line_start);
+    std::size_t column = 1;
+    for (std::size_t index = 0; index < line_text.size(); ++column) {
+        decode_utf8_at(line_text, index);
+    }
     return std::to_string(line) + ":" + std::to_string(column);
 }
 

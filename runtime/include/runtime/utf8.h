@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,10 @@ namespace runtime {
 // Decodes UTF-8; every malformed or overlong sequence and every surrogate
 // becomes one U+FFFD, so any byte string decodes.
 std::u32string decode_utf8(std::string_view text);
+
+// Decodes the one character at index, as decode_utf8 would, and moves index
+// past it; index must lie inside the text.
+char32_t decode_utf8_at(std::string_view text, std::size_t& index);
 
 // Encodes one code point; values that are not Unicode scalar values encode as
 // U+FFFD.

@@ -4,8 +4,10 @@
 
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "runtime/keys.h"
+#include "runtime/utf8.h"
 
 namespace {
 
@@ -13,11 +15,40 @@ using runtime::headless::parse_key_script;
 using runtime::headless::ScriptKey;
 using runtime::headless::ScriptWait;
 
+// An item in words, to compare lists of items.
+std::string described(runtime::headless::ScriptItem const& item) {
+    using namespace runtime::headless;
+    if (auto const* key = std::get_if<ScriptKey>(&item)) {
+        return "key " + std::to_string(static_cast<std::uint32_t>(key->key));
+    }
+    if (auto const* wait = std::get_if<ScriptWait>(&item)) {
+        return "wait " + std::to_string(wait->duration_us);
+    }
+    if (auto const* shot = std::get_if<ScriptShot>(&item)) {
+        return "shot " + shot->path;
+    }
+    if (auto const* text = std::get_if<ScriptText>(&item)) {
+        return "text " + text->path;
+    }
+    if (auto const* record = std::get_if<ScriptRecord>(&item)) {
+        return record->on ? "record on" : "record off";
+    }
+    return "close";
+}
+
+std::vector<std::string> described(std::vector<runtime::headless::ScriptItem> const& items) {
+    std::vector<std::string> words;
+    for (auto const& item : items) {
+        words.push_back(described(item));
+    }
+    return words;
+}
+
 TEST(KeyScript, parses_characters_named_keys_and_items) {
     auto const parsed = parse_key_script(
         "1あ{Enter}{Space}{BS}{Esc}{Tab}{F1}{{{wait 0.25}{shot a.png}{text b.txt}{close}");
     ASSERT_EQ(parsed.error, "");
-    auto const& items = parsed.script.items;
+    auto const items = parsed.script.unpacked();
     ASSERT_EQ(items.size(), 13u);
     std::u32string keys;
     for (std::size_t i = 0; i < 9; ++i) {
@@ -42,7 +73,7 @@ TEST(KeyScript, rejects_what_it_does_not_know) {
 TEST(KeyScript, record_items_say_on_or_off) {
     auto const parsed = parse_key_script("1{record on}2{record off}");
     ASSERT_EQ(parsed.error, "");
-    auto const& items = parsed.script.items;
+    auto const items = parsed.script.unpacked();
     ASSERT_EQ(items.size(), 4u);
     EXPECT_TRUE(std::get<runtime::headless::ScriptRecord>(items[1]).on);
     EXPECT_FALSE(std::get<runtime::headless::ScriptRecord>(items[3]).on);
@@ -57,7 +88,7 @@ TEST(KeyScript, a_file_s_line_breaks_only_lay_it_out) {
         auto const parsed = parse_key_script(text, layout);
         EXPECT_EQ(parsed.error, "") << text;
         std::u32string keys;
-        for (auto const& item : parsed.script.items) {
+        for (auto const item : parsed.script) {
             keys.push_back(std::holds_alternative<ScriptKey>(item) ? std::get<ScriptKey>(item).key
                                                                    : U'*');
         }
@@ -92,6 +123,104 @@ TEST(KeyScript, errors_say_where_the_bad_item_starts) {
         EXPECT_NE(parsed.error, "");
         EXPECT_EQ(parsed.error_offset, c.offset);
         EXPECT_EQ(runtime::headless::script_position(c.text, parsed.error_offset), c.position);
+    }
+}
+
+// The script gives back what was put in, in its order: keys of every width
+// the compact array takes, and the other items before, between and after
+// them, one or several at the same place.
+TEST(KeyScript, gives_back_its_items_in_their_order) {
+    using namespace runtime::headless;
+    using Items = std::vector<ScriptItem>;
+    Items const cases[] = {
+        {},
+        {ScriptKey{U'1'}},
+        {ScriptClose{}},
+        {ScriptKey{0}, ScriptKey{0x7F}, ScriptKey{0x80}, ScriptKey{0x3FFF}, ScriptKey{0x4000},
+         ScriptKey{0xFFFF}, ScriptKey{0x10FFFF}, ScriptKey{runtime::KeyF1}, ScriptKey{0xFFFFFFFF}},
+        {ScriptWait{5}, ScriptShot{"a.png"}, ScriptKey{U'あ'}, ScriptText{"b.txt"},
+         ScriptRecord{true}, ScriptKey{U'2'}, ScriptKey{U'3'}, ScriptRecord{false}, ScriptClose{}},
+        {ScriptKey{U'1'}, ScriptWait{0}, ScriptKey{runtime::KeyEnter}, ScriptWait{1},
+         ScriptWait{86'400'000'000}},
+        {ScriptShot{"x"}, ScriptShot{""}, ScriptText{"長い/パス.txt"}, ScriptKey{U'9'},
+         ScriptShot{"x"}},
+    };
+    for (auto const& items : cases) {
+        KeyScript script;
+        for (auto const& item : items) {
+            script.push_back(item);
+        }
+        SCOPED_TRACE(testing::PrintToString(described(items)));
+        EXPECT_EQ(script.size(), items.size());
+        EXPECT_EQ(script.empty(), items.empty());
+        EXPECT_EQ(described(script.unpacked()), described(items));
+        // A reader that walks by positions stops at the end after every item.
+        std::size_t walked = 0;
+        for (auto at = KeyScript::Position{}; at != script.end_position(); at = script.next(at)) {
+            ASSERT_LT(walked, items.size());
+            EXPECT_EQ(described(script.item_at(at)), described(items[walked]));
+            ++walked;
+        }
+        EXPECT_EQ(walked, items.size());
+    }
+}
+
+// The plain text between items gives the keys that decoding it as UTF-8
+// gives, malformed sequences included, also where one stops at an item or
+// a line break.
+TEST(KeyScript, plain_text_gives_the_characters_it_decodes_to) {
+    using runtime::headless::ScriptLayout;
+    struct Case {
+        std::string_view text;
+        std::u32string keys;
+    };
+    Case const cases[] = {
+        {"1\xE3\x81\x82z", U"1\u3042z"},
+        {"\xE3\x81{Enter}", U"\uFFFD\r"},
+        {"\xE3\x81\n\x82", U"\uFFFD\uFFFD"},
+        {"\xF0\x9F\x98\x80\xFF"
+         "a\xC0\xAF",
+         U"\U0001F600\uFFFDa\uFFFD\uFFFD"},
+        {"\xED\xA0\x80{{", U"\uFFFD\uFFFD\uFFFD{"},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+        auto const parsed = parse_key_script(c.text, ScriptLayout::Lines);
+        ASSERT_EQ(parsed.error, "");
+        std::u32string keys;
+        for (auto const item : parsed.script) {
+            keys.push_back(std::get<ScriptKey>(item).key);
+        }
+        EXPECT_EQ(keys, c.keys);
+    }
+}
+
+// A long script of plain keys holds a byte or two a key however long it is,
+// and an Enter and a wait after every hundred digits add little: a script of a file's
+// largest size fits in memory beside its text.
+TEST(KeyScript, plain_keys_hold_a_few_bytes_each) {
+    struct Case {
+        std::string unit;
+        std::size_t keys_per_unit;
+        std::size_t most_bytes_per_key;
+    };
+    Case const cases[] = {
+        {"0123456789", 10, 2},
+        {"あいうえお", 5, 4},
+        {std::string(100, '7') + "{Enter}\n{wait 0.5}\n", 101, 3},
+    };
+    constexpr std::size_t Units = 20'000;
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.unit);
+        std::string text;
+        for (std::size_t i = 0; i < Units; ++i) {
+            text += c.unit;
+        }
+        auto const parsed = parse_key_script(text, runtime::headless::ScriptLayout::Lines);
+        ASSERT_EQ(parsed.error, "");
+        auto const keys = Units * c.keys_per_unit;
+        EXPECT_GE(parsed.script.size(), keys);
+        EXPECT_LE(parsed.script.bytes_held(), keys * c.most_bytes_per_key);
     }
 }
 
