@@ -7,6 +7,7 @@
 #include "app/headless_run.h"
 #include "classroom/class_log.h"
 #include "input_file.h"
+#include "runtime/one_line.h"
 
 namespace app {
 
@@ -29,12 +30,12 @@ int run_class_replay(Options const& options, std::ostream& errors) {
     std::string reason;
     auto const& path = options.class_replay_path;
     if (!runtime::io::read_whole_input(path, MaxClassLogBytes, text, reason)) {
-        errors << "locus: cannot read " << path << ": " << reason << '\n';
+        errors << "locus: cannot read " << runtime::one_line(path) << ": " << reason << '\n';
         return 2;
     }
     auto log = classroom::read_class_log(text);
     if (!log.error.empty()) {
-        errors << "locus: " << path << ":" << log.error << '\n';
+        errors << "locus: " << runtime::one_line(path) << ":" << log.error << '\n';
         return 2;
     }
     classroom::ReplayFeed feed(std::move(log.events));

@@ -14,6 +14,7 @@
 #include "headless_backend.h"
 #include "input_file.h"
 #include "picture_files.h"
+#include "runtime/one_line.h"
 #include "runtime/screen.h"
 #include "trace_file.h"
 #include "whole_file.h"
@@ -33,7 +34,8 @@ runtime::headless::KeyScriptResult key_script(Options const& options) {
     if (options.keys_file.empty()) {
         return runtime::headless::parse_key_script(options.keys);
     }
-    auto const name = options.keys_file == "-" ? std::string("standard input") : options.keys_file;
+    auto const name = options.keys_file == "-" ? std::string("standard input")
+                                               : runtime::one_line(options.keys_file);
     std::string text;
     std::string reason;
     runtime::headless::KeyScriptResult parsed;

@@ -10,6 +10,7 @@
 
 #include "app/version.h"
 #include "runtime/decimal_chars.h"
+#include "runtime/one_line.h"
 
 namespace app {
 namespace {
@@ -327,7 +328,7 @@ ParsedOptions parse(std::span<char const* const> arguments, bool page) {
         }
         auto const* const rule = find_rule(name, page);
         if (rule == nullptr) {
-            parsed.error = "unknown option " + std::string(name);
+            parsed.error = "unknown option " + runtime::one_line(name);
             return parsed;
         }
         if (!rule->takes_value && has_value) {
@@ -342,8 +343,8 @@ ParsedOptions parse(std::span<char const* const> arguments, bool page) {
             value = arguments[++i];
         }
         if (!rule->apply(parsed.options, value)) {
-            parsed.error = "invalid value for " + std::string(name) + ": \"" + std::string(value) +
-                           "\" (" + std::string(rule->accepted) + ")";
+            parsed.error = "invalid value for " + std::string(name) + ": \"" +
+                           runtime::one_line(value) + "\" (" + std::string(rule->accepted) + ")";
             return parsed;
         }
     }

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "file_identity.h"
+#include "runtime/one_line.h"
 #include "whole_file.h"
 
 namespace app {
@@ -60,7 +61,8 @@ std::string outputs_sharing_a_file(std::vector<OutputFile> const& outputs) {
                 runtime::io::same_file(*identities[i], *identities[j])) {
                 auto const first = std::min(i, j);
                 auto const second = std::max(i, j);
-                return outputs[first].name + " and " + outputs[second].name + " are the same file";
+                return runtime::one_line(outputs[first].name) + " and " +
+                       runtime::one_line(outputs[second].name) + " are the same file";
             }
         }
     }

@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "descriptor.h"
+#include "runtime/one_line.h"
 
 namespace runtime::io {
 namespace {
@@ -169,7 +170,8 @@ bool replace_whole(fs::path const& target, struct stat const* existing,
         reason = error_words(errno);
         if (existing != nullptr) {
             auto const folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-            reason = "cannot create a temporary file in " + folder.string() + ": " + reason;
+            reason = "cannot create a temporary file in " + runtime::one_line(folder.string()) +
+                     ": " + reason;
         }
         return false;
     }

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/one_line.h"
+
 namespace runtime::io {
 
 // Writes `bytes` as the whole content of the file at `path`. On failure
@@ -42,9 +44,10 @@ inline bool write_whole_file(std::string const& path, std::string_view bytes, st
 }
 
 // How a file that could not be written is told, by every part that writes
-// one: "cannot write PATH: REASON", the reason as the writers give it.
+// one: "cannot write PATH: REASON", the reason as the writers give it and
+// the path on the message's one line.
 inline std::string cannot_write(std::string const& path, std::string const& reason) {
-    return "cannot write " + path + ": " + reason;
+    return "cannot write " + runtime::one_line(path) + ": " + reason;
 }
 
 // The file that a write to `path` replaces: the path with the symbolic links

@@ -28,6 +28,13 @@ TEST(OptionErrors, a_refused_command_line_is_told_in_one_line_with_status_2) {
         {{"--no-such-option"}, "--no-such-option"},
         {{"--class", "--port", "0"}, "--port: \"0\""},
         {{"--class-replay", "c.log", "--seed", "1"}, "--class-replay needs --headless"},
+        // What was given with a line break or another control character in
+        // it is shown escaped, so that the message stays one line.
+        {{"--headless", "--shot", "a\nb.gif"}, "--shot: \"a\\nb.gif\""},
+        {{"--no-such\r\x1b[2J"}, "unknown option --no-such\\r\\x1B[2J"},
+        {{"--headless", "--keys-file", "no\nsuch\tfile"}, "cannot read no\\nsuch\\tfile: "},
+        {{"--headless", "--keys", "1", "--shot", "a\nb.png", "--text", "a\nb.png"},
+         "--shot a\\nb.png and --text a\\nb.png are the same file"},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.arguments.back());

@@ -148,14 +148,20 @@ TEST(EnvironmentFaults, a_shot_that_cannot_be_written_fails_clearly_and_leaves_n
         std::string name;
         fs::path shot;
         std::optional<rlim_t> file_size_limit;
+        // The path as the message shows it, where it differs.
+        std::string shown;
     };
     std::vector<Case> const cases = {
-        {"in a folder that does not exist", folder / "missing" / "s.png", std::nullopt},
-        {"a folder itself", folder, std::nullopt},
-        {"a full device", full_device, std::nullopt},
+        {"in a folder that does not exist", folder / "missing" / "s.png", std::nullopt, ""},
+        {"a folder itself", folder, std::nullopt, ""},
+        {"a full device", full_device, std::nullopt, ""},
         // The picture is about two kilobytes, the trace a few hundred bytes;
         // the text screen, larger than either, is left out here.
-        {"on a disk that fills up part way", folder / "partial.png", 1024},
+        {"on a disk that fills up part way", folder / "partial.png", 1024, ""},
+        // A line break in the name is shown escaped: the message stays one
+        // line.
+        {"in a missing folder whose name has a line break", folder / "no\nsuch" / "s.png",
+         std::nullopt, (folder / "no\\nsuch" / "s.png").string()},
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,7 +176,7 @@ TEST(EnvironmentFaults, a_shot_that_cannot_be_written_fails_clearly_and_leaves_n
             settings.arguments.insert(settings.arguments.end(), {"--text", text.string()});
         }
         settings.file_size_limit = c.file_size_limit;
-        expect_cannot_write(run_locus(settings), c.shot.string());
+        expect_cannot_write(run_locus(settings), c.shown.empty() ? c.shot.string() : c.shown);
         EXPECT_TRUE(trace_is_whole(trace));
         if (!c.file_size_limit) {
             auto const screen = read_file(text);

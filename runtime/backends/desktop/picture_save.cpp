@@ -17,6 +17,7 @@
 #include "new_file.h"
 #include "picture_files.h"
 #include "runtime/local_time.h"
+#include "runtime/one_line.h"
 #include "wide_text.h"
 
 namespace runtime::desktop {
@@ -234,8 +235,8 @@ SaveNotice save_notice(std::string const& caption, SavedPicture const& saved) {
     notice.words = saved.saved ? "保存しました" : "保存できませんでした";
     notice.caption = caption + " ― " + notice.words;
     if (!saved.saved) {
-        notice.line =
-            "locus: cannot save the picture in " + saved.path + ": " + saved.reason + "\n";
+        notice.line = "locus: cannot save the picture in " + runtime::one_line(saved.path) + ": " +
+                      saved.reason + "\n";
     }
     return notice;
 }
