@@ -1,5 +1,6 @@
 #include "app/class_run.h"
 
+#include <cstddef>
 #include <string>
 #include <utility>
 
@@ -8,6 +9,13 @@
 #include "input_file.h"
 
 namespace app {
+namespace {
+
+// A class's log is bounded as a key script is: a lesson's hour of events is
+// far below it, and an endless input (/dev/zero) ends there.
+constexpr std::size_t MaxClassLogBytes = std::size_t{64} << 20;
+
+}  // namespace
 
 ClassViewRun::ClassViewRun(runtime::Backend& backend, Options const& options, RunClock clock,
                            std::ostream* trace, classroom::ClassViewSettings settings,
@@ -23,7 +31,7 @@ int run_class_replay(Options const& options, std::ostream& errors) {
     std::string text;
     std::string reason;
     auto const& path = options.class_replay_path;
-    if (!runtime::io::read_whole_input(path, text, reason)) {
+    if (!runtime::io::read_whole_input(path, MaxClassLogBytes, text, reason)) {
         errors << "locus: cannot read " << path << ": " << reason << '\n';
         return 2;
     }
