@@ -157,7 +157,7 @@ function assertEachOnceInOrder(events, kinds) {
 
 // The real class window with its server: the address it prints, a pupil's
 // point in its class log, and its last line when it is closed.
-test('locus --class serves the page, and a pupil\'s point reaches its class log', { skip: !program }, async () => {
+test('locus --class serves the page, and a pupil\'s point reaches its class log', { skip: mode !== 'program' }, async () => {
   const log = path.join(workDir, 'program-class.jsonl');
   const xvfb = await startXvfb();
   const started = await startServerOnAnyPort(program,
