@@ -438,6 +438,7 @@ case "$command" in
         ;;
     release)
         install_missing build web windows release
+        windows_sources
         exec cmake/packaging/release.sh "$@" dist
         ;;
     docs)

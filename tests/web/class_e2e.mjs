@@ -200,14 +200,15 @@ test('locus.exe --class under Wine serves the page, and closing it ends the clas
     WINEDEBUG: '-all',
     WINEDLLOVERRIDES: 'mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d',
   };
-  // A new prefix is made first, which takes Wine a while.
-  const started = await startServerOnAnyPort(Wine,
-    [path.join(folder, 'locus.exe'), '--class', '--mute', '--address', '127.0.0.1',
-      '--port', String(await freePort()), '--seed', String(Seed), '--class-log', log],
-    { said: /http:\/\/127\.0\.0\.1:(\d+)\/\?class=(\w+)&seed=5\r?\n/, env, timeoutMs: 180000 });
-  const ended = new Promise((resolve) => started.child.on('exit', (status) => resolve(status)));
+  let started = null;
   let closed = false;
   try {
+    // A new prefix is made first, which takes Wine a while.
+    started = await startServerOnAnyPort(Wine,
+      [path.join(folder, 'locus.exe'), '--class', '--mute', '--address', '127.0.0.1',
+        '--port', String(await freePort()), '--seed', String(Seed), '--class-log', log],
+      { said: /http:\/\/127\.0\.0\.1:(\d+)\/\?class=(\w+)&seed=5\r?\n/, env, timeoutMs: 180000 });
+    const ended = new Promise((resolve) => started.child.on('exit', (status) => resolve(status)));
     const link = started.output().match(/http:\/\/127\.0\.0\.1:\d+\/\?class=\w+&seed=5/)[0];
     const page = await browser.newPage();
     await page.goto(`${link}&speed=${Speed}`);
@@ -220,13 +221,13 @@ test('locus.exe --class under Wine serves the page, and closing it ends the clas
     assert.equal(close.status, 0, `the window was not closed: ${close.stdout}${close.stderr}`);
     const status = await Promise.race([ended,
       new Promise((resolve) => setTimeout(() => resolve('still running'), TimeoutMs))]);
-    closed = true;
+    closed = status !== 'still running';
     assert.equal(status, 0, started.output());
     const lines = started.output().split(/\r?\n/).filter(Boolean);
     assert.equal(lines.at(-1), 'class ended: 1 devices, 1 points (1 on the two-point figure, 0 on the two-line figure, ' +
       '0 on another figure), 0 requests refused');
   } finally {
-    if (!closed) started.child.kill();
+    if (started && !closed) started.child.kill();
     spawnSync('/usr/lib/wine/wineserver', ['-k'], { env });
     xvfb.stop();
   }
