@@ -128,15 +128,60 @@ web_test_build() {
     build web-test
 }
 
+# The class server's libraries for the Windows build, which mingw-w64 has
+# none of: the sources of the very Debian packages the native build takes
+# (cpp-httplib, qrcodegen), fetched once with apt-get source into
+# build/windows-sources (the windows presets' LOCUS_WINDOWS_SOURCES). Their
+# source lines are added beside the mirror's binary ones where missing.
+windows_sources() {
+    folder="$root/build/windows-sources"
+    [ -f "$folder/fetched" ] && return 0
+    list=/etc/apt/sources.list.d/locus-deb-src.sources
+    mkdir -p "$root/build"
+    if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
+            "Suites: bookworm bookworm-updates" "Components: main" \
+            "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" "" \
+            "Types: deb-src" "URIs: http://deb.debian.org/debian-security" \
+            "Suites: bookworm-security" "Components: main" \
+            "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" >"$folder.sources"
+        as_root cp "$folder.sources" "$list" && rm -f "$folder.sources" &&
+            as_root apt-get update -qq || return 1
+    fi
+    rm -rf "$folder" && mkdir -p "$folder" || return 1
+    # Each into a folder named for its library: cpp-httplib, qrcodegen. A
+    # mirror that lacks a package's Debian changes still gives its upstream
+    # tarball (the same version's), which is unpacked instead.
+    for package in libcpp-httplib-dev:cpp-httplib libqrcodegencpp-dev:qrcodegen; do
+        source="$(dpkg-query -W -f='${source:Package}=${source:Version}' "${package%%:*}")" ||
+            return 1
+        name="${source%%=*}"
+        (
+            cd "$folder" || exit 1
+            if apt-get source -qq --download-only "$source" >/dev/null 2>&1; then
+                dpkg-source -x -- "$name"_*.dsc "${package#*:}" >/dev/null 2>&1
+            else
+                apt-get source -qq --download-only --tar-only "$source" >/dev/null 2>&1 &&
+                    mkdir "${package#*:}" &&
+                    tar -xf "$name"_*.orig.tar.* --strip-components=1 -C "${package#*:}"
+            fi
+        ) || {
+            echo "dev.sh: apt-get source $source failed" >&2
+            return 1
+        }
+    done
+    touch "$folder/fetched"
+}
+
 # build-windows/locus.exe, as it is handed out, with the release build's
 # glyph table and icon.
 windows_build() {
-    build windows
+    windows_sources && build windows
 }
 
 # The same with the test hooks, in build-windows-test, for the Wine tests.
 windows_test_build() {
-    build windows-test
+    windows_sources && build windows-test
 }
 
 # What is handed out, which the shipped check (label shipped) looks into
@@ -395,6 +440,7 @@ case "$command" in
         ;;
     release)
         install_missing build web windows release
+        windows_sources
         exec cmake/packaging/release.sh "$@" dist
         ;;
     docs)

@@ -10,6 +10,13 @@
 #include "runtime/one_line.h"
 
 namespace app {
+namespace {
+
+// A class's log is bounded as a key script is: a lesson's hour of events is
+// far below it, and an endless input (/dev/zero) ends there.
+constexpr std::size_t MaxClassLogBytes = std::size_t{64} << 20;
+
+}  // namespace
 
 ClassViewRun::ClassViewRun(runtime::Backend& backend, Options const& options, RunClock clock,
                            std::ostream* trace, classroom::ClassViewSettings settings,
@@ -20,10 +27,6 @@ ClassViewRun::ClassViewRun(runtime::Backend& backend, Options const& options, Ru
 int ClassViewRun::run() {
     return m_screen.run([this] { m_view.run(); });
 }
-
-// A class log far longer than any class's: a lesson's hour of forty
-// devices writes a few megabytes.
-constexpr std::size_t MaxClassLogBytes = std::size_t{64} << 20;
 
 int run_class_replay(Options const& options, std::ostream& errors) {
     std::string text;

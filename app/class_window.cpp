@@ -15,6 +15,10 @@
 #include "classroom/class_server.h"
 #include "trace_file.h"
 
+#ifndef _WIN32
+#include "x11/stop_signals.h"
+#endif
+
 namespace app {
 namespace {
 
@@ -119,6 +123,11 @@ int run_class_window(Options const& options, std::ostream& out, std::ostream& er
     service_settings.port = static_cast<std::uint16_t>(options.port.value_or(8000));
     service_settings.code = code;
     classroom::ClassInbox inbox;
+#ifndef _WIN32
+    // The service's threads start with the stop signals blocked, so that the
+    // window's watcher takes them and the class ends as a close ends it.
+    runtime::sdl2::StopSignalsBlocked const blocked;
+#endif
     auto const service = classroom::start_class_service(service_settings, inbox, error);
     if (!service) {
         errors << "locus: cannot serve the class: " << error << '\n';

@@ -1,7 +1,10 @@
-#include <iphlpapi.h>
+// Winsock's headers before the IP helper's, which take their types.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <iphlpapi.h>
+
+#include <string>
 #include <vector>
 
 #include "classroom/server/class_address.h"

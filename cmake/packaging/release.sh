@@ -113,7 +113,12 @@ native_targets() {
     cmake --build --preset release -j "$jobs" --target "$@"
 }
 web() { cmake --preset web && cmake --build --preset web -j "$jobs"; }
-windows() { cmake --preset windows && cmake --build --preset windows -j "$jobs"; }
+# The class server's libraries' sources, which ./dev.sh fetched (apt-get
+# source) into the calling tree's build/windows-sources.
+windows() {
+    mkdir -p build && cp -R "$root/build/windows-sources" build/windows-sources &&
+        cmake --preset windows && cmake --build --preset windows -j "$jobs"
+}
 
 quiet native native
 quiet web web &

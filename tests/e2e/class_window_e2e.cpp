@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -230,6 +231,45 @@ TEST_F(ClassWindowE2e, shows_posted_events_saves_its_picture_and_closes_with_sta
               "class ended: 2 devices, 3 points (2 on the two-point figure, 1 on the two-line "
               "figure, 0 on another figure), 0 requests refused");
     EXPECT_EQ(read_file(Work / "class.err"), "");
+}
+
+// The real program's class, its server's threads and all, ended by a stop
+// signal: it ends as a close does, with status 0 and its last line. The
+// program is a copy with a site of two files beside it (the server asks no
+// more of the site to start).
+TEST_F(ClassWindowE2e, a_stop_signal_ends_the_class_as_a_close_does) {
+    auto const folder = Work / "signal";
+    fs::create_directories(folder / "site");
+    fs::copy_file(LOCUS_EXECUTABLE, folder / "locus", fs::copy_options::overwrite_existing);
+    for (auto const* name : {"index.html", "locus.wasm"}) {
+        std::ofstream(folder / "site" / name) << "-";
+    }
+    struct Case {
+        int signal;
+        char const* name;
+        char const* port;
+    };
+    for (auto const& c : {Case{SIGTERM, "term", "8124"}, Case{SIGINT, "int", "8125"},
+                          Case{SIGHUP, "hup", "8126"}}) {
+        SCOPED_TRACE(c.name);
+        auto const name = std::string("signal-") + c.name;
+        ChildProcess program({(folder / "locus").string(), "--class", "--seed", "7", "--mute",
+                              "--address", "127.0.0.1", "--port", c.port},
+                             e2e::window_options(s_server.display_name(), Work, name));
+        ASSERT_TRUE(x().find_window(program.pid(), ShowTimeout))
+            << "no window appeared: " << read_file(Work / (name + ".err"));
+        ASSERT_EQ(wait_for_lines(Work / (name + ".out"), 1).size(), 1u)
+            << read_file(Work / (name + ".err"));
+        ASSERT_EQ(kill(program.pid(), c.signal), 0);
+        auto const status = program.wait_exit(ShowTimeout);
+        ASSERT_TRUE(status) << "the class still runs after the signal";
+        EXPECT_EQ(*status, 0) << read_file(Work / (name + ".err"));
+        auto const out = wait_for_lines(Work / (name + ".out"), 2);
+        ASSERT_EQ(out.size(), 2u);
+        EXPECT_EQ(out[1],
+                  "class ended: 0 devices, 0 points (0 on the two-point figure, 0 on the two-line "
+                  "figure, 0 on another figure), 0 requests refused");
+    }
 }
 
 }  // namespace

@@ -10,15 +10,19 @@
 //
 //   node class_e2e.mjs ENGINE SITE_DIR HARNESS WORK_DIR [BROWSER]
 //   node class_e2e.mjs program SITE_DIR LOCUS WORK_DIR [CHROMIUM]
+//   node class_e2e.mjs wine SITE_DIR LOCUS_EXE WORK_DIR [CHROMIUM]
 //
 // ENGINE is chromium, webkit or firefox; BROWSER the Chromium or Firefox
 // to start. With "program", Chromium is the pupil of the real
 // `locus --class` (its window in an X server of its own, Xvfb), which
 // serves SITE_DIR as the site beside it, and its own class log and last
-// line are read. Exits with 77, which CTest counts as skipped, when the
+// line are read. With "wine", the same with the Windows build's locus.exe
+// under Wine, laid out as its zip hands it out (site/ beside the exe), and
+// its window is closed as a close button does. Exits with 77, which CTest counts as skipped, when the
 // site, the engine or its driver is missing.
 
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import net from 'node:net';
 import path from 'node:path';
@@ -28,11 +32,14 @@ import { launchFirefox, launchWebKit, MiniBrowser, startXvfb } from './engines.m
 import { startServerOnAnyPort, withUtf8Locale } from './harness.mjs';
 
 const [mode, siteDir, harness, workDir, browserPath] = process.argv.slice(2);
-const program = mode === 'program' ? harness : null;
+const underWine = mode === 'wine';
+const program = mode === 'program' || underWine ? harness : null;
+const Wine = '/usr/bin/wine';
+const CloseWindows = new URL('../wine/close_windows.py', import.meta.url).pathname;
 const engine = program ? 'chromium' : mode;
 const SkipStatus = 77;
 if (!['chromium', 'webkit', 'firefox'].includes(engine) || !siteDir || !harness || !workDir) {
-  console.error('usage: node class_e2e.mjs chromium|webkit|firefox|program SITE_DIR HARNESS|LOCUS WORK_DIR [BROWSER]');
+  console.error('usage: node class_e2e.mjs chromium|webkit|firefox|program|wine SITE_DIR HARNESS|LOCUS WORK_DIR [BROWSER]');
   process.exit(2);
 }
 if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
@@ -40,7 +47,8 @@ if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
   process.exit(SkipStatus);
 }
 const needed = {
-  chromium: [browserPath ?? '/usr/bin/chromium', ...(program ? ['/usr/bin/Xvfb'] : [])],
+  chromium: [browserPath ?? '/usr/bin/chromium', ...(program ? ['/usr/bin/Xvfb'] : []),
+    ...(underWine ? [Wine, program] : [])],
   webkit: ['/usr/bin/WebKitWebDriver', MiniBrowser, '/usr/bin/Xvfb'],
   firefox: [browserPath ?? '/usr/bin/firefox-esr'],
 }[engine];
@@ -149,7 +157,7 @@ function assertEachOnceInOrder(events, kinds) {
 
 // The real class window with its server: the address it prints, a pupil's
 // point in its class log, and its last line when it is closed.
-test('locus --class serves the page, and a pupil\'s point reaches its class log', { skip: !program }, async () => {
+test('locus --class serves the page, and a pupil\'s point reaches its class log', { skip: mode !== 'program' }, async () => {
   const log = path.join(workDir, 'program-class.jsonl');
   const xvfb = await startXvfb();
   const started = await startServerOnAnyPort(program,
@@ -172,6 +180,57 @@ test('locus --class serves the page, and a pupil\'s point reaches its class log'
   }
   await ended;
   xvfb.stop();
+});
+
+// locus.exe under Wine, in the Windows zip's layout: site/ beside the exe.
+// Its window is closed as a close button does (WM_DELETE_WINDOW), and the
+// class ends with status 0 and its last line.
+test('locus.exe --class under Wine serves the page, and closing it ends the class', { skip: !underWine }, async () => {
+  const folder = path.join(workDir, 'locus');
+  fs.mkdirSync(folder, { recursive: true });
+  fs.copyFileSync(program, path.join(folder, 'locus.exe'));
+  fs.cpSync(siteDir, path.join(folder, 'site'), { recursive: true });
+  const log = path.join(workDir, 'wine-class.jsonl');
+  const xvfb = await startXvfb();
+  const env = {
+    ...withUtf8Locale(),
+    DISPLAY: xvfb.display,
+    WINEPREFIX: path.join(workDir, 'prefix'),
+    HOME: path.join(workDir, 'home'),
+    WINEDEBUG: '-all',
+    WINEDLLOVERRIDES: 'mscoree,mshtml=;winealsa.drv,winepulse.drv,wineoss.drv=d',
+  };
+  let started = null;
+  let closed = false;
+  try {
+    // A new prefix is made first, which takes Wine a while.
+    started = await startServerOnAnyPort(Wine,
+      [path.join(folder, 'locus.exe'), '--class', '--mute', '--address', '127.0.0.1',
+        '--port', String(await freePort()), '--seed', String(Seed), '--class-log', log],
+      { said: /http:\/\/127\.0\.0\.1:(\d+)\/\?class=(\w+)&seed=5\r?\n/, env, timeoutMs: 180000 });
+    const ended = new Promise((resolve) => started.child.on('exit', (status) => resolve(status)));
+    const link = started.output().match(/http:\/\/127\.0\.0\.1:\d+\/\?class=\w+&seed=5/)[0];
+    const page = await browser.newPage();
+    await page.goto(`${link}&speed=${Speed}`);
+    await typeKeys(page, ['1', '8', 'Enter']);
+    const taken = await untilLogged(log, 3, 'the menu, the figure and the point in the class log');
+    assertEachOnceInOrder(taken.slice(0, 3), ['stage', 'stage', 'point']);
+    assert.deepEqual(taken.slice(0, 2).map((event) => event.stage), ['menu', 'two-point']);
+    await page.close();
+    const close = spawnSync('python3', [CloseWindows, xvfb.display], { encoding: 'utf8' });
+    assert.equal(close.status, 0, `the window was not closed: ${close.stdout}${close.stderr}`);
+    const status = await Promise.race([ended,
+      new Promise((resolve) => setTimeout(() => resolve('still running'), TimeoutMs))]);
+    closed = status !== 'still running';
+    assert.equal(status, 0, started.output());
+    const lines = started.output().split(/\r?\n/).filter(Boolean);
+    assert.equal(lines.at(-1), 'class ended: 1 devices, 1 points (1 on the two-point figure, 0 on the two-line figure, ' +
+      '0 on another figure), 0 requests refused');
+  } finally {
+    if (started && !closed) started.child.kill();
+    spawnSync('/usr/lib/wine/wineserver', ['-k'], { env });
+    xvfb.stop();
+  }
 });
 
 // A port of 127.0.0.1 that nothing listens on now.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -188,11 +189,33 @@ LRESULT CALLBACK Win32Backend::Window::procedure(HWND window, UINT message, WPAR
     return backend->handle_message(window, message, wparam, lparam);
 }
 
+namespace {
+
+// The window that Ctrl+C or Ctrl+Break in the console the program was
+// started from closes: the run then ends as a close ends it, its last lines
+// written, instead of Windows ending the process at once. The handler runs
+// on a thread of its own; PostMessageW may be called from any thread.
+std::atomic<HWND> console_stop_window{nullptr};
+
+BOOL WINAPI console_stop(DWORD type) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT) {
+        return FALSE;
+    }
+    auto* const window = console_stop_window.load();
+    return window != nullptr && PostMessageW(window, WM_CLOSE, 0, 0) ? TRUE : FALSE;
+}
+
+}  // namespace
+
 Win32Backend::Window::Window(WindowSettings settings) : m_settings(std::move(settings)) {}
 
 Win32Backend::Window::~Window() {
     m_beep.reset();
     if (m_window != nullptr) {
+        auto* expected = m_window;
+        if (console_stop_window.compare_exchange_strong(expected, nullptr)) {
+            SetConsoleCtrlHandler(console_stop, FALSE);
+        }
         SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
         DestroyWindow(m_window);
     }
@@ -273,6 +296,10 @@ bool Win32Backend::Window::make_window(int scale, std::string& error) {
         return false;
     }
     m_window = window;
+    HWND none = nullptr;
+    if (console_stop_window.compare_exchange_strong(none, window)) {
+        SetConsoleCtrlHandler(console_stop, TRUE);
+    }
     // The frame's size may differ from what AdjustWindowRectEx said (a
     // caption that wraps, another DPI): the client area is what counts.
     RECT client{};

@@ -137,6 +137,17 @@ StopSignals::~StopSignals() {
 
 void StopSignals::finishing(int status) { m_watcher->finishing_status.store(status); }
 
+StopSignalsBlocked::StopSignalsBlocked() {
+    sigset_t signals{};
+    sigemptyset(&signals);
+    for (auto const signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&signals, signal);
+    }
+    pthread_sigmask(SIG_BLOCK, &signals, &m_saved_mask);
+}
+
+StopSignalsBlocked::~StopSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_saved_mask, nullptr); }
+
 #else
 
 // Windows has no such signals to block; Ctrl+C there comes through SDL.
@@ -144,6 +155,8 @@ struct StopSignals::Watcher {};
 StopSignals::StopSignals() = default;
 StopSignals::~StopSignals() = default;
 void StopSignals::finishing(int) {}
+StopSignalsBlocked::StopSignalsBlocked() = default;
+StopSignalsBlocked::~StopSignalsBlocked() = default;
 
 #endif
 

@@ -22,6 +22,10 @@
 
 #include <memory>
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 namespace runtime::sdl2 {
 
 // The first stop signal received (SIGTERM, SIGINT, SIGHUP), or 0.
@@ -52,6 +56,23 @@ public:
 private:
     struct Watcher;
     std::unique_ptr<Watcher> m_watcher;
+};
+
+// Blocks the stop signals in this thread while it lives, and so in every
+// thread started meanwhile: for what starts threads before the window's run
+// makes its StopSignals (the class server), so that a signal waits for the
+// watcher instead of ending the process in one of those threads.
+class StopSignalsBlocked {
+public:
+    StopSignalsBlocked();
+    ~StopSignalsBlocked();
+    StopSignalsBlocked(StopSignalsBlocked const&) = delete;
+    StopSignalsBlocked& operator=(StopSignalsBlocked const&) = delete;
+
+private:
+#ifndef _WIN32
+    sigset_t m_saved_mask{};
+#endif
 };
 
 }  // namespace runtime::sdl2
