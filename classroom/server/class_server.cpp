@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "classroom/class_server.h"
@@ -27,6 +28,8 @@ namespace classroom {
 namespace {
 
 constexpr std::size_t ServerThreads = 64;
+// What a post announced past the size limit is answered.
+constexpr std::string_view TooLargeAnswer = "413\n";
 constexpr time_t ReadTimeoutSeconds = 5;
 constexpr time_t WriteTimeoutSeconds = 10;
 constexpr time_t KeepAliveSeconds = 2;
@@ -155,7 +158,7 @@ private:
             [this](httplib::Request const& request, httplib::Response& response) {
                 if (request.path == ClassEventsPath)
                     m_endpoint.count(response.status);
-                if (response.body.empty())
+                if (response.body.empty() && response.content_length_ == 0)
                     response.set_content(std::to_string(response.status) + "\n", "text/plain");
                 return httplib::Server::HandlerResponse::Unhandled;
             }));
@@ -168,7 +171,18 @@ private:
             return httplib::Server::HandlerResponse::Unhandled;
         std::string const length = request.get_header_value("Content-Length");
         if (length.size() > 9 || std::stoull("0" + length) > MaxClassPostBytes) {
+            // The body is never read, so a connection kept open would take
+            // it for the next request: this answer ends the connection. Its
+            // content is written whole, and then the provider reports a
+            // failure, on which the library closes the socket.
             response.status = 413;
+            response.set_header("Connection", "close");
+            response.set_content_provider(
+                TooLargeAnswer.size(), "text/plain",
+                [](std::size_t offset, std::size_t size, httplib::DataSink& sink) {
+                    sink.write(TooLargeAnswer.data() + offset, size);
+                    return false;
+                });
             return httplib::Server::HandlerResponse::Handled;
         }
         return httplib::Server::HandlerResponse::Unhandled;

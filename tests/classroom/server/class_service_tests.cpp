@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <set>
@@ -216,6 +223,37 @@ TEST_F(ClassService, a_body_sent_in_chunks_past_the_limit_is_refused_and_counted
     if (result) {
         EXPECT_EQ(result->status, 413);
     }
+    EXPECT_EQ(m_inbox.take().refusals.of(Refusal::TooLarge), 1);
+}
+
+// A body announced past the limit is never read: the answer closes the
+// connection, so that the body is not taken for the next request on it.
+TEST_F(ClassService, a_refused_large_body_ends_its_connection_before_the_next_request) {
+    int const connection = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(connection, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(m_port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(connection, reinterpret_cast<sockaddr const*>(&address), sizeof address),
+              0);
+    timeval const timeout{10, 0};
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string const body(classroom::MaxClassPostBytes + 1000, 'x');
+    std::string const requests =
+        "POST " + std::string(classroom::ClassEventsPath) + "?class=" + Code +
+        " HTTP/1.1\r\nHost: a\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+        body + "GET /index.html HTTP/1.1\r\nHost: a\r\n\r\n";
+    ASSERT_EQ(::send(connection, requests.data(), requests.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(requests.size()));
+    std::string answers;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::recv(connection, buffer, sizeof buffer, 0)) > 0;)
+        answers.append(buffer, static_cast<std::size_t>(got));
+    ::close(connection);
+    EXPECT_EQ(answers.rfind("HTTP/1.1 413", 0), 0u) << answers;
+    EXPECT_EQ(answers.find("HTTP/1.1", 1), std::string::npos)
+        << "the body was read as a request: " << answers;
     EXPECT_EQ(m_inbox.take().refusals.of(Refusal::TooLarge), 1);
 }
 
