@@ -97,8 +97,16 @@ TEST_F(FileIdentity, a_new_file_in_a_folder_mounted_twice_is_one_file) {
     auto const child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 ||
-            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        // The namespace's mounts are made private, so that the bind mount
+        // stays in it: all of them, or, where "/" is no mount point (a
+        // chroot), the test's folder bound on itself.
+        auto const own_folder = folder.path().string();
+        auto const private_mounts = [&own_folder] {
+            return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ||
+                   (mount(own_folder.c_str(), own_folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                    mount(nullptr, own_folder.c_str(), nullptr, MS_PRIVATE, nullptr) == 0);
+        };
+        if (unshare(CLONE_NEWNS) != 0 || !private_mounts() ||
             mount(at("a").c_str(), at("b").c_str(), nullptr, MS_BIND, nullptr) != 0) {
             _exit(77);
         }
