@@ -11,7 +11,10 @@
 // it is sent again, so a server that was away, or started again, gets
 // every event. When the server cannot be reached the lesson goes on as
 // ever: the events wait, up to MaxKeptEvents of them, and go when it is
-// back.
+// back. A post that the server refuses as malformed (400) is sent again one
+// event at a time; the one event it then refuses is dropped and those after
+// it renumbered, so that the rest still arrive and nothing is sent in a
+// loop.
 var LocusClassLink = (function () {
   'use strict';
 
@@ -39,6 +42,8 @@ var LocusClassLink = (function () {
   var reachable = true;
   // Set once the server refused the class code.
   var stopped = false;
+  // After a refused post: its events go one at a time, up to this number.
+  var singlyUntil = 0;
 
   function randomDeviceId() {
     var bytes = new Uint8Array(DeviceIdChars);
@@ -138,7 +143,8 @@ var LocusClassLink = (function () {
 
   function unsent() {
     var waiting = [];
-    for (var i = 0; i < link.events.length && waiting.length < MaxEventsPerPost; i++) {
+    var most = link.acked < singlyUntil ? 1 : MaxEventsPerPost;
+    for (var i = 0; i < link.events.length && waiting.length < most; i++) {
       if (link.events[i].seq > link.acked) {
         waiting.push(link.events[i]);
       }
@@ -162,6 +168,30 @@ var LocusClassLink = (function () {
     if (!stopped) {
       scheduleRetry();
     }
+  }
+
+  // The server refused the post of these events as malformed: a post of
+  // several goes again one at a time; a single event is dropped, and the
+  // events after it take its number and those after.
+  function refused(waiting) {
+    var last = waiting[waiting.length - 1].seq;
+    if (waiting.length > 1) {
+      singlyUntil = Math.max(singlyUntil, last);
+      return;
+    }
+    var dropped = -1;
+    for (var i = 0; i < link.events.length; i++) {
+      if (link.events[i].seq === last) {
+        dropped = i;
+      } else if (dropped >= 0) {
+        link.events[i].seq -= 1;
+      }
+    }
+    if (dropped >= 0) {
+      link.events.splice(dropped, 1);
+    }
+    singlyUntil = Math.max(0, singlyUntil - 1);
+    save();
   }
 
   // Sends what the server does not hold yet, one post at a time, until it
@@ -189,12 +219,22 @@ var LocusClassLink = (function () {
       if (response.status === 403) {
         stopped = true;
       }
+      if (response.status === 400) {
+        return { refused: true };
+      }
       if (!response.ok) {
         throw new Error('status ' + response.status);
       }
       return response.json();
     }).then(function (answer) {
       sending = false;
+      if (answer.refused) {
+        reachable = true;
+        refused(waiting);
+        showStatus();
+        send();
+        return;
+      }
       if (typeof answer.acked !== 'number') {
         throw new Error('no acked');
       }

@@ -3,7 +3,10 @@
 // the site's own files; POST /class/events?class=CODE takes pupils' events
 // into the inbox. Every refusal of the class endpoint is counted once, in
 // the error handler, whichever part of the server refused it (the body's
-// limit is the library's).
+// limit is the library's). A post whose body did not all arrive (the client
+// stalled past the read timeout, or went away) is counted as timed out: the
+// library answers it as a bad request, with less of the body than its
+// Content-Length said.
 
 #ifdef _WIN32
 #include <winsock2.h>
@@ -11,6 +14,8 @@
 
 #include <httplib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -30,7 +35,6 @@ namespace {
 constexpr std::size_t ServerThreads = 64;
 // What a post announced past the size limit is answered.
 constexpr std::string_view TooLargeAnswer = "413\n";
-constexpr time_t ReadTimeoutSeconds = 5;
 constexpr time_t WriteTimeoutSeconds = 10;
 constexpr time_t KeepAliveSeconds = 2;
 constexpr std::size_t KeepAliveRequests = 100;
@@ -87,7 +91,10 @@ class HttpClassService final : public ClassService {
 public:
     HttpClassService(ClassServiceSettings const& settings, std::filesystem::path site_root,
                      ClassInbox& inbox)
-        : m_site_root(std::move(site_root)), m_endpoint(inbox, settings.code) {}
+        : m_site_root(std::move(site_root)),
+          m_read_timeout(settings.read_timeout),
+          m_endpoint(inbox, settings.code),
+          m_inbox(inbox) {}
 
     ~HttpClassService() override {
         for (auto& server : m_servers)
@@ -138,7 +145,10 @@ private:
         server.new_task_queue = [] { return new httplib::ThreadPool(ServerThreads); };
         // An answer goes out at once, not held back for the client's ACK.
         server.set_tcp_nodelay(true);
-        server.set_read_timeout(ReadTimeoutSeconds, 0);
+        auto const read_us =
+            std::chrono::duration_cast<std::chrono::microseconds>(m_read_timeout).count();
+        server.set_read_timeout(static_cast<time_t>(read_us / 1000000),
+                                static_cast<time_t>(read_us % 1000000));
         server.set_write_timeout(WriteTimeoutSeconds, 0);
         server.set_keep_alive_timeout(KeepAliveSeconds);
         server.set_keep_alive_max_count(KeepAliveRequests);
@@ -156,12 +166,27 @@ private:
                     });
         server.set_error_handler(httplib::Server::HandlerWithResponse(
             [this](httplib::Request const& request, httplib::Response& response) {
-                if (request.path == ClassEventsPath)
-                    m_endpoint.count(response.status);
+                if (request.path == ClassEventsPath) {
+                    if (response.status == 400 && body_cut_short(request))
+                        m_inbox.count_refusal(Refusal::TimedOut);
+                    else
+                        m_endpoint.count(response.status);
+                }
                 if (response.body.empty() && response.content_length_ == 0)
                     response.set_content(std::to_string(response.status) + "\n", "text/plain");
                 return httplib::Server::HandlerResponse::Unhandled;
             }));
+    }
+
+    // Whether less of the body arrived than the request announced.
+    static bool body_cut_short(httplib::Request const& request) {
+        if (!request.has_header("Content-Length"))
+            return false;
+        std::string const length = request.get_header_value("Content-Length");
+        if (length.empty() || length.size() > 9 ||
+            !std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        return request.body.size() < std::stoull(length);
     }
 
     // A body announced past the limit is refused before it is read.
@@ -217,7 +242,9 @@ private:
     }
 
     std::filesystem::path m_site_root;
+    std::chrono::milliseconds m_read_timeout;
     ClassEndpoint m_endpoint;
+    ClassInbox& m_inbox;
     SiteCache m_cache;
     std::vector<std::unique_ptr<httplib::Server>> m_servers;
     std::vector<std::thread> m_threads;

@@ -9,16 +9,18 @@
 // the points.
 //
 //   node class_e2e.mjs ENGINE SITE_DIR HARNESS WORK_DIR [BROWSER]
-//   node class_e2e.mjs program SITE_DIR LOCUS WORK_DIR [CHROMIUM]
+//   node class_e2e.mjs program SITE_DIR LOCUS WORK_DIR LOOK CHROMIUM FIREFOX
 //   node class_e2e.mjs wine SITE_DIR LOCUS_EXE WORK_DIR [CHROMIUM]
 //
 // ENGINE is chromium, webkit or firefox; BROWSER the Chromium or Firefox
-// to start. With "program", Chromium is the pupil of the real
-// `locus --class` (its window in an X server of its own, Xvfb), which
-// serves SITE_DIR as the site beside it, and its own class log and last
-// line are read. With "wine", the same with the Windows build's locus.exe
-// under Wine, laid out as its zip hands it out (site/ beside the exe), and
-// its window is closed as a close button does. Exits with 77, which CTest counts as skipped, when the
+// to start. With "program", Chromium, Firefox and WebKitGTK are, one after
+// the other, pupils of the real `locus --class` (its window in an X server
+// of its own, Xvfb), which serves SITE_DIR as the site beside it; its own
+// class log is read, and LOOK (locus_class_window_look) finds that the
+// window, its QR code hidden, shows the headless replay of that log. With
+// "wine", Chromium is the pupil of the Windows build's locus.exe under Wine,
+// laid out as its zip hands it out (site/ beside the exe), whose window is
+// closed as a close button does. Exits with 77, which CTest counts as skipped, when the
 // site, the engine or its driver is missing.
 
 import assert from 'node:assert/strict';
@@ -31,24 +33,29 @@ import { test, before, after } from 'node:test';
 import { launchFirefox, launchWebKit, MiniBrowser, startXvfb } from './engines.mjs';
 import { startServerOnAnyPort, withUtf8Locale } from './harness.mjs';
 
-const [mode, siteDir, harness, workDir, browserPath] = process.argv.slice(2);
+const [mode, siteDir, harness, workDir, ...rest] = process.argv.slice(2);
 const underWine = mode === 'wine';
 const program = mode === 'program' || underWine ? harness : null;
+const [look, chromiumPath, firefoxPath] = mode === 'program' ? rest : [];
+const browserPath = mode === 'program' ? undefined : rest[0];
 const Wine = '/usr/bin/wine';
 const CloseWindows = new URL('../wine/close_windows.py', import.meta.url).pathname;
 const engine = program ? 'chromium' : mode;
 const SkipStatus = 77;
-if (!['chromium', 'webkit', 'firefox'].includes(engine) || !siteDir || !harness || !workDir) {
-  console.error('usage: node class_e2e.mjs chromium|webkit|firefox|program|wine SITE_DIR HARNESS|LOCUS WORK_DIR [BROWSER]');
+if (!['chromium', 'webkit', 'firefox'].includes(engine) || !siteDir || !harness || !workDir ||
+    (mode === 'program' && !firefoxPath)) {
+  console.error('usage: node class_e2e.mjs chromium|webkit|firefox SITE_DIR HARNESS WORK_DIR [BROWSER]\n' +
+    '       node class_e2e.mjs program SITE_DIR LOCUS WORK_DIR LOOK CHROMIUM FIREFOX\n' +
+    '       node class_e2e.mjs wine SITE_DIR LOCUS_EXE WORK_DIR [CHROMIUM]');
   process.exit(2);
 }
 if (!fs.existsSync(path.join(siteDir, 'locus.wasm'))) {
   console.log(`skipped: no web build in ${siteDir} (the web-test preset's; ./dev.sh test builds it)`);
   process.exit(SkipStatus);
 }
-const needed = {
-  chromium: [browserPath ?? '/usr/bin/chromium', ...(program ? ['/usr/bin/Xvfb'] : []),
-    ...(underWine ? [Wine, program] : [])],
+const needed = mode === 'program' ?
+  [look, chromiumPath, firefoxPath, '/usr/bin/WebKitWebDriver', MiniBrowser, '/usr/bin/Xvfb'] : {
+  chromium: [browserPath ?? '/usr/bin/chromium', ...(underWine ? ['/usr/bin/Xvfb', Wine, program] : [])],
   webkit: ['/usr/bin/WebKitWebDriver', MiniBrowser, '/usr/bin/Xvfb'],
   firefox: [browserPath ?? '/usr/bin/firefox-esr'],
 }[engine];
@@ -68,10 +75,10 @@ fs.mkdirSync(workDir, { recursive: true });
 
 // Chromium through playwright-core, behind the same small page interface as
 // the other engines (engines.mjs): goto, evaluate, waitFor, press, close.
-async function launchChromium() {
+async function launchChromium(executable = browserPath) {
   const { chromium } = await import('playwright-core');
   const browser = await chromium.launch({
-    executablePath: browserPath ?? '/usr/bin/chromium',
+    executablePath: executable ?? '/usr/bin/chromium',
     args: ['--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-extensions'],
     env: withUtf8Locale(),
   });
@@ -105,6 +112,7 @@ async function startClass(log, port) {
 let browser;
 
 before(async () => {
+  if (mode === 'program') return;
   browser = engine === 'chromium' ? await launchChromium() :
     engine === 'webkit' ? await launchWebKit(workDir) : await launchFirefox(browserPath, workDir);
   console.log(`engine: ${browser.version}`);
@@ -155,26 +163,52 @@ function assertEachOnceInOrder(events, kinds) {
   assert.deepEqual(events.map((event) => event.event), kinds);
 }
 
-// The real class window with its server: the address it prints, a pupil's
-// point in its class log, and its last line when it is closed.
-test('locus --class serves the page, and a pupil\'s point reaches its class log', { skip: mode !== 'program' }, async () => {
+// The real class window with its server: the address it prints; each
+// engine in turn a pupil whose point reaches its class log; then the
+// window, its QR code hidden, shows what the replay of that log draws.
+test('locus --class serves the page to three engines, and its window is the replay of its log',
+  { skip: mode !== 'program' }, async () => {
   const log = path.join(workDir, 'program-class.jsonl');
   const xvfb = await startXvfb();
   const started = await startServerOnAnyPort(program,
-    ['--class', '--mute', '--address', '127.0.0.1', '--port', String(await freePort()),
+    ['--class', '--mute', '--scale', '1', '--address', '127.0.0.1', '--port', String(await freePort()),
       '--seed', String(Seed), '--class-log', log],
     { said: /http:\/\/127\.0\.0\.1:(\d+)\/\?class=(\w+)&seed=5\n/, env: { ...process.env, DISPLAY: xvfb.display } });
   const ended = new Promise((resolve) => started.child.on('exit', (status) => resolve(status)));
   try {
     const link = started.output().match(/http:\/\/127\.0\.0\.1:\d+\/\?class=\w+&seed=5/)[0];
-    const page = await browser.newPage();
-    await page.goto(`${link}&speed=${Speed}`);
-    await typeKeys(page, ['1', '8', 'Enter']);
-    const taken = await untilLogged(log, 3, 'the menu, the figure and the point in the class log');
-    assertEachOnceInOrder(taken.slice(0, 3), ['stage', 'stage', 'point']);
-    assert.deepEqual(taken.slice(0, 2).map((event) => event.stage), ['menu', 'two-point']);
+    const pupils = [
+      ['chromium', () => launchChromium(chromiumPath)],
+      ['firefox', () => launchFirefox(firefoxPath, path.join(workDir, 'firefox'))],
+      ['webkit', () => launchWebKit(path.join(workDir, 'webkit'))],
+    ];
+    for (const [name, launch] of pupils) {
+      const pupil = await launch();
+      try {
+        console.log(`pupil: ${name} ${pupil.version}`);
+        const page = await pupil.newPage();
+        await page.goto(`${link}&speed=${Speed}`);
+        const before = classLog(log).length;
+        await typeKeys(page, ['1', '8', 'Enter']);
+        const taken = await untilLogged(log, before + 3, `${name}'s menu, figure and point in the class log`);
+        assertEachOnceInOrder(taken.slice(before, before + 3), ['stage', 'stage', 'point']);
+        assert.deepEqual(taken.slice(before, before + 2).map((event) => event.stage), ['menu', 'two-point'], name);
+        await page.close();
+      } finally {
+        await pupil.close();
+      }
+    }
+    const taken = classLog(log);
+    assert.equal(new Set(taken.map((event) => event.device)).size, 3, 'three devices');
     assert.ok(taken.every((event) => typeof event.t === 'number'), 'each line has its time');
-    await page.close();
+
+    const replayed = path.join(workDir, 'program-replay.png');
+    const replay = spawnSync(program, ['--headless', '--seed', String(Seed), '--class-replay', log,
+      '--shot', replayed], { encoding: 'utf8', timeout: TimeoutMs });
+    assert.equal(replay.status, 0, `the replay: ${replay.stderr}`);
+    const looked = spawnSync(look, [String(started.child.pid), 'q', replayed, path.join(workDir, 'program-window.png')],
+      { encoding: 'utf8', timeout: TimeoutMs, env: { ...process.env, DISPLAY: xvfb.display } });
+    assert.equal(looked.status, 0, `the window, Q pressed, is not the replay of its log: ${looked.stderr}`);
   } finally {
     started.child.kill();
   }

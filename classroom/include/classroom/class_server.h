@@ -9,6 +9,7 @@
 // sets the inbox's waker itself. The library locus_class_server implements
 // these two functions; the program links it, the tests link their own.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,6 +27,9 @@ struct ClassServiceSettings {
     // The folder of the pupils' page, served at /; empty: the service's own
     // choice (the site that ships with the program).
     std::filesystem::path site;
+    // How long the service waits for each part of a request (its headers,
+    // then its body) before it gives the client up.
+    std::chrono::milliseconds read_timeout{5000};
 };
 
 // A running service. Destroying it stops it: when the destructor returns,

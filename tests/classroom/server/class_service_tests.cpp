@@ -338,6 +338,56 @@ TEST_F(ClassService, stalled_clients_hold_up_nobody) {
         close(sock);
 }
 
+// A client whose body stops coming is answered once the read timeout is up,
+// and counted as timed out, not as malformed; one that sends its whole body
+// late enough still counts as malformed if the body is. The service here
+// waits a fifth of a second for each part of a request.
+TEST_F(ClassService, a_body_that_stops_coming_is_counted_as_timed_out) {
+    classroom::ClassInbox inbox;
+    std::string error;
+    classroom::ClassServiceSettings settings;
+    settings.address = "127.0.0.1";
+    settings.port = test::free_loopback_port();
+    settings.code = Code;
+    settings.site = m_folder / "site";
+    settings.read_timeout = std::chrono::milliseconds(200);
+    auto const service = classroom::start_class_service(settings, inbox, error);
+    ASSERT_NE(service, nullptr) << error;
+
+    struct Case {
+        char const* what;
+        std::string request;
+        Refusal counted;
+    };
+    std::string const head = std::string("POST /class/events?class=") + Code +
+                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: ";
+    std::vector<Case> const cases = {
+        {"a body that stops after a few bytes", head + "200\r\n\r\n{\"dev", Refusal::TimedOut},
+        {"no body at all after the headers", head + "200\r\n\r\n", Refusal::TimedOut},
+        {"a whole body that is not JSON", head + "5\r\n\r\nhello", Refusal::Malformed},
+    };
+    std::map<Refusal, std::int64_t> counted;
+    std::int64_t total = 0;
+    for (auto const& c : cases) {
+        int const sock = test::connect_loopback(settings.port);
+        ASSERT_GE(sock, 0) << c.what;
+        timeval const patience{10, 0};
+        setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        ASSERT_EQ(send(sock, c.request.data(), c.request.size(), 0),
+                  static_cast<ssize_t>(c.request.size()))
+            << c.what;
+        // The client stalls; the service answers it when it gives it up.
+        char answer[64] = {};
+        ssize_t const got = recv(sock, answer, sizeof answer - 1, 0);
+        close(sock);
+        ASSERT_GT(got, 0) << c.what << ": no answer";
+        EXPECT_TRUE(std::string(answer).starts_with("HTTP/1.1 400")) << c.what << ": " << answer;
+        auto const taken = inbox.take();
+        EXPECT_EQ(taken.refusals.of(c.counted), ++counted[c.counted]) << c.what;
+        EXPECT_EQ(taken.refusals.total(), ++total) << c.what;
+    }
+}
+
 TEST_F(ClassService, a_port_already_taken_is_refused_with_a_line) {
     classroom::ClassInbox other_inbox;
     std::string error;
