@@ -134,9 +134,11 @@ web_test_build() {
 # build/windows-sources (the windows presets' LOCUS_WINDOWS_SOURCES). Their
 # source lines are added beside the mirror's binary ones where missing.
 windows_sources() {
-    folder="$root/build/windows-sources"
-    [ -f "$folder/fetched" ] && return 0
-    list=/etc/apt/sources.list.d/locus-deb-src.sources
+    # Its variables have names of their own: the step that runs it keeps its
+    # name in $name.
+    sources_folder="$root/build/windows-sources"
+    [ -f "$sources_folder/fetched" ] && return 0
+    sources_list=/etc/apt/sources.list.d/locus-deb-src.sources
     mkdir -p "$root/build"
     if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
         printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
@@ -144,33 +146,33 @@ windows_sources() {
             "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" "" \
             "Types: deb-src" "URIs: http://deb.debian.org/debian-security" \
             "Suites: bookworm-security" "Components: main" \
-            "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" >"$folder.sources"
-        as_root cp "$folder.sources" "$list" && rm -f "$folder.sources" &&
+            "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" >"$sources_folder.sources"
+        as_root cp "$sources_folder.sources" "$sources_list" && rm -f "$sources_folder.sources" &&
             as_root apt-get update -qq || return 1
     fi
-    rm -rf "$folder" && mkdir -p "$folder" || return 1
+    rm -rf "$sources_folder" && mkdir -p "$sources_folder" || return 1
     # Each into a folder named for its library: cpp-httplib, qrcodegen. A
     # mirror that lacks a package's Debian changes still gives its upstream
     # tarball (the same version's), which is unpacked instead.
-    for package in libcpp-httplib-dev:cpp-httplib libqrcodegencpp-dev:qrcodegen; do
-        source="$(dpkg-query -W -f='${source:Package}=${source:Version}' "${package%%:*}")" ||
+    for source_package in libcpp-httplib-dev:cpp-httplib libqrcodegencpp-dev:qrcodegen; do
+        source_version="$(dpkg-query -W -f='${source:Package}=${source:Version}' "${source_package%%:*}")" ||
             return 1
-        name="${source%%=*}"
+        source_name="${source_version%%=*}"
         (
-            cd "$folder" || exit 1
-            if apt-get source -qq --download-only "$source" >/dev/null 2>&1; then
-                dpkg-source -x -- "$name"_*.dsc "${package#*:}" >/dev/null 2>&1
+            cd "$sources_folder" || exit 1
+            if apt-get source -qq --download-only "$source_version" >/dev/null 2>&1; then
+                dpkg-source -x -- "$source_name"_*.dsc "${source_package#*:}" >/dev/null 2>&1
             else
-                apt-get source -qq --download-only --tar-only "$source" >/dev/null 2>&1 &&
-                    mkdir "${package#*:}" &&
-                    tar -xf "$name"_*.orig.tar.* --strip-components=1 -C "${package#*:}"
+                apt-get source -qq --download-only --tar-only "$source_version" >/dev/null 2>&1 &&
+                    mkdir "${source_package#*:}" &&
+                    tar -xf "$source_name"_*.orig.tar.* --strip-components=1 -C "${source_package#*:}"
             fi
         ) || {
-            echo "dev.sh: apt-get source $source failed" >&2
+            echo "dev.sh: apt-get source $source_version failed" >&2
             return 1
         }
     done
-    touch "$folder/fetched"
+    touch "$sources_folder/fetched"
 }
 
 # build-windows/locus.exe, as it is handed out, with the release build's
