@@ -10,14 +10,12 @@ The server is started on port 0 and asked at the port it says it took.
 
 import gzip
 import http.client
-import os
-import re
-import select
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
+
+from serve_support import said_port
 
 Page = b"<!doctype html>\n<title>page</title>\n" * 20
 Program = bytes(range(256)) * 40
@@ -56,23 +54,6 @@ def write_site(folder):
     site.joinpath("locus.wasm.gz").write_bytes(gzip.compress(Program, mtime=0))
     # Not real brotli: what matters is which copy is sent, told by its bytes.
     site.joinpath("index.html.br").write_bytes(b"brotli copy of index.html")
-
-
-def said_port(server):
-    """The port that serve.sh, started on port 0, says it took once it
-    listens; None when it ends or says nothing for 20 s."""
-    deadline = time.monotonic() + 20
-    said = b""
-    while (remaining := deadline - time.monotonic()) > 0:
-        ready, _, _ = select.select([server.stdout], [], [], remaining)
-        chunk = os.read(server.stdout.fileno(), 4096) if ready else b""
-        if not chunk:
-            return None
-        said += chunk
-        match = re.search(rb"http://127\.0\.0\.1:(\d+)/", said)
-        if match:
-            return int(match.group(1))
-    return None
 
 
 def expected_body(path, encoding):

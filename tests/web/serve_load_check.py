@@ -13,7 +13,6 @@ The server is started on port 0 and asked at the port it says it took.
 import errno
 import http.client
 import os
-import re
 import select
 import signal
 import socket
@@ -23,29 +22,14 @@ import tempfile
 import time
 from pathlib import Path
 
+from serve_support import said_port
+
 # More connections at once than a class of thirty tablets opens.
 Connections = 300
 
 # The server closes an idle connection after its own timeout (10 s); this
 # is how long the check waits for that at most.
 IdleWaitSeconds = 30
-
-
-def said_port(server):
-    """The port that serve.sh, started on port 0, says it took once it
-    listens; None when it ends or says nothing for 20 s."""
-    deadline = time.monotonic() + 20
-    said = b""
-    while (remaining := deadline - time.monotonic()) > 0:
-        ready, _, _ = select.select([server.stdout], [], [], remaining)
-        chunk = os.read(server.stdout.fileno(), 4096) if ready else b""
-        if not chunk:
-            return None
-        said += chunk
-        match = re.search(rb"http://127\.0\.0\.1:(\d+)/", said)
-        if match:
-            return int(match.group(1))
-    return None
 
 
 def get(port, path):
