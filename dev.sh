@@ -94,6 +94,10 @@ install_missing() {
 # second waits for the first (flock on build/PRESET.lock).
 build() {
     preset_needs "$1" build || return 1
+    case "$1" in
+        web | web-test) ;;
+        *) class_sources || return 1 ;;
+    esac
     preset="$1"
     shift
     mkdir -p build
@@ -128,18 +132,28 @@ web_test_build() {
     build web-test
 }
 
-# The class server's libraries for the Windows build, which mingw-w64 has
-# none of: the sources of the very Debian packages the native build takes
-# (cpp-httplib, qrcodegen), fetched once with apt-get source into
-# build/windows-sources (the windows presets' LOCUS_WINDOWS_SOURCES). Their
-# source lines are added beside the mirror's binary ones where missing.
-windows_sources() {
+# The class's libraries, which every build but the web's compiles into the
+# program: the sources of Debian's own packages (cpp-httplib, qrcodegen) of
+# the installed versions, fetched once with apt-get source into
+# build/class-sources (the presets' LOCUS_CLASS_SOURCES). Debian's binary
+# cpp-httplib is a shared library on libssl, libcrypto and brotli, which
+# every start would load; mingw-w64 has neither library. Their source lines
+# are added beside the mirror's binary ones where missing.
+# Two builds at once fetch them once (flock on build/class-sources.lock).
+class_sources() {
     # Its variables have names of their own: the step that runs it keeps its
     # name in $name.
-    sources_folder="$root/build/windows-sources"
+    sources_folder="$root/build/class-sources"
     [ -f "$sources_folder/fetched" ] && return 0
-    sources_list=/etc/apt/sources.list.d/locus-deb-src.sources
     mkdir -p "$root/build"
+    (
+        flock 8
+        [ -f "$sources_folder/fetched" ] || fetch_class_sources
+    ) 8>"$sources_folder.lock"
+}
+
+fetch_class_sources() {
+    sources_list=/etc/apt/sources.list.d/locus-deb-src.sources
     if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/; then
         printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" \
             "Suites: bookworm bookworm-updates" "Components: main" \
@@ -151,21 +165,28 @@ windows_sources() {
             as_root apt-get update -qq || return 1
     fi
     rm -rf "$sources_folder" && mkdir -p "$sources_folder" || return 1
-    # Each into a folder named for its library: cpp-httplib, qrcodegen. A
-    # mirror that lacks a package's Debian changes still gives its upstream
-    # tarball (the same version's), which is unpacked instead.
-    for source_package in libcpp-httplib-dev:cpp-httplib libqrcodegencpp-dev:qrcodegen; do
-        source_version="$(dpkg-query -W -f='${source:Package}=${source:Version}' "${source_package%%:*}")" ||
+    # Each into a folder named for its library, with Debian's changes
+    # applied. cpp-httplib's carry a security fix, so it is never taken from
+    # its upstream tarball alone. Some mirrors lack qrcodegen's Debian changes;
+    # it draws only the address the program makes itself, so the upstream
+    # tarball of the same version serves there.
+    for source_package in libcpp-httplib-dev:cpp-httplib:changes libqrcodegencpp-dev:qrcodegen:tarball; do
+        binary_package="${source_package%%:*}"
+        folder="${source_package#*:}"
+        fallback="${folder#*:}"
+        folder="${folder%%:*}"
+        source_version="$(dpkg-query -W -f='${source:Package}=${source:Version}' "$binary_package")" ||
             return 1
         source_name="${source_version%%=*}"
         (
             cd "$sources_folder" || exit 1
             if apt-get source -qq --download-only "$source_version" >/dev/null 2>&1; then
-                dpkg-source -x -- "$source_name"_*.dsc "${source_package#*:}" >/dev/null 2>&1
+                dpkg-source -x -- "$source_name"_*.dsc "$folder" >/dev/null 2>&1
             else
-                apt-get source -qq --download-only --tar-only "$source_version" >/dev/null 2>&1 &&
-                    mkdir "${source_package#*:}" &&
-                    tar -xf "$source_name"_*.orig.tar.* --strip-components=1 -C "${source_package#*:}"
+                [ "$fallback" = tarball ] &&
+                    apt-get source -qq --download-only --tar-only "$source_version" >/dev/null 2>&1 &&
+                    mkdir "$folder" &&
+                    tar -xf "$source_name"_*.orig.tar.* --strip-components=1 -C "$folder"
             fi
         ) || {
             echo "dev.sh: apt-get source $source_version failed" >&2
@@ -178,12 +199,12 @@ windows_sources() {
 # build-windows/locus.exe, as it is handed out, with the release build's
 # glyph table and icon.
 windows_build() {
-    windows_sources && build windows
+    build windows
 }
 
 # The same with the test hooks, in build-windows-test, for the Wine tests.
 windows_test_build() {
-    windows_sources && build windows-test
+    build windows-test
 }
 
 # What is handed out, which the shipped check (label shipped) looks into
@@ -442,7 +463,7 @@ case "$command" in
         ;;
     release)
         install_missing build web windows release
-        windows_sources
+        class_sources
         exec cmake/packaging/release.sh "$@" dist
         ;;
     docs)

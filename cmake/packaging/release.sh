@@ -113,13 +113,11 @@ native_targets() {
     cmake --build --preset release -j "$jobs" --target "$@"
 }
 web() { cmake --preset web && cmake --build --preset web -j "$jobs"; }
-# The class server's libraries' sources, which ./dev.sh fetched (apt-get
-# source) into the calling tree's build/windows-sources.
-windows() {
-    mkdir -p build && cp -R "$root/build/windows-sources" build/windows-sources &&
-        cmake --preset windows && cmake --build --preset windows -j "$jobs"
-}
+windows() { cmake --preset windows && cmake --build --preset windows -j "$jobs"; }
 
+# The class's libraries' sources, which ./dev.sh fetched (apt-get source)
+# into the calling tree's build/class-sources.
+mkdir -p build && cp -R "$root/build/class-sources" build/class-sources
 quiet native native
 quiet web web &
 web_job=$!
