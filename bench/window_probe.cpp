@@ -125,10 +125,15 @@ bool any_lit(std::optional<x11_driver::RgbImage> const& image) {
 // The program's own window. Without a window manager it is the top-level
 // window that was mapped; a window manager maps a frame of its own at the top
 // instead and puts the program's window inside it, where it is found by its
-// _NET_WM_PID. The mapped window stands for a program that sets none.
-WindowId program_window(x11_driver::Session& x, x11_driver::ChildProcess const& program,
-                        WindowId mapped) {
-    return x.find_window(program.pid(), 0ms).value_or(mapped);
+// _NET_WM_PID: first among the window manager's clients, a few round trips,
+// and only then in the whole tree, three for each window there (some 30 ms
+// under openbox, which would be counted in the time to the menu).
+std::optional<WindowId> program_window(x11_driver::Session& x,
+                                       x11_driver::ChildProcess const& program) {
+    if (auto const client = x.find_client_window(program.pid())) {
+        return client;
+    }
+    return x.find_window(program.pid(), 0ms);
 }
 
 // Waits for the program's window and its menu. Returns the window.
@@ -140,11 +145,16 @@ WindowId start_up(Settings const& settings, x11_driver::Session& x,
     }
     auto const mapped = Clock::now();
     Clock::time_point menu_shown;
+    // Looked for until found, and again whenever a window is mapped: should
+    // the program map another window, the menu is looked for there. The
+    // mapped window stands for a program that sets no _NET_WM_PID.
+    WindowId found = 0;
     WindowId window = 0;
     for (;;) {
-        // Looked for again each time: should the program map another
-        // window, the menu is looked for there.
-        window = program_window(x, program, *mapped_window);
+        if (found == 0) {
+            found = program_window(x, program).value_or(0);
+        }
+        window = found != 0 ? found : *mapped_window;
         if (any_lit(x.capture(window, MenuLine))) {
             menu_shown = Clock::now();
             break;
@@ -154,6 +164,7 @@ WindowId start_up(Settings const& settings, x11_driver::Session& x,
         }
         if (auto const next = x.wait_for_map(250us)) {
             mapped_window = next;
+            found = 0;
         }
     }
     if (report) {

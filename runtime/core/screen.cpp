@@ -94,7 +94,15 @@ Screen::Screen(Backend& backend, ScreenOptions options)
         m_options.time_of_day = system_time_of_day;
     }
     m_sleeps_past_frames = m_options.paced && m_backend.wakes_for_events();
-    // Frame 0 falls at time 0: the first poll presents the black picture.
+    // Frame 0 falls at time 0. Unpaced, the first poll presents the black
+    // picture. Paced, on a screen that shows its frames as they come, the
+    // frame is held as for input: the window is black already, and the
+    // program's first picture (the menu, drawn in the first microseconds)
+    // is shown when it first waits for the keyboard, at once, rather than
+    // at the next frame, or at that next frame's time at the latest.
+    if (m_options.paced) {
+        m_state->frames.hold();
+    }
     update_due();
 }
 

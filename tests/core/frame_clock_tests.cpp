@@ -266,7 +266,10 @@ TEST(FrameClock, speeds_are_brought_into_range) {
 TEST(FramePacing, a_paced_run_at_a_huge_speed_still_waits_for_a_key_and_ends) {
     for (auto const speed : {1e15, 1e300, std::numeric_limits<double>::infinity()}) {
         test::FakeBackend backend;
-        backend.bundles = {U"", U"", U"a"};
+        // The key comes at the fourth look: the first wait's, the held first
+        // frame's, and the second wait's come first, so the run idles over
+        // a frame before it.
+        backend.bundles = {U"", U"", U"", U"a"};
         runtime::ScreenOptions options;
         options.speed = speed;
         Screen screen(backend, options);
@@ -297,8 +300,14 @@ public:
         std::string first_row;
     };
 
+    // The screen whose text a present records, before the first pump has
+    // named its host.
+    void record_rows_of(Screen const& screen) { m_screen = &screen; }
     void present(runtime::RgbFrame const&) override {
-        presents.push_back({wall_us, m_host == nullptr ? "" : first_row(m_host->text_dump())});
+        auto const dump = m_screen != nullptr ? m_screen->text_dump()
+                          : m_host != nullptr ? m_host->text_dump()
+                                              : std::string();
+        presents.push_back({wall_us, first_row(dump)});
     }
     void pump_events(runtime::Host& host) override {
         m_host = &host;
@@ -344,6 +353,7 @@ private:
     bool m_arrived = false;
     bool m_delivered = false;
     runtime::Host* m_host = nullptr;
+    Screen const* m_screen = nullptr;
 };
 
 // The wall deadline of frame n when virtual time started at wall time 0.
@@ -457,6 +467,48 @@ TEST(FramePacing, sleep_ended_early_by_an_event_that_is_no_input_goes_on_to_the_
     for (auto const& present : backend.presents) {
         auto const frame = (present.wall_us * runtime::FramesPerSecond + 500'000) / 1'000'000;
         EXPECT_LT(present.wall_us - frame_deadline_us(frame), 100) << present.wall_us;
+    }
+}
+
+// A window is black from the moment it opens: a paced run holds its first
+// frame for the program's first picture, shown as soon as the program first
+// waits for the keyboard (a lesson's menu), not a frame later; a program
+// that does not wait has it shown at the next frame's deadline at the
+// latest. Unpaced (headless recordings), frame 0 is the black picture at
+// time 0, as before.
+TEST(FramePacing, the_first_frame_waits_for_the_programs_first_picture_when_paced) {
+    struct Case {
+        char const* name;
+        bool paced;
+        bool waits_for_the_keyboard;
+        std::int64_t shown_before_us;
+        char const* first_row;
+    };
+    for (auto const c :
+         {Case{"paced, at a prompt", true, true, 100, "MENU"},
+          Case{"paced, never waiting", true, false, frame_deadline_us(1) + 100, "MENU"},
+          Case{"unpaced", false, false, 1, "    "}}) {
+        SCOPED_TRACE(c.name);
+        EventDuringSleep backend(1'000'000, U'1');
+        runtime::ScreenOptions options;
+        options.paced = c.paced;
+        Screen screen(backend, options);
+        backend.record_rows_of(screen);
+        screen.run([&] {
+            screen.locate(0, 0);
+            screen.print("MENU", runtime::PrintEnd::Stay);
+            if (c.waits_for_the_keyboard) {
+                while (screen.inkey().empty()) {
+                }
+                return;
+            }
+            for (int pass = 0; pass < 100'000; ++pass) {
+                screen.poll();
+            }
+        });
+        ASSERT_FALSE(backend.presents.empty());
+        EXPECT_LT(backend.presents.front().wall_us, c.shown_before_us);
+        EXPECT_EQ(backend.presents.front().first_row.substr(0, 4), c.first_row);
     }
 }
 

@@ -301,6 +301,19 @@ std::optional<WindowId> Session::find_window(int pid, std::chrono::milliseconds 
     });
 }
 
+std::optional<WindowId> Session::find_client_window(int pid) {
+    auto const pid_atom = m_state->atom("_NET_WM_PID");
+    for (auto const client :
+         m_state->property<long>(m_state->root, m_state->atom("_NET_CLIENT_LIST"), XA_WINDOW)) {
+        auto const window = static_cast<Window>(client);
+        auto const value = m_state->property<long>(window, pid_atom, XA_CARDINAL);
+        if (!value.empty() && value.front() == pid && m_state->viewable(window)) {
+            return window;
+        }
+    }
+    return std::nullopt;
+}
+
 std::optional<WindowId> Session::find_window(std::string_view wanted_title,
                                              std::vector<WindowId> const& except,
                                              std::chrono::milliseconds timeout) {

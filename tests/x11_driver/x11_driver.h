@@ -91,6 +91,11 @@ public:
     // A viewable window, anywhere in the tree, of the process (by the
     // window's _NET_WM_PID), waiting up to the timeout for one to appear.
     std::optional<WindowId> find_window(int pid, std::chrono::milliseconds timeout);
+    // The same at once, among the windows a window manager lists as its
+    // clients (the root's _NET_CLIENT_LIST): a few round trips, where the
+    // whole tree takes three for each of its windows (openbox's frames have
+    // a dozen each). Nothing without a window manager.
+    std::optional<WindowId> find_client_window(int pid);
     // A viewable window with the title, other than those excepted.
     std::optional<WindowId> find_window(std::string_view wanted_title,
                                         std::vector<WindowId> const& except,
