@@ -112,7 +112,7 @@ async function visit([program, args]) {
     const count = (later) => relay.requests.filter((path) => LaterPaths.has(path) === later).length;
     const laterFiles = [...new Set(relay.requests.filter((path) => LaterPaths.has(path)))];
     return { menuMs, menuBytes, firstBytes: sum(false), firstRequests: count(false), laterBytes: sum(true),
-      laterRequests: count(true), laterFiles };
+      laterRequests: count(true), laterFiles, byPath: new Map(relay.byPath) };
   } finally {
     await context.close();
     await relay.close();
@@ -125,11 +125,17 @@ const runs = Number(runsText);
 const kilobytes = (bytes) => (bytes / 1024).toFixed(1);
 for (const [name, command] of Object.entries(Servers)) {
   console.log(`${name}:`);
+  let result = null;
   for (let run = 0; run < runs; run++) {
-    const result = await visit(command);
+    result = await visit(command);
     console.log(`  run ${run + 1}: to the menu ${(result.menuMs / 1000).toFixed(2)} s, ${kilobytes(result.menuBytes)} KB` +
       ` until the menu; first visit ${kilobytes(result.firstBytes)} KB in ${result.firstRequests} requests` +
       ` without the later files; later files ${kilobytes(result.laterBytes)} KB in ${result.laterRequests}` +
       ` requests (${result.laterFiles.join(', ') || 'none'})`);
+  }
+  if (result) {
+    const paths = [...result.byPath].map(([path, bytes]) => `${path}${LaterPaths.has(path) ? ' (later)' : ''}` +
+      ` ${kilobytes(bytes)}`);
+    console.log(`  KB by path, headers included, in the last run: ${paths.join(', ')}`);
   }
 }
