@@ -55,8 +55,8 @@ async function countingRelay(targetPort) {
     client.pipe(upstream);
     upstream.on('data', (chunk) => {
       counted.bytes += chunk.length;
-      const path = answering ?? '(before any request)';
-      counted.byPath.set(path, (counted.byPath.get(path) ?? 0) + chunk.length);
+      const answered = answering ?? '(before any request)';
+      counted.byPath.set(answered, (counted.byPath.get(answered) ?? 0) + chunk.length);
     });
     upstream.pipe(client);
     const close = () => { client.destroy(); upstream.destroy(); };
@@ -107,10 +107,10 @@ async function visit([program, args]) {
     await page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
     await page.waitForFunction(() => window.locusState().glyphs === 'done' && caches.match('glyphs.bin').then(Boolean),
       null, { timeout: 120000, polling: 100 });
-    const sum = (later) => [...relay.byPath].filter(([path]) => LaterPaths.has(path) === later)
+    const sum = (later) => [...relay.byPath].filter(([requested]) => LaterPaths.has(requested) === later)
       .reduce((total, [, bytes]) => total + bytes, 0);
-    const count = (later) => relay.requests.filter((path) => LaterPaths.has(path) === later).length;
-    const laterFiles = [...new Set(relay.requests.filter((path) => LaterPaths.has(path)))];
+    const count = (later) => relay.requests.filter((requested) => LaterPaths.has(requested) === later).length;
+    const laterFiles = [...new Set(relay.requests.filter((requested) => LaterPaths.has(requested)))];
     return { menuMs, menuBytes, firstBytes: sum(false), firstRequests: count(false), laterBytes: sum(true),
       laterRequests: count(true), laterFiles, byPath: new Map(relay.byPath) };
   } finally {
@@ -134,7 +134,7 @@ for (const [name, command] of Object.entries(Servers)) {
       ` requests (${result.laterFiles.join(', ') || 'none'})`);
   }
   if (result) {
-    const paths = [...result.byPath].map(([path, bytes]) => `${path}${LaterPaths.has(path) ? ' (later)' : ''}` +
+    const paths = [...result.byPath].map(([requested, bytes]) => `${requested}${LaterPaths.has(requested) ? ' (later)' : ''}` +
       ` ${kilobytes(bytes)}`);
     console.log(`  KB by path, headers included, in the last run: ${paths.join(', ')}`);
   }
