@@ -1175,10 +1175,12 @@ test('Back pauses the two-line demonstration as F1 does; a tap goes on; leaving 
 function writeNewBuild(folder) {
   const page = path.join(folder, 'page.js');
   fs.appendFileSync(page, "\nwindow.locusBuildMark = 'new';\n");
-  const files = [...fs.readFileSync(path.join(folder, 'sw.js'), 'utf8').matchAll(/"path": "([^"]+)"/g)]
-    .map((match) => match[1]).filter((file) => file !== './');
+  const worker = fs.readFileSync(path.join(folder, 'sw.js'), 'utf8');
+  const files = [...worker.matchAll(/"path": "([^"]+)"/g)].map((match) => match[1]).filter((file) => file !== './');
+  const later = [...worker.matchAll(/"path": "([^"]+)", "sha256": "[0-9a-f]+", "later": true/g)]
+    .map((match) => match[1]);
   execFileSync('cmake', [`-DSITE_DIR=${folder}`, `-DTEMPLATE=${path.join(sourceDir, 'web', 'sw.js.in')}`,
-    `-DOUTPUT=${path.join(folder, 'sw.js')}`, `-DFILES=${files.join(';')}`,
+    `-DOUTPUT=${path.join(folder, 'sw.js')}`, `-DFILES=${files.join(';')}`, `-DLATER=${later.join(';')}`,
     '-P', path.join(sourceDir, 'web', 'make_service_worker.cmake')]);
 }
 
@@ -1253,6 +1255,10 @@ test('after the first visit the page runs offline, after a restart too; a new bu
   }
 });
 
+// The icons that the worker keeps when they are first fetched, not at its
+// install.
+const LaterIcons = ['icons/locus-180.png', 'icons/locus-512.png', 'icons/locus-maskable-512.png'];
+
 // The first visit keeps the site, and the browser can install it: a
 // manifest with its icons, and a service worker that answers offline.
 async function firstVisit(context, site, folder) {
@@ -1264,6 +1270,20 @@ async function firstVisit(context, site, folder) {
   // are kept with the rest.
   await page.waitForFunction(() => window.locusState().glyphs === 'done' &&
     caches.match('glyphs.bin').then(Boolean), null, { timeout: TimeoutMs });
+  // The icons that only an install to a home screen or a shelf asks for are
+  // no part of the first visit; once the browser fetches them, through the
+  // page's worker, they are kept with the rest (the offline checks below
+  // read them from that copy).
+  assert.deepEqual(LaterIcons.filter((icon) => site.urls.has(`/${icon}`)), [], 'the first visit fetched no install icon');
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: TimeoutMs });
+  assert.deepEqual(await page.evaluate((icons) => Promise.all(icons.map((icon) => new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => resolve(`${image.naturalWidth}x${image.naturalHeight}`);
+    image.onerror = () => resolve('missing');
+    image.src = icon;
+  }))), LaterIcons), ['180x180', '512x512', '512x512']);
+  await page.waitForFunction((icons) => Promise.all(icons.map((icon) => caches.match(icon)))
+    .then((kept) => kept.every(Boolean)), LaterIcons, { timeout: TimeoutMs });
   // Chromium fetches the tab's icon on its own, past the cache that the
   // page and its worker share.
   assert.deepEqual(fetchedTwice(site, ['/icons/locus-192.png']), [], 'the offline copy is made from what the page fetched');
