@@ -187,8 +187,10 @@ test('locus --class serves the page to three engines, and its window is the repl
       try {
         console.log(`pupil: ${name} ${pupil.version}`);
         const page = await pupil.newPage();
-        await page.goto(`${link}&speed=${Speed}`);
+        // Counted before the page loads: its menu may reach the log before
+        // the load is reported.
         const before = classLog(log).length;
+        await page.goto(`${link}&speed=${Speed}`);
         await typeKeys(page, ['1', '8', 'Enter']);
         const taken = await untilLogged(log, before + 3, `${name}'s menu, figure and point in the class log`);
         assertEachOnceInOrder(taken.slice(before, before + 3), ['stage', 'stage', 'point']);
@@ -210,10 +212,12 @@ test('locus --class serves the page to three engines, and its window is the repl
       { encoding: 'utf8', timeout: TimeoutMs, env: { ...process.env, DISPLAY: xvfb.display } });
     assert.equal(looked.status, 0, `the window, Q pressed, is not the replay of its log: ${looked.stderr}`);
   } finally {
+    // Also after a failure: a server or X server left running would keep
+    // the test from ending.
     started.child.kill();
+    await ended;
+    xvfb.stop();
   }
-  await ended;
-  xvfb.stop();
 });
 
 // locus.exe under Wine, in the Windows zip's layout: site/ beside the exe.
