@@ -139,16 +139,29 @@ web_test_build() {
 # cpp-httplib is a shared library on libssl, libcrypto and brotli, which
 # every start would load; mingw-w64 has neither library. Their source lines
 # are added beside the mirror's binary ones where missing.
-# Two builds at once fetch them once (flock on build/class-sources.lock).
+# They are fetched again when the installed versions change (an update of
+# Debian's packages, a security fix among them): build/class-sources/fetched
+# names the versions fetched. Two builds at once fetch them once (flock on
+# build/class-sources.lock).
+# Each is PACKAGE:FOLDER:FALLBACK, the binary package whose source is
+# fetched, the folder it is unpacked into and what serves where the mirror
+# lacks its Debian changes (fetch_class_sources).
+CLASS_SOURCES="libcpp-httplib-dev:cpp-httplib:none libqrcodegencpp-dev:qrcodegen:tarball"
 class_sources() {
     # Its variables have names of their own: the step that runs it keeps its
     # name in $name.
     sources_folder="$root/build/class-sources"
-    [ -f "$sources_folder/fetched" ] && return 0
+    sources_wanted=""
+    for source_package in $CLASS_SOURCES; do
+        sources_wanted="$sources_wanted$(dpkg-query -W -f='${source:Package}=${source:Version} ' "${source_package%%:*}")" ||
+            return 1
+    done
+    fetched_now() { [ "$(cat "$sources_folder/fetched" 2>/dev/null)" = "$sources_wanted" ]; }
+    fetched_now && return 0
     mkdir -p "$root/build"
     (
         flock 8
-        [ -f "$sources_folder/fetched" ] || fetch_class_sources
+        fetched_now || fetch_class_sources
     ) 8>"$sources_folder.lock"
 }
 
@@ -170,7 +183,7 @@ fetch_class_sources() {
     # its upstream tarball alone. Some mirrors lack qrcodegen's Debian changes;
     # it draws only the address the program makes itself, so the upstream
     # tarball of the same version serves there.
-    for source_package in libcpp-httplib-dev:cpp-httplib:changes libqrcodegencpp-dev:qrcodegen:tarball; do
+    for source_package in $CLASS_SOURCES; do
         binary_package="${source_package%%:*}"
         folder="${source_package#*:}"
         fallback="${folder#*:}"
@@ -193,7 +206,7 @@ fetch_class_sources() {
             return 1
         }
     done
-    touch "$sources_folder/fetched"
+    echo "$sources_wanted" >"$sources_folder/fetched"
 }
 
 # build-windows/locus.exe, as it is handed out, with the release build's
