@@ -3,7 +3,7 @@
 # the link check of shipped pages):
 #   tests/release/deb_check.sh DEB VERSION
 # its fields (name, version, architecture, section, the libraries it
-# depends on), the files a desktop install needs, in their places and
+# depends on, and none of those it has inside), the files a desktop install needs, in their places and
 # modes, owned by root, all with one time stamp, the man page and changelog
 # compressed, the guide's page with its pictures inside, the copyright with
 # the MIT licence and the parts it names, and a program without the path of
@@ -39,11 +39,20 @@ field Version "$version"
 field Architecture amd64
 field Section education
 depends="$(dpkg-deb -f "$deb" Depends)"
-for library in libc6 libsdl2-2.0-0 libpng16-16 libgif7 libstdc++6; do
+# depends_on PACKAGE: whether Depends names the package.
+depends_on() {
     case ", $depends," in
-        *", $library "* | *", $library,"*) ;;
-        *) fail "Depends names no $library: $depends" ;;
+        *", $1 "* | *", $1,"*) return 0 ;;
+        *) return 1 ;;
     esac
+}
+for library in libc6 libsdl2-2.0-0 libpng16-16 libgif7; do
+    depends_on "$library" || fail "Depends names no $library: $depends"
+done
+# The C++ runtime and the class's libraries are inside the program: a shared
+# one among its dependencies would be loaded at every start.
+for library in libstdc++6 libgcc-s1 libcpp-httplib0.11 libqrcodegencpp1 libssl3; do
+    depends_on "$library" && fail "Depends names $library, which the program has inside: $depends"
 done
 
 listing="$(dpkg-deb -c "$deb")"
