@@ -95,11 +95,11 @@ Screen::Screen(Backend& backend, ScreenOptions options)
     }
     m_sleeps_past_frames = m_options.paced && m_backend.wakes_for_events();
     // Frame 0 falls at time 0. Unpaced, the first poll presents the black
-    // picture. Paced, on a screen that shows its frames as they come, the
-    // frame is held as for input: the window is black already, and the
-    // program's first picture (the menu, drawn in the first microseconds)
-    // is shown when it first waits for the keyboard, at once, rather than
-    // at the next frame, or at that next frame's time at the latest.
+    // picture. Paced (a window or a page, black until its first frame),
+    // frame 0 is held as a frame is for input: shown when the program first
+    // waits for the keyboard, which with a lesson's menu takes microseconds,
+    // or at frame 1's time at the latest. The menu thus shows at once, not
+    // a frame after a black picture.
     if (m_options.paced) {
         m_state->frames.hold();
     }
