@@ -122,6 +122,22 @@ protected:
         return start_locus(std::move(arguments), window_options(name));
     }
 
+    // openbox on the test's X server, its output in LOG, once it manages
+    // windows; null, with the failure told, when it did not start.
+    std::unique_ptr<ChildProcess> start_window_manager(std::string const& log) {
+        x11_driver::ChildOptions options;
+        options.set_environment = {{"DISPLAY", s_server.display_name()}};
+        options.stdout_path = Work / log;
+        options.stderr_path = Work / log;
+        auto manager = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"openbox", "--sm-disable"}, options);
+        if (!x().wait_for_window_manager(ShowTimeout)) {
+            ADD_FAILURE() << "openbox did not start: " << read_file(Work / log);
+            return nullptr;
+        }
+        return manager;
+    }
+
     // The headless run's picture for the keys, kept as NAME.expected.png.
     static RgbImage expected_picture(std::string const& name, std::string const& keys) {
         return e2e::headless_picture(LOCUS_EXECUTABLE, Seed, keys, Work / (name + ".expected.png"),
@@ -359,13 +375,8 @@ TEST_F(WindowE2e, fault_shows_a_modal_error_box_and_ends_with_status_1) {
 
 // Full screen is the window manager's to grant, so this test runs under one.
 TEST_F(WindowE2e, full_screen_by_option_alt_enter_and_f11) {
-    x11_driver::ChildOptions manager_options;
-    manager_options.set_environment = {{"DISPLAY", s_server.display_name()}};
-    manager_options.stdout_path = Work / "openbox.log";
-    manager_options.stderr_path = Work / "openbox.log";
-    ChildProcess manager({"openbox", "--sm-disable"}, manager_options);
-    ASSERT_TRUE(x().wait_for_window_manager(ShowTimeout))
-        << "openbox did not start: " << read_file(Work / "openbox.log");
+    auto const manager = start_window_manager("openbox.log");
+    ASSERT_TRUE(manager);
 
     auto const menu = expected_picture("menu", "");
     // The whole screen: the picture as large as it fits, centred.
@@ -782,13 +793,8 @@ TEST_F(WindowE2e, a_destroyed_window_or_a_lost_connection_ends_the_run_like_a_cl
 // window manager (which grants full screen): a session that ends destroys
 // it with the errors that full screen brings about other windows too.
 TEST_F(WindowE2e, a_destroyed_full_screen_window_ends_the_run_like_a_close) {
-    x11_driver::ChildOptions manager_options;
-    manager_options.set_environment = {{"DISPLAY", s_server.display_name()}};
-    manager_options.stdout_path = Work / "openbox-gone.log";
-    manager_options.stderr_path = Work / "openbox-gone.log";
-    ChildProcess manager({"openbox", "--sm-disable"}, manager_options);
-    ASSERT_TRUE(x().wait_for_window_manager(ShowTimeout))
-        << "openbox did not start: " << read_file(Work / "openbox-gone.log");
+    auto const manager = start_window_manager("openbox-gone.log");
+    ASSERT_TRUE(manager);
     auto const menu = expected_picture("menu", "");
     auto const fullscreen = fitted(menu, runtime::FitMode::Sharp, ScreenWidthPx, ScreenHeightPx);
     for (auto const* how : {"option", "f11", "option", "f11"}) {
